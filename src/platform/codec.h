@@ -1,0 +1,29 @@
+// Conversion between wide text and code page 932 (Shift_JIS with the Windows extensions), the
+// encoding of every text file, template, page and console line.
+#ifndef DIARYGEN_PLATFORM_CODEC_H_
+#define DIARYGEN_PLATFORM_CODEC_H_
+
+#include <string>
+#include <string_view>
+
+namespace diarygen {
+
+// Decodes code page 932 bytes. A byte sequence that is not valid (or is cut off at the end)
+// becomes U+FFFD and decoding goes on with the next byte.
+std::wstring decode_cp932(std::string_view bytes);
+
+// Encodes wide text in code page 932. A character the code page cannot represent is written as
+// the numeric character reference "&#" + decimal code + ";", so no text is ever lost or cut.
+std::string encode_cp932(std::wstring_view text);
+
+// Text mode: bytes on disk to text in memory (decode, then every CR LF becomes LF) and back
+// (every LF becomes CR LF, then encode). No byte-order mark is written or skipped.
+std::wstring text_from_disk(std::string_view bytes);
+std::string text_to_disk(std::wstring_view text);
+
+// Text mode line ends only, for the UTF-8 feed: every LF becomes CR LF.
+std::string crlf_line_ends(std::string_view bytes);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_PLATFORM_CODEC_H_

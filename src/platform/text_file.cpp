@@ -1,0 +1,80 @@
+#include "platform/text_file.h"
+
+#include <optional>
+
+#include "platform/codec.h"
+#include "platform/console.h"
+#include "platform/file_replace.h"
+#include "platform/run_status.h"
+
+namespace diarygen {
+
+namespace {
+
+std::wstring up_to_nul(std::wstring text) {
+  const size_t nul = text.find(L'\0');
+  if (nul != std::wstring::npos) text.resize(nul);
+  return text;
+}
+
+// The file's text as read_text_file would give it, without the message.
+std::optional<std::wstring> read_text(const std::wstring& file_name) {
+  const std::optional<std::string> bytes = read_file_bytes(file_name);
+  if (!bytes) return std::nullopt;
+  return up_to_nul(text_from_disk(*bytes));
+}
+
+void report_open_failure(const std::wstring& file_name, bool wait) {
+  console_write(L"fail to open input file, " + file_name);
+  if (wait) {
+    console_wait_for_line();
+  } else {
+    console_write(L"\n");
+  }
+}
+
+}  // namespace
+
+void read_text_file(const std::wstring& file_name, std::wstring& text, bool wait_on_failure) {
+  std::optional<std::wstring> content = read_text(file_name);
+  if (!content) {
+    report_open_failure(file_name, wait_on_failure);
+    return;
+  }
+  text = std::move(*content);
+}
+
+void write_text_file(const std::wstring& content, const std::wstring& file_name, bool durable) {
+  const std::string new_bytes = text_to_disk(content);
+  const std::optional<std::string> old_bytes = read_file_bytes(file_name);
+  bool equal;
+  if (!old_bytes) {
+    report_open_failure(file_name, false);
+    equal = content.empty();
+  } else {
+    // Equal bytes mean equal text unless content itself holds a NUL (the read text stops there);
+    // other bytes can still be the same text (LF-only line ends), so decode only then.
+    equal = (*old_bytes == new_bytes && content.find(L'\0') == std::wstring::npos) ||
+            up_to_nul(text_from_disk(*old_bytes)) == content;
+  }
+  if (equal) {
+    console_write(L"skip " + file_name + L"\n");
+    return;
+  }
+  switch (replace_file(file_name, new_bytes, durable)) {
+    case replace_result::written:
+      console_write(L"write " + file_name + L"\n");
+      break;
+    case replace_result::open_failed:
+      console_write(L"fail to open output file, " + file_name);
+      console_wait_for_line();
+      break;
+    case replace_result::write_failed:
+      console_write(L"fail to write output file, " + file_name);
+      console_wait_for_line();
+      mark_run_failed();
+      break;
+  }
+}
+
+}  // namespace diarygen

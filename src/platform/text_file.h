@@ -1,0 +1,26 @@
+// Whole-file text reading, and writing that touches a file only when its text changed. Files
+// are code page 932 with CR LF line ends on disk, wide text with LF line ends in memory.
+#ifndef DIARYGEN_PLATFORM_TEXT_FILE_H_
+#define DIARYGEN_PLATFORM_TEXT_FILE_H_
+
+#include <string>
+
+namespace diarygen {
+
+// Replaces text with the content of file_name, up to its first NUL character. When the file
+// cannot be opened, prints "fail to open input file, " and the name; then, with
+// wait_on_failure, waits for a line of input, otherwise ends the line. text is then unchanged.
+void read_text_file(const std::wstring& file_name, std::wstring& text, bool wait_on_failure);
+
+// Writes content to file_name unless the file's text already equals it, printing
+// "write " or "skip " and the name. A file that cannot be created or may not be written prints
+// "fail to open output file, " and the name and waits for a line; a write that fails after that
+// prints "fail to write output file, " and the name, waits, and marks the run failed. In both
+// cases the old file stays as it was. durable forces the new file to disk (for files whose
+// loss would lose the user's data).
+void write_text_file(const std::wstring& content, const std::wstring& file_name,
+                     bool durable = false);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_PLATFORM_TEXT_FILE_H_

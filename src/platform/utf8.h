@@ -1,0 +1,18 @@
+// UTF-8 encoding of wide text, for the feed and for file names.
+#ifndef DIARYGEN_PLATFORM_UTF8_H_
+#define DIARYGEN_PLATFORM_UTF8_H_
+
+#include <string>
+
+namespace diarygen {
+
+// The UTF-8 bytes of text up to its first NUL, without a byte-order mark. A code point that
+// UTF-8 cannot carry (a lone surrogate, or one beyond U+10FFFF) becomes U+FFFD.
+std::string to_utf8(const std::wstring& text);
+
+// Appends the UTF-8 form of one code point; false when it cannot be encoded.
+bool append_utf8(char32_t code, std::string& out);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_PLATFORM_UTF8_H_

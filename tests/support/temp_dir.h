@@ -1,0 +1,35 @@
+// A fresh temporary folder for one test, removed with everything in it afterwards.
+#ifndef DIARYGEN_TESTS_SUPPORT_TEMP_DIR_H_
+#define DIARYGEN_TESTS_SUPPORT_TEMP_DIR_H_
+
+#include <string>
+
+namespace diarygen::testing {
+
+class temp_dir {
+ public:
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+
+  // The folder's complete path, UTF-8, without a trailing "/".
+  const std::string& path() const { return path_; }
+  std::wstring wpath() const;
+
+  // path() + "/" + relative.
+  std::string file(const std::string& relative) const;
+  std::wstring wfile(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes bytes to a file, creating its folders; reads a file's bytes (empty when missing).
+void write_bytes(const std::string& file, const std::string& bytes);
+std::string read_bytes(const std::string& file);
+bool file_exists(const std::string& file);
+
+}  // namespace diarygen::testing
+
+#endif  // DIARYGEN_TESTS_SUPPORT_TEMP_DIR_H_
