@@ -78,8 +78,7 @@ std::optional<std::string> read_file_bytes(const std::wstring& file_name) {
   return bytes;
 }
 
-replace_result replace_file(const std::wstring& file_name, const std::string& bytes,
-                            bool durable) {
+replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable) {
   const std::string target = to_file_name(file_name);
   mode_t mode = new_file_mode();
   struct stat info;

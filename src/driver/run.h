@@ -1,0 +1,13 @@
+// One run over the site in the current folder: read config.txt, read every entry, write every
+// page and the feed, write config.txt back. Reports a run-ending error, then waits for a line.
+#ifndef DIARYGEN_DRIVER_RUN_H_
+#define DIARYGEN_DRIVER_RUN_H_
+
+namespace diarygen {
+
+// The exit status: 0 after a complete run, 1 after a run-ending error or a failed write.
+int run();
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_DRIVER_RUN_H_

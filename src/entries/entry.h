@@ -1,0 +1,32 @@
+// The record of one entry source file: what every page, list and the feed show of it.
+#ifndef DIARYGEN_ENTRIES_ENTRY_H_
+#define DIARYGEN_ENTRIES_ENTRY_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace diarygen {
+
+struct entry {
+  std::wstring entry_path;  // page address below the output folder and home_addr, "/"-separated
+  std::wstring entry_body;  // the HTML body: paragraphs and raw blocks in file order
+  std::wstring entry_name;  // the text of every link to the entry
+  std::wstring title;       // the page title; may be empty
+  std::wstring rss;         // the feed description
+  std::vector<std::wstring> entry_category;  // in source order, no two equal
+  std::int64_t entry_time = 0;               // seconds since 1970-01-01 00:00:00 UTC
+};
+
+// Appends name to e's categories unless an equal name is there; true when appended.
+bool add_category(entry& e, const std::wstring& name);
+
+// home_addr followed directly by entry_path.
+std::wstring entry_url(const entry& e);
+
+// title when not empty, otherwise entry_name.
+const std::wstring& display_title(const entry& e);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_ENTRIES_ENTRY_H_

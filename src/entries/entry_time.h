@@ -1,0 +1,27 @@
+// An entry's moment: reading the time text of a "%entry_time" line, and its renderings.
+#ifndef DIARYGEN_ENTRIES_ENTRY_TIME_H_
+#define DIARYGEN_ENTRIES_ENTRY_TIME_H_
+
+#include <string>
+
+#include "entries/entry.h"
+
+namespace diarygen {
+
+// Sets e.entry_time from a text "YYYY.MM.DD.hh.mm.ss" read by field positions; prints
+// "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) " + text + ", file=" + e.entry_path
+// for a text too short to hold every field.
+void parse_entry_time(entry& e, const std::wstring& text);
+
+// " (MM/DD)" of the entry's local time.
+std::wstring entry_date_suffix(const entry& e);
+
+// "Www Mmm DD hh:mm:ss YYYY" + LF of the entry's local time (25 characters).
+std::wstring entry_time_text(const entry& e);
+
+// The local calendar year and month (1 to 12) of the entry's time.
+void entry_year_month(const entry& e, int& year, int& month);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_ENTRIES_ENTRY_TIME_H_

@@ -1,0 +1,33 @@
+#include "platform/file_name.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/utf8.h"
+
+namespace diarygen {
+namespace {
+
+TEST(FileName, Utf8RoundTrip) {
+  const std::wstring name = L"2008/\u65e5\u8a18 a'b\"c$.txt";
+  EXPECT_EQ(to_file_name(name), "2008/\xe6\x97\xa5\xe8\xa8\x98 a'b\"c$.txt");
+  EXPECT_EQ(from_file_name(to_file_name(name)), name);
+}
+
+TEST(FileName, BytesThatAreNotUtf8SurviveTheRoundTrip) {
+  const std::string cases[] = {"\xff", "a\x82\xa0.txt", "\xe6\x97", "\xc0\xaf", "\xed\xa0\x80"};
+  for (const std::string& bytes : cases) {
+    const std::wstring name = from_file_name(bytes);
+    EXPECT_EQ(to_file_name(name), bytes);
+    EXPECT_EQ(name.find_first_of(L"/"), std::wstring::npos);
+  }
+}
+
+TEST(Utf8, EncodesUpToTheFirstNul) {
+  EXPECT_EQ(to_utf8(L"a\u00e9\u65e5\U0001F600"), "a\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80");
+  EXPECT_EQ(to_utf8(std::wstring(L"ab\0cd", 5)), "ab");
+  EXPECT_EQ(to_utf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xef\xbf\xbd");
+  EXPECT_EQ(to_utf8(L""), "");
+}
+
+}  // namespace
+}  // namespace diarygen
