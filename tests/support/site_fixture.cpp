@@ -1,0 +1,133 @@
+#include "site_fixture.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/codec.h"
+#include "platform/file_name.h"
+#include "platform/utf8.h"
+
+#ifndef DIARYGEN_BINARY
+#define DIARYGEN_BINARY "diarygen"
+#endif
+
+namespace diarygen::testing {
+
+std::string cp932(const std::string& utf8_text) { return text_to_disk(from_file_name(utf8_text)); }
+
+std::string run_result::output_utf8() const { return to_utf8(text_from_disk(output)); }
+
+namespace {
+
+[[noreturn]] void exec_child(const std::string& folder, const run_options& options, int in_fd,
+                             int out_fd) {
+  ::dup2(in_fd, 0);
+  ::dup2(out_fd, 1);
+  ::dup2(out_fd, 2);
+  if (::chdir(folder.c_str()) != 0) ::_exit(126);
+  if (options.file_size_limit >= 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlim_t limit = static_cast<rlim_t>(options.file_size_limit);
+    struct rlimit r = {limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+  }
+  if (!options.user.empty()) {
+    const struct passwd* pw = ::getpwnam(options.user.c_str());
+    if (pw == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(pw->pw_gid) != 0 ||
+        ::setuid(pw->pw_uid) != 0) {
+      ::_exit(125);
+    }
+  }
+  ::execl(DIARYGEN_BINARY, DIARYGEN_BINARY, static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
+}  // namespace
+
+run_result run_diarygen(const std::string& folder, const run_options& options) {
+  int in[2], out[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    exec_child(folder, options, in[0], out[1]);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  // The input is small; write it and close, so the program sees the end of input.
+  ::signal(SIGPIPE, SIG_IGN);
+  if (!options.input.empty()) {
+    [[maybe_unused]] ssize_t ignored = ::write(in[1], options.input.data(), options.input.size());
+  }
+  ::close(in[1]);
+
+  run_result result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(child, SIGKILL);
+      result.output += "\n<killed: timeout>";
+      break;
+    }
+    struct pollfd p = {out[0], POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    result.output.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+site::site() {
+  for (const char* folder : {"src", "out/category", "out/month"}) {
+    std::filesystem::create_directories(dir_.file(folder));
+  }
+  write("config.txt", default_config());
+  write("entry.html", "<%title>|<%header>|<%entry_body>|<%newer_li>|<%older_li>\n");
+  write("archive.html", "<%title>|<%entry>|<%newer_li>|<%older_li>\n");
+  write("header.html", "[<%entry_name>]");
+  write("rss.rdf", "<rdf><%rdf_li></rdf>\n");
+}
+
+void site::write(const std::string& relative, const std::string& utf8_text) const {
+  write_bytes(dir_.file(relative), cp932(utf8_text));
+}
+
+std::string site::read(const std::string& relative) const {
+  return to_utf8(text_from_disk(read_bytes(dir_.file(relative))));
+}
+
+std::string site::default_config(const std::string& extra_children) {
+  return "<config>\n"
+         "\t<in>src</in>\n"
+         "\t<out>out</out>\n"
+         "\t<index>auto</index>\n"
+         "\t<home_addr>http://example.org/</home_addr>\n"
+         "\t<site_name>Site</site_name>\n"
+         "\t<author>Me</author>\n"
+         "\t<rss>index.rdf</rss>\n"
+         "\t<newli_size>3</newli_size>\n"
+         "\t<category></category>\n" +
+         extra_children + "</config>";
+}
+
+}  // namespace diarygen::testing

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian packages diarygen needs when they are missing.
+#   install-deps.sh build   what building the program needs
+#   install-deps.sh test    that, plus what the tests need
+set -euo pipefail
+
+packages=(g++ cmake make libboost-dev libboost-regex-dev)
+if [ "${1:-build}" = test ]; then
+  packages+=(libgtest-dev libgmock-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+echo "installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

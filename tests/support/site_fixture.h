@@ -1,0 +1,56 @@
+// End-to-end test support: a site folder in a temporary directory, and runs of the real
+// diarygen binary in it.
+#ifndef DIARYGEN_TESTS_SUPPORT_SITE_FIXTURE_H_
+#define DIARYGEN_TESTS_SUPPORT_SITE_FIXTURE_H_
+
+#include <string>
+
+#include "temp_dir.h"
+
+namespace diarygen::testing {
+
+// Wide text (in tests: UTF-8 source literals) as it lies on disk: code page 932, CR LF.
+std::string cp932(const std::string& utf8_text);
+
+struct run_result {
+  std::string output;  // everything diarygen printed, as bytes
+  int exit_status = -1;
+  std::string output_utf8() const;  // output decoded from code page 932
+};
+
+struct run_options {
+  std::string input;                 // what standard input holds
+  long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  std::string user;                  // run as this user (needs root), e.g. "nobody"
+  int timeout_seconds = 120;
+};
+
+// Runs diarygen with folder as its current folder.
+run_result run_diarygen(const std::string& folder, const run_options& options = {});
+
+// A site: config.txt built from the given settings and category items, templates, and the
+// folders src/, out/, out/category/ and out/month/. Every text is given in UTF-8 and written
+// in code page 932.
+class site {
+ public:
+  site();
+  const temp_dir& dir() const { return dir_; }
+  std::string file(const std::string& relative) const { return dir_.file(relative); }
+
+  // Writes a text file of the site, in code page 932 with CR LF.
+  void write(const std::string& relative, const std::string& utf8_text) const;
+  // A text file of the site decoded to UTF-8 with LF line ends.
+  std::string read(const std::string& relative) const;
+
+  run_result run(const run_options& options = {}) const { return run_diarygen(dir_.path(), options); }
+
+  // The default config.txt text: every setting, an empty category list.
+  static std::string default_config(const std::string& extra_children = "");
+
+ private:
+  temp_dir dir_;
+};
+
+}  // namespace diarygen::testing
+
+#endif  // DIARYGEN_TESTS_SUPPORT_SITE_FIXTURE_H_
