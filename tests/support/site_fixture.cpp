@@ -35,6 +35,7 @@ namespace {
   ::dup2(out_fd, 1);
   ::dup2(out_fd, 2);
   if (::chdir(folder.c_str()) != 0) ::_exit(126);
+  ::setenv("TZ", options.time_zone.c_str(), 1);
   if (options.file_size_limit >= 0) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlim_t limit = static_cast<rlim_t>(options.file_size_limit);

@@ -22,6 +22,7 @@ struct run_options {
   std::string input;                 // what standard input holds
   long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
   std::string user;                  // run as this user (needs root), e.g. "nobody"
+  std::string time_zone = "JST-9";   // TZ of the run, so that local times are known
   int timeout_seconds = 120;
 };
 
