@@ -1,0 +1,220 @@
+#include "fs/basic_filesystem.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <boost/regex.hpp>
+
+#include "fs/host_files.h"
+
+namespace diarygen {
+
+namespace {
+
+// A name read as a pattern: Perl syntax, case-sensitive, matching a whole leaf. Compiled on
+// the first test, so a pattern that is not valid raises only when an entry is tested.
+class leaf_pattern {
+ public:
+  explicit leaf_pattern(const std::wstring& text) : text_(text) {}
+
+  bool matches(const path& entry) {
+    if (!regex_) regex_.emplace(text_, boost::regex::perl);
+    return boost::regex_match(entry.leaf().text(), *regex_);
+  }
+
+ private:
+  std::wstring text_;
+  std::optional<boost::wregex> regex_;
+};
+
+void require_single_name(const path& name) {
+  if (name.empty() || name.has_branch()) {
+    throw std::invalid_argument("basic_filesystem<CharT,TraitT> passing path has branch");
+  }
+}
+
+}  // namespace
+
+template <class CharT, class TraitT>
+path basic_filesystem<CharT, TraitT>::complete_path(const path& p, const path& base) {
+  return host::resolve(p.is_complete() ? p : base / p);
+}
+
+template <class CharT, class TraitT>
+path basic_filesystem<CharT, TraitT>::complete_path(const path& p) {
+  // A complete path needs no current folder, so it resolves even when that folder is gone.
+  return p.is_complete() ? host::resolve(p) : complete_path(p, current_folder());
+}
+
+template <class CharT, class TraitT>
+path basic_filesystem<CharT, TraitT>::split_head(CharT separator, path& p) {
+  const std::wstring text = p.text();
+  const auto cut = text.find(separator);
+  if (cut == std::wstring::npos) {
+    p = path();
+    return text;
+  }
+  p = text.substr(cut + 1);
+  return text.substr(0, cut);
+}
+
+template <class CharT, class TraitT>
+path basic_filesystem<CharT, TraitT>::split_leaf(path& p) {
+  const path leaf = p.leaf();
+  p = p.branch();
+  return leaf;
+}
+
+template <class CharT, class TraitT>
+std::vector<path> basic_filesystem<CharT, TraitT>::list_dir(const path& folder) {
+  std::vector<path> entries;
+  for (const std::wstring& name : host::folder_names(folder)) entries.push_back(folder / name);
+  return entries;
+}
+
+template <class CharT, class TraitT>
+bool basic_filesystem<CharT, TraitT>::find_leaf(path& folder, const path& name) {
+  try {
+    require_single_name(name);
+    const path full = complete_path(name, folder);
+    if (exists(full)) {
+      folder = full;
+      return true;
+    }
+    leaf_pattern pattern(name.text());
+    std::optional<path> match;
+    for (const path& entry : list_dir(folder)) {
+      if (!pattern.matches(entry)) continue;
+      if (match) return false;
+      match = entry;
+    }
+    if (!match) return false;
+    // A listed entry already holds folder; completing it against folder again would double a
+    // relative folder.
+    folder = complete_path(*match);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+template <class CharT, class TraitT>
+bool basic_filesystem<CharT, TraitT>::make_dir(const path& base, const path& name) {
+  try {
+    return host::create_folder(complete_path(name, base));
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+template <class CharT, class TraitT>
+void basic_filesystem<CharT, TraitT>::glob_leaf(const path& folder, const path& name,
+                                                std::vector<path>& out) {
+  require_single_name(name);
+  const auto append_denoted = [&out](const path& entry) {
+    if (is_folder(entry)) {
+      const std::vector<path> entries = list_dir(entry);
+      out.insert(out.end(), entries.begin(), entries.end());
+    } else {
+      out.push_back(entry);
+    }
+  };
+  const path full = complete_path(name, folder);
+  if (exists(full)) {
+    append_denoted(full);
+    return;
+  }
+  // A matching entry is taken as it was listed, not looked up again by its leaf: a name
+  // holding a backslash has another leaf in the stored form, and looking that leaf up would
+  // read it as a pattern again, without end.
+  leaf_pattern pattern(name.text());
+  for (const path& entry : list_dir(folder)) {
+    if (pattern.matches(entry)) append_denoted(complete_path(entry));
+  }
+}
+
+template <class CharT, class TraitT>
+std::vector<path> basic_filesystem<CharT, TraitT>::glob_path(const path& base,
+                                                             const path& pattern) {
+  path rest = complete_path(pattern, base);
+  path cur = complete_path(split_head(L'/', rest).text() + L"/");
+  if (rest.empty()) return list_dir(cur);
+  for (;;) {
+    if (!rest.has_branch()) {
+      std::vector<path> out;
+      glob_leaf(cur, rest, out);
+      return out;
+    }
+    const path head = split_head(L'/', rest);
+    if (find_leaf(cur, head)) continue;
+    // Listed only for the errors it raises, so that they are not hidden by the empty result.
+    std::vector<path> scratch;
+    glob_leaf(cur, head, scratch);
+    return {};
+  }
+}
+
+template <class CharT, class TraitT>
+std::vector<path> basic_filesystem<CharT, TraitT>::list_folder(const path& folder) {
+  return glob_path(folder, L".");
+}
+
+template <class CharT, class TraitT>
+bool basic_filesystem<CharT, TraitT>::change_dir(path& folder, const path& rel) {
+  try {
+    path cur = folder;
+    path rest = rel;
+    if (rest.is_complete()) {
+      // The first component of a complete path is empty; with "/" added it names the root.
+      cur = complete_path(split_head(L'/', rest).text() + L"/");
+      if (rest.empty()) {
+        folder = cur;
+        return true;
+      }
+    }
+    do {
+      if (!find_leaf(cur, split_head(L'/', rest))) return false;
+    } while (!rest.empty());
+    folder = cur;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+template <class CharT, class TraitT>
+void basic_filesystem<CharT, TraitT>::make_branch(const path& rel, const path& base) {
+  path cur = base;
+  path rest = rel;
+  while (rest.has_branch()) {
+    const path head = split_head(L'/', rest);
+    if (change_dir(cur, head)) continue;
+    make_dir(cur, head);
+    if (!change_dir(cur, head)) return;
+  }
+}
+
+template <class CharT, class TraitT>
+bool basic_filesystem<CharT, TraitT>::exists(const path& p) {
+  return host::exists(p);
+}
+
+template <class CharT, class TraitT>
+bool basic_filesystem<CharT, TraitT>::is_folder(const path& p) {
+  return host::is_folder(p);
+}
+
+template <class CharT, class TraitT>
+std::int64_t basic_filesystem<CharT, TraitT>::last_write_time(const path& p) {
+  return host::last_write_time(p);
+}
+
+template <class CharT, class TraitT>
+path basic_filesystem<CharT, TraitT>::current_folder() {
+  return host::current_folder();
+}
+
+template class basic_filesystem<wchar_t, path_traits>;
+
+}  // namespace diarygen

@@ -1,0 +1,85 @@
+#include "fs/host_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/file_name.h"
+
+namespace diarygen::host {
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+stdfs::path native(const path& p) { return stdfs::path(to_file_name(p.text())); }
+
+bool is_missing(const std::error_code& error) {
+  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+// The status of p, or not_found when p is missing; other failures raise, naming operation.
+stdfs::file_status status_or_missing(const path& p, const char* operation) {
+  std::error_code error;
+  const stdfs::file_status status = stdfs::status(native(p), error);
+  if (error && !is_missing(error)) throw stdfs::filesystem_error(operation, native(p), error);
+  return error ? stdfs::file_status(stdfs::file_type::not_found) : status;
+}
+
+}  // namespace
+
+bool exists(const path& p) {
+  return stdfs::exists(status_or_missing(p, "cannot test whether the entry exists"));
+}
+
+bool is_folder(const path& p) {
+  return stdfs::is_directory(status_or_missing(p, "cannot test whether the entry is a folder"));
+}
+
+// stat() rather than std::filesystem: C++17 has no conversion of its file clock to seconds
+// since 1970.
+std::int64_t last_write_time(const path& p) {
+  struct stat info;
+  if (::stat(native(p).c_str(), &info) != 0) {
+    throw stdfs::filesystem_error("cannot get the last write time", native(p),
+                                  std::error_code(errno, std::generic_category()));
+  }
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec);
+}
+
+bool create_folder(const path& p) { return stdfs::create_directory(native(p)); }
+
+path current_folder() { return from_file_name(stdfs::current_path().native()); }
+
+path resolve(const path& p) {
+  if (p.empty()) return p;
+  const std::wstring text = p.is_complete() ? p.text() : (current_folder() / p).text();
+  std::vector<std::wstring> components;
+  std::wstring::size_type start = 0;
+  while (start <= text.size()) {
+    auto end = text.find(L'/', start);
+    if (end == std::wstring::npos) end = text.size();
+    const std::wstring component = text.substr(start, end - start);
+    if (component == L"..") {
+      if (!components.empty()) components.pop_back();
+    } else if (!component.empty() && component != L".") {
+      components.push_back(component);
+    }
+    start = end + 1;
+  }
+  std::wstring resolved;
+  for (const std::wstring& component : components) resolved += L"/" + component;
+  return resolved.empty() ? L"/" : resolved;
+}
+
+std::vector<std::wstring> folder_names(const path& folder) {
+  std::vector<std::wstring> names;
+  for (const stdfs::directory_entry& entry : stdfs::directory_iterator(native(folder))) {
+    names.push_back(from_file_name(entry.path().filename().native()));
+  }
+  return names;
+}
+
+}  // namespace diarygen::host

@@ -1,0 +1,43 @@
+// The host's file operations that the file-system layer is built on, reached through
+// std::filesystem with names encoded as UTF-8. Failures are raised as
+// std::filesystem::filesystem_error, which names the operation, the path and the system's
+// reason.
+#ifndef DIARYGEN_FS_HOST_FILES_H_
+#define DIARYGEN_FS_HOST_FILES_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fs/path.h"
+
+namespace diarygen::host {
+
+// True when an entry of any kind exists at p (links followed); false when it or a folder on
+// the way is missing. Any other failure raises.
+bool exists(const path& p);
+
+// True when p names a folder (links followed); false when missing. Any other failure raises.
+bool is_folder(const path& p);
+
+// The modification time of p in seconds since 1970-01-01 00:00:00 UTC.
+std::int64_t last_write_time(const path& p);
+
+// Creates the folder p: true when created, false when a folder already exists there. Raises
+// in every other case (missing parent, a file in the way, access refused).
+bool create_folder(const path& p);
+
+// The working folder of the process.
+path current_folder();
+
+// p made absolute against the current folder, with empty, "." and ".." components resolved by
+// text alone: nothing needs to exist and links are not followed. The result has no trailing
+// "/" unless it is the root "/". The empty path stays empty.
+path resolve(const path& p);
+
+// The names of the entries of folder in the host's enumeration order, "." and ".." left out.
+std::vector<std::wstring> folder_names(const path& folder);
+
+}  // namespace diarygen::host
+
+#endif  // DIARYGEN_FS_HOST_FILES_H_

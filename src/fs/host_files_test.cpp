@@ -1,0 +1,153 @@
+#include "fs/host_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_name.h"
+#include "temp_dir.h"
+
+namespace diarygen {
+namespace {
+
+using testing::temp_dir;
+using testing::write_bytes;
+
+// Runs action, which must raise a filesystem_error naming operation, the system's reason for
+// error and the path.
+template <class Action>
+void expect_failure(Action action, const std::string& operation, std::errc error,
+                    const std::string& file) {
+  try {
+    action();
+    ADD_FAILURE() << "no error raised for " << file;
+  } catch (const std::filesystem::filesystem_error& e) {
+    EXPECT_EQ(e.code(), error) << e.what();
+    const std::string what = e.what();
+    EXPECT_NE(what.find(operation), std::string::npos) << what;
+    EXPECT_NE(what.find(std::make_error_code(error).message()), std::string::npos) << what;
+    EXPECT_NE(what.find(file), std::string::npos) << what;
+  }
+}
+
+class HostFiles : public ::testing::Test {
+ protected:
+  HostFiles() {
+    write_bytes(dir_.file("a.txt"), "a");
+    std::filesystem::create_directory(dir_.file("2008"));
+    std::filesystem::create_symlink("loop", dir_.file("loop"));
+  }
+  path at(const std::string& relative) const { return dir_.wfile(relative); }
+
+  temp_dir dir_;
+};
+
+TEST_F(HostFiles, TestsExistenceAndFolders) {
+  struct status_case {
+    const char* relative;
+    bool exists;
+    bool is_folder;
+  };
+  const status_case cases[] = {
+      {"a.txt", true, false},      {"2008", true, true},      {"missing", false, false},
+      {"missing/x", false, false}, {"a.txt/x", false, false},  // a file on the way
+  };
+  for (const status_case& c : cases) {
+    SCOPED_TRACE(c.relative);
+    EXPECT_EQ(host::exists(at(c.relative)), c.exists);
+    EXPECT_EQ(host::is_folder(at(c.relative)), c.is_folder);
+  }
+}
+
+TEST_F(HostFiles, RaisesForFailuresOtherThanAMissingEntry) {
+  const std::string too_long = dir_.file(std::string(300, 'x'));
+  struct failure_case {
+    std::string file;
+    std::errc error;
+  };
+  const failure_case cases[] = {
+      {dir_.file("loop"), std::errc::too_many_symbolic_link_levels},
+      {too_long, std::errc::filename_too_long},
+  };
+  for (const failure_case& c : cases) {
+    const path p = from_file_name(c.file);
+    expect_failure([&] { host::exists(p); }, "cannot test whether the entry exists", c.error,
+                   c.file);
+    expect_failure([&] { host::is_folder(p); }, "cannot test whether the entry is a folder",
+                   c.error, c.file);
+  }
+}
+
+TEST_F(HostFiles, GivesTheLastWriteTimeInSecondsSince1970) {
+  const timespec times[2] = {{1199145600, 0}, {1199145600, 500000000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir_.file("a.txt").c_str(), times, 0), 0);
+  EXPECT_EQ(host::last_write_time(at("a.txt")), 1199145600);
+  expect_failure([&] { host::last_write_time(at("missing")); }, "cannot get the last write time",
+                 std::errc::no_such_file_or_directory, dir_.file("missing"));
+}
+
+TEST_F(HostFiles, CreatesFolders) {
+  EXPECT_TRUE(host::create_folder(at("new")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.file("new")));
+  EXPECT_FALSE(host::create_folder(at("new")));
+  EXPECT_THROW(host::create_folder(at("missing/x")), std::filesystem::filesystem_error);
+  EXPECT_THROW(host::create_folder(at("a.txt")), std::filesystem::filesystem_error);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
+}
+
+TEST_F(HostFiles, ResolvesByTextAgainstTheCurrentFolder) {
+  const path cwd = host::current_folder();
+  EXPECT_EQ(cwd.text(), from_file_name(std::filesystem::current_path().native()));
+  struct resolve_case {
+    const wchar_t* p;
+    path expected;
+  };
+  const resolve_case cases[] = {
+      {L"", L""},
+      {L"/", L"/"},
+      {L"/a/./b/../c/", L"/a/c"},
+      {L"//a//b", L"/a/b"},
+      {L"/..", L"/"},
+      {L"x", cwd / L"x"},
+      {L".", cwd},
+      {L"missing/../y", cwd / L"y"},
+  };
+  for (const resolve_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "path " << c.p);
+    EXPECT_EQ(host::resolve(c.p).text(), c.expected.text());
+  }
+  // Links are not followed: "link/.." is the folder holding the link, not the target's parent.
+  std::filesystem::create_symlink(dir_.file("2008"), dir_.file("sub"));
+  EXPECT_EQ(host::resolve(at("sub/..")).text(), dir_.wpath());
+}
+
+TEST_F(HostFiles, ListsNamesThatAreNotUtf8SoTheyCanBeOpenedAgain) {
+  temp_dir empty;
+  EXPECT_TRUE(host::folder_names(empty.wpath()).empty());
+  write_bytes(empty.file("\xff\x82\xa0.txt"), "raw");
+  const std::vector<std::wstring> names = host::folder_names(empty.wpath());
+  ASSERT_EQ(names.size(), 1u);
+  const path listed = path(empty.wpath()) / names[0];
+  EXPECT_TRUE(host::exists(listed));
+  EXPECT_FALSE(host::is_folder(listed));
+  std::ifstream in(to_file_name(listed.text()), std::ios::binary);
+  std::string content;
+  EXPECT_TRUE(std::getline(in, content));
+  EXPECT_EQ(content, "raw");
+}
+
+TEST_F(HostFiles, ListingAFolderThatCannotBeOpenedRaises) {
+  EXPECT_THROW(host::folder_names(at("missing")), std::filesystem::filesystem_error);
+  EXPECT_THROW(host::folder_names(at("a.txt")), std::filesystem::filesystem_error);
+}
+
+}  // namespace
+}  // namespace diarygen

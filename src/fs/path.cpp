@@ -1,0 +1,75 @@
+#include "fs/path.h"
+
+#include <algorithm>
+
+namespace diarygen {
+
+namespace {
+
+std::wstring stored_form(std::wstring text) {
+  std::replace(text.begin(), text.end(), L'\\', L'/');
+  return text;
+}
+
+}  // namespace
+
+path::path(const std::wstring& text) : text_(stored_form(text)) {}
+
+path::path(const wchar_t* text) : text_(stored_form(text)) {}
+
+path& path::operator/=(const std::wstring& text) {
+  const std::wstring tail = stored_form(text);
+  if (tail.empty()) return *this;
+  if (!text_.empty() && text_.back() != L'/' && tail.front() != L'/') text_ += L'/';
+  text_ += tail;
+  return *this;
+}
+
+path path::root_directory() const { return !text_.empty() && text_[0] == L'/' ? L"/" : L""; }
+
+bool path::is_separators_only() const {
+  return !text_.empty() && text_.find_first_not_of(L'/') == std::wstring::npos;
+}
+
+std::wstring::size_type path::leaf_start() const {
+  if (text_.empty() || text_.back() == L'/') return text_.size();
+  const auto slash = text_.rfind(L'/');
+  return slash == std::wstring::npos ? 0 : slash + 1;
+}
+
+path path::leaf() const {
+  if (text_.empty()) return path();
+  if (is_separators_only()) return L"/";
+  const auto start = leaf_start();
+  return start == text_.size() ? L"." : text_.substr(start);
+}
+
+path path::branch() const {
+  if (text_.empty() || is_separators_only()) return path();
+  auto end = leaf_start();
+  while (end > 0 && text_[end - 1] == L'/') --end;
+  // Only separators were in front of the leaf: they are the root directory.
+  if (end == 0) return root_directory();
+  return text_.substr(0, end);
+}
+
+path path::extension() const {
+  const std::wstring name = leaf().text();
+  const auto dot = name.rfind(L'.');
+  return dot == std::wstring::npos ? L"" : name.substr(dot);
+}
+
+path& path::replace_extension(const std::wstring& extension) {
+  const std::wstring old = this->extension().text();
+  // The "." leaf after a trailing "/" is not part of the text, so there is nothing to remove.
+  if (!old.empty() && text_.size() >= old.size() &&
+      text_.compare(text_.size() - old.size(), old.size(), old) == 0) {
+    text_.erase(text_.size() - old.size());
+  }
+  const std::wstring tail = stored_form(extension);
+  if (!tail.empty() && tail.front() != L'.') text_ += L'.';
+  text_ += tail;
+  return *this;
+}
+
+}  // namespace diarygen

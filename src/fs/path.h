@@ -1,0 +1,65 @@
+// A file-system path held as wide text in its stored form: components separated by "/", every
+// backslash of the text it was made from stored as "/". This host has no drive or network root
+// names, so a path is complete exactly when it begins with "/".
+#ifndef DIARYGEN_FS_PATH_H_
+#define DIARYGEN_FS_PATH_H_
+
+#include <string>
+
+namespace diarygen {
+
+class path {
+ public:
+  path() = default;
+  path(const std::wstring& text);
+  path(const wchar_t* text);
+
+  const std::wstring& text() const { return text_; }
+  bool empty() const { return text_.empty(); }
+
+  // Appends with one "/" between, unless this path ends with "/" or the text begins with one;
+  // appending to an empty path copies the text, appending empty text changes nothing.
+  path& operator/=(const std::wstring& text);
+  path& operator/=(const wchar_t* text) { return *this /= std::wstring(text); }
+  path& operator/=(const path& other) { return *this /= other.text(); }
+  path operator/(const std::wstring& text) const { return path(*this) /= text; }
+  path operator/(const wchar_t* text) const { return path(*this) /= text; }
+  path operator/(const path& other) const { return path(*this) /= other; }
+
+  // Always empty: the host has no root names.
+  path root_name() const { return path(); }
+  // "/" for a path that begins with "/", else empty.
+  path root_directory() const;
+  // The last component; "." after a trailing "/"; a path of separators only is its own leaf.
+  path leaf() const;
+  // The path without its leaf and the separators in front of it; "/" for "/x".
+  path branch() const;
+  bool has_branch() const { return !branch().empty(); }
+  bool is_complete() const { return !root_directory().empty(); }
+
+  // The leaf from its last "." on; empty when the leaf holds no ".".
+  path extension() const;
+  // Removes the extension and appends extension, with a "." in front unless it has one.
+  path& replace_extension(const std::wstring& extension);
+
+  friend bool operator==(const path& a, const path& b) { return a.text_ == b.text_; }
+  friend bool operator!=(const path& a, const path& b) { return a.text_ != b.text_; }
+
+ private:
+  // Start of the leaf in text_; text_.size() when the leaf is the "." after a trailing "/".
+  std::wstring::size_type leaf_start() const;
+  bool is_separators_only() const;
+
+  std::wstring text_;
+};
+
+// The traits basic_filesystem is used with: wide text held in path.
+struct path_traits {
+  using char_type = wchar_t;
+  using string_type = std::wstring;
+  using path_type = path;
+};
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_FS_PATH_H_

@@ -1,0 +1,96 @@
+#include "fs/path.h"
+
+#include <gtest/gtest.h>
+
+namespace diarygen {
+namespace {
+
+TEST(Path, StoresEveryBackslashAsSlash) {
+  EXPECT_EQ(path(L"C:\\site\\in").text(), L"C:/site/in");
+  EXPECT_EQ(path(std::wstring(L"a\\\\b")).text(), L"a//b");
+  EXPECT_TRUE(path().empty());
+  EXPECT_EQ(path(L"a\\b"), path(L"a/b"));
+  EXPECT_NE(path(L"a"), path(L"a/"));
+}
+
+TEST(Path, Appends) {
+  struct append_case {
+    const wchar_t* base;
+    const wchar_t* text;
+    const wchar_t* expected;
+  };
+  const append_case cases[] = {
+      {L"", L"a", L"a"},      {L"a", L"", L"a"},     {L"", L"", L""},
+      {L"a", L"b", L"a/b"},   {L"a/", L"b", L"a/b"}, {L"a", L"/b", L"a/b"},
+      {L"a", L"\\b", L"a/b"}, {L"/", L"x", L"/x"},   {L"a", L"b\\c", L"a/b/c"},
+      {L"C:", L"x", L"C:/x"},  // no drive names here: "C:" is a plain folder name
+  };
+  for (const append_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "base " << c.base << ", text " << c.text);
+    path p(c.base);
+    p /= std::wstring(c.text);
+    EXPECT_EQ(p.text(), c.expected);
+    EXPECT_EQ((path(c.base) / c.text).text(), c.expected);
+    EXPECT_EQ((path(c.base) / path(c.text)).text(), c.expected);
+  }
+}
+
+TEST(Path, Decomposes) {
+  struct decomposition_case {
+    const wchar_t* text;
+    const wchar_t* root_directory;
+    const wchar_t* leaf;
+    const wchar_t* branch;
+    const wchar_t* extension;
+  };
+  const decomposition_case cases[] = {
+      {L"", L"", L"", L"", L""},
+      {L"a", L"", L"a", L"", L""},
+      {L"2008/01/a.txt", L"", L"a.txt", L"2008/01", L".txt"},
+      {L"a\\b.txt", L"", L"b.txt", L"a", L".txt"},
+      {L"a//b", L"", L"b", L"a", L""},
+      {L"a/b/", L"", L".", L"a/b", L"."},
+      {L"/", L"/", L"/", L"", L""},
+      {L"/x", L"/", L"x", L"/", L""},
+      {L"/site/in", L"/", L"in", L"/site", L""},
+      {L"/site/in/", L"/", L".", L"/site/in", L"."},
+      {L"C:", L"", L"C:", L"", L""},
+      {L"a.b/notes", L"", L"notes", L"a.b", L""},
+      {L"x.tar.gz", L"", L"x.tar.gz", L"", L".gz"},
+      {L"..", L"", L"..", L"", L"."},
+  };
+  for (const decomposition_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "path " << c.text);
+    const path p(c.text);
+    EXPECT_TRUE(p.root_name().empty());
+    EXPECT_EQ(p.root_directory().text(), c.root_directory);
+    EXPECT_EQ(p.is_complete(), !p.root_directory().empty());
+    EXPECT_EQ(p.leaf().text(), c.leaf);
+    EXPECT_EQ(p.branch().text(), c.branch);
+    EXPECT_EQ(p.has_branch(), !p.branch().empty());
+    EXPECT_EQ(p.extension().text(), c.extension);
+  }
+}
+
+TEST(Path, ReplacesTheExtension) {
+  struct extension_case {
+    const wchar_t* text;
+    const wchar_t* extension;
+    const wchar_t* expected;
+  };
+  const extension_case cases[] = {
+      {L"2008/diary1.txt", L"html", L"2008/diary1.html"},
+      {L"notes", L"html", L"notes.html"},
+      {L"a.txt", L".md", L"a.md"},
+      {L"a.b/c", L"html", L"a.b/c.html"},
+      {L"a.txt", L"", L"a"},
+  };
+  for (const extension_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "path " << c.text << ", extension " << c.extension);
+    path p(c.text);
+    EXPECT_EQ(p.replace_extension(c.extension).text(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace diarygen
