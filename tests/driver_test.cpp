@@ -18,7 +18,7 @@ TEST(Driver, EmptySiteRunsToDone) {
 TEST(Driver, MissingConfigIsReportedTwiceWaitingAndWritesNothing) {
   site s;
   std::filesystem::remove(s.file("config.txt"));
-  const run_result r = s.run({"first line\nsecond line\n"});
+  const run_result r = s.run(with_input("first line\nsecond line\n"));
   EXPECT_EQ(r.output, "fail to open input file, config.txtbasic_xml<CharT> search string not found\n");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_FALSE(file_exists(s.file("config.txt")));

@@ -135,9 +135,11 @@ TEST_F(three_entry_site, FeedIsUtf8WithCrLfAndFixedOffset) {
                 li("2009/b.html") + li("a.html") + li("z.html") + "</seq>\r\n" + item_b + item_a +
                 item_c + "\r\n</rdf>\r\n");
 
-  // The offset stays "+09:00" on a host in another zone; the local time is that zone's.
-  ASSERT_EQ(s.run({.time_zone = "UTC0"}).exit_status, 0);
-  EXPECT_NE(read_bytes(s.file("out/index.rdf")).find("2009-03-20T03:00:00+09:00"),
+  // Entry times are local times, and the offset stays "+09:00" on a host in another zone.
+  run_options utc;
+  utc.time_zone = "UTC0";
+  ASSERT_EQ(s.run(utc).exit_status, 0);
+  EXPECT_NE(read_bytes(s.file("out/index.rdf")).find("2009-03-20T12:00:00+09:00"),
             std::string::npos);
 }
 
@@ -177,7 +179,7 @@ TEST_F(three_entry_site, IndexPageOnlyForExactlyAuto) {
 TEST_F(three_entry_site, MissingCategoryAndMonthFoldersAreReportedAndTheRunGoesOn) {
   std::filesystem::remove_all(s.file("out/category"));
   std::filesystem::remove_all(s.file("out/month"));
-  const run_result r = s.run({"\n\n\n\n\n"});
+  const run_result r = s.run(with_input("\n\n\n\n\n"));
   const std::string out = s.file("out");
   const std::string console = r.output_utf8();
   for (const char* page : {"category/category0.html", "month/2009.2.html"}) {

@@ -26,6 +26,13 @@ struct run_options {
   int timeout_seconds = 120;
 };
 
+// Options with only the standard input set.
+inline run_options with_input(std::string input) {
+  run_options options;
+  options.input = std::move(input);
+  return options;
+}
+
 // Runs diarygen with folder as its current folder.
 run_result run_diarygen(const std::string& folder, const run_options& options = {});
 

@@ -1,0 +1,84 @@
+#include "site/entry_fragments.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "site/site_test_support.h"
+
+namespace diarygen {
+namespace {
+
+using testing::local_seconds;
+using testing::make_entry;
+using testing::site_test;
+
+class EntryFragments : public site_test {
+ protected:
+  const std::int64_t time = local_seconds(2008, 1, 5, 18, 30, 0);
+};
+
+TEST_F(EntryFragments, EntryLinkIsAnAnchorWithTheNameUnescaped) {
+  const entry e = make_entry(L"2008/a.html", L"Fish & <chips>", time);
+  EXPECT_EQ(entry_link(e), L"<a href=\"http://d.example/2008/a.html\">Fish & <chips></a>");
+}
+
+TEST_F(EntryFragments, CategoryItemLinksToTheCategoryPage) {
+  add_to_category(L"x", 0);
+  add_to_category(L"travel", 0);
+  EXPECT_EQ(category_item(L"travel", L" (3)"),
+            L"<li class=\"category\"><a href=\"http://d.example/category/category1.html\">"
+            L"travel (3)</a></li>");
+  EXPECT_THROW(category_item(L"missing", L""), std::out_of_range);
+}
+
+TEST_F(EntryFragments, HeaderFillsNameTimeAndCategories) {
+  add_to_category(L"A", 0);
+  add_to_category(L"B", 0);
+  const entry e = make_entry(L"a.html", L"Name", time, {L"B", L"A"});
+  EXPECT_EQ(
+      entry_header(e, L"[<%entry_name>|<p><%entry_time></p>|<%entry_category>]"),
+      L"[<a href=\"http://d.example/a.html\">Name</a>|<p>Sat Jan 05 18:30:00 2008\n</p>|"
+      L"<li class=\"category\"><a href=\"http://d.example/category/category1.html\">B</a></li>"
+      L"<li class=\"category\"><a href=\"http://d.example/category/category0.html\">A</a></li>"
+      L"]");
+}
+
+TEST_F(EntryFragments, UncategorisedEntryShowsTheDefaultCategory) {
+  add_to_category(L"x", 0);
+  add_to_category(L"未分類", 0);
+  const entry e = make_entry(L"a.html", L"Name", time);
+  EXPECT_EQ(entry_header(e, L"<%entry_category>"),
+            L"<li class=\"category\"><a href=\"http://d.example/category/category1.html\">"
+            L"未分類</a></li>");
+}
+
+TEST_F(EntryFragments, TemplateWithoutPlaceholdersIsTheSameForEveryEntry) {
+  add_to_category(L"未分類", 0);
+  EXPECT_EQ(entry_header(make_entry(L"a.html", L"A", time), L"<div>fixed</div>"),
+            L"<div>fixed</div>");
+  EXPECT_EQ(entry_header(make_entry(L"b.html", L"B", time + 99), L"<div>fixed</div>"),
+            L"<div>fixed</div>");
+}
+
+TEST_F(EntryFragments, InsertedTextIsReadAsAFormatAndSearchedByLaterSteps) {
+  add_to_category(L"未分類", 0);
+  const struct {
+    const wchar_t* name;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"cost $100 now", L"cost  now"},
+      {L"at <%entry_time>", L"at Sat Jan 05 18:30:00 2008\n"},
+      {L"a $& b", L"a <%entry_name> b"},
+      {L"tab\\tend", L"tab\tend"},
+  };
+  for (const auto& c : cases) {
+    const entry e = make_entry(L"a.html", c.name, time);
+    EXPECT_EQ(entry_header(e, L"<%entry_name>"),
+              std::wstring(L"<a href=\"http://d.example/a.html\">") + c.shown + L"</a>")
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace diarygen

@@ -1,0 +1,173 @@
+#include "site/feed.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <utility>
+
+#include "platform/run_status.h"
+#include "site/site_test_support.h"
+
+namespace diarygen {
+namespace {
+
+using testing::disk_text;
+using testing::file_exists;
+using testing::local_seconds;
+using testing::make_entry;
+using testing::read_bytes;
+using testing::site_test;
+using testing::write_bytes;
+
+basic_xml<wchar_t> config_of(const std::wstring& rss, const std::wstring& site) {
+  basic_xml<wchar_t> config(L"config");
+  for (const auto& [key, value] : {std::pair{L"rss", rss}, std::pair{L"site_name", site}}) {
+    basic_xml<wchar_t> child(key);
+    child.set_text(value);
+    config.add_child(std::move(child));
+  }
+  return config;
+}
+
+const std::wstring kTemplate =
+    L"<rdf about=\"<%rss>\">\n<link><%home_addr></link><title><%site_name></title>\n"
+    L"<seq><%rdf_li></seq>\n<%rdf_item>\n</rdf>\n";
+
+class Feed : public site_test {
+ protected:
+  void SetUp() override {
+    site_test::SetUp();
+    enter_dir();
+    write_bytes(dir.file("out/.keep"), "");
+  }
+  std::wstring feed_out() const { return dir.wfile("out"); }
+  std::string feed_file() const { return dir.file("out/rss.xml"); }
+};
+
+TEST_F(Feed, FillsTheTemplateAndWritesUtf8WithCrLf) {
+  write_bytes(dir.file("rss.rdf"), disk_text(kTemplate));
+  entry newer = make_entry(L"2008/b.html", L"名前", local_seconds(2008, 1, 2, 3, 4, 5), {}, L"");
+  newer.rss = L"説明";
+  entry older = make_entry(L"a.html", L"A", local_seconds(2007, 12, 31, 23, 0, 0), {}, L"x & <y>");
+  older.rss = L"d";
+  EXPECT_EQ(testing::captured([&] {
+              write_rss(feed_out(), {newer, older}, config_of(L"rss.xml", L"日記"));
+            }),
+            "write utf8 " + feed_file() + "\n");
+  EXPECT_EQ(
+      read_bytes(feed_file()),
+      "<rdf about=\"http://d.example/rss.xml\">\r\n"
+      "<link>http://d.example/</link><title>\xe6\x97\xa5\xe8\xa8\x98</title>\r\n"
+      "<seq><rdf:li rdf:resource=\"http://d.example/2008/b.html\"/>"
+      "<rdf:li rdf:resource=\"http://d.example/a.html\"/></seq>\r\n"
+      "<item rdf:about=\"http://d.example/2008/b.html\"><title>\xe5\x90\x8d\xe5\x89\x8d</title>"
+      "<link>http://d.example/2008/b.html</link><description>\xe8\xaa\xac\xe6\x98\x8e"
+      "</description><dc:date>2008-01-02T03:04:05+09:00</dc:date></item>"
+      "<item rdf:about=\"http://d.example/a.html\"><title>x & <y></title>"
+      "<link>http://d.example/a.html</link><description>d</description>"
+      "<dc:date>2007-12-31T23:00:00+09:00</dc:date></item>\r\n"
+      "</rdf>\r\n");
+}
+
+TEST_F(Feed, DateHasTheFixedOffsetInEveryTimeZone) {
+  for (const char* zone : {"UTC", "JST-9", "EST5EDT,M3.2.0,M11.1.0", "NZST-12"}) {
+    testing::set_time_zone(zone);
+    const entry e = make_entry(L"a.html", L"A", local_seconds(2008, 1, 2, 3, 4, 5));
+    EXPECT_EQ(rss_date(e), L"2008-01-02T03:04:05+09:00") << zone;
+  }
+}
+
+TEST_F(Feed, DateOutsideTheSupportedRangeIsTheNearestEndOfIt) {
+  EXPECT_EQ(rss_date(make_entry(L"a.html", L"A", -5)), L"1970-01-01T00:00:00+09:00");
+  EXPECT_EQ(rss_date(make_entry(L"a.html", L"A", 1000000000000000)), L"3000-12-31T23:59:59+09:00");
+}
+
+TEST_F(Feed, NoEntriesLeaveTheListsEmpty) {
+  write_bytes(dir.file("rss.rdf"), disk_text(L"[<%rdf_li>][<%rdf_item>]"));
+  testing::captured([&] { write_rss(feed_out(), {}, config_of(L"rss.xml", L"S")); });
+  EXPECT_EQ(read_bytes(feed_file()), "[][]");
+}
+
+TEST_F(Feed, FormatCharactersInATitleAreInterpreted) {
+  write_bytes(dir.file("rss.rdf"), disk_text(L"<%rdf_item>"));
+  const entry e = make_entry(L"a.html", L"A", local_seconds(2008, 1, 2), {}, L"a$&b");
+  testing::captured([&] { write_rss(feed_out(), {e}, config_of(L"rss.xml", L"S")); });
+  EXPECT_EQ(read_bytes(feed_file()),
+            "<item rdf:about=\"http://d.example/a.html\"><title>a<%rdf_item>b</title>"
+            "<link>http://d.example/a.html</link><description></description>"
+            "<dc:date>2008-01-02T12:00:00+09:00</dc:date></item>");
+}
+
+TEST_F(Feed, SiteNameHoldingALaterPlaceholderReceivesItsValue) {
+  write_bytes(dir.file("rss.rdf"), disk_text(L"<%site_name>"));
+  const entry e = make_entry(L"a.html", L"A", local_seconds(2008, 1, 2));
+  testing::captured([&] { write_rss(feed_out(), {e}, config_of(L"rss.xml", L"<%rdf_li>")); });
+  EXPECT_EQ(read_bytes(feed_file()), "<rdf:li rdf:resource=\"http://d.example/a.html\"/>");
+}
+
+TEST_F(Feed, IsWrittenOnEveryRun) {
+  write_bytes(dir.file("rss.rdf"), disk_text(L"same"));
+  const std::string line = "write utf8 " + feed_file() + "\n";
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(testing::captured([&] { write_rss(feed_out(), {}, config_of(L"rss.xml", L"S")); }),
+              line);
+  }
+  EXPECT_EQ(read_bytes(feed_file()), "same");
+}
+
+TEST_F(Feed, MissingTemplateWritesAnEmptyFeed) {
+  EXPECT_EQ(testing::captured([&] { write_rss(feed_out(), {}, config_of(L"rss.xml", L"S")); }),
+            "fail to open input file, rss.rdfwrite utf8 " + feed_file() + "\n");
+  EXPECT_TRUE(file_exists(feed_file()));
+  EXPECT_EQ(read_bytes(feed_file()), "");
+}
+
+TEST_F(Feed, MissingFolderIsReportedAndNothingThrown) {
+  write_bytes(dir.file("rss.rdf"), disk_text(L"x"));
+  const std::string file = dir.file("out/feeds/rss.xml");
+  EXPECT_EQ(
+      testing::captured([&] { write_rss(feed_out(), {}, config_of(L"feeds/rss.xml", L"S")); }),
+      "fail to open output file (utf8), " + file);
+  EXPECT_FALSE(file_exists(file));
+  EXPECT_FALSE(run_failed());
+}
+
+// A feed write cut short by the file-size limit leaves the old feed whole and fails the run.
+TEST_F(Feed, FailedWriteKeepsTheOldFeed) {
+  write_bytes(feed_file(), "old feed\r\n");
+  std::fflush(stdout);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_ends[1], 1);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4, 4};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    write_utf8_file(std::wstring(1000, L'x'), dir.wfile("out/rss.xml"));
+    std::fflush(stdout);
+    ::_exit(run_failed() ? 3 : 0);
+  }
+  ::close(pipe_ends[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(printed, "fail to write output file, " + feed_file());
+  EXPECT_EQ(read_bytes(feed_file()), "old feed\r\n");
+}
+
+TEST_F(Feed, Utf8FileTurnsLineFeedsIntoCrLf) {
+  testing::captured([&] { write_utf8_file(L"a\nü\n", dir.wfile("out/f.txt")); });
+  EXPECT_EQ(read_bytes(dir.file("out/f.txt")), "a\r\n\xc3\xbc\r\n");
+}
+
+}  // namespace
+}  // namespace diarygen

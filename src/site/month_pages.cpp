@@ -1,0 +1,82 @@
+#include "site/month_pages.h"
+
+#include "entries/entry_time.h"
+#include "platform/placeholder.h"
+#include "platform/text_file.h"
+#include "site/header_memo.h"
+#include "site/page_address.h"
+
+namespace diarygen {
+
+namespace {
+
+struct year_month {
+  int year = 0;
+  int month = 0;
+  bool operator==(const year_month& other) const {
+    return year == other.year && month == other.month;
+  }
+};
+
+year_month month_of(const entry& e) {
+  year_month m;
+  entry_year_month(e, m.year, m.month);
+  return m;
+}
+
+}  // namespace
+
+std::wstring month_item(int year, int month, int count) {
+  return L"<li class=\"month\"><a href=\"" + month_url(year, month) + L"\">" + decimal_text(year) +
+         L"年" + decimal_text(month) + L"月 (" + decimal_text(count) + L")</a></li>";
+}
+
+std::wstring month_list(const entry_list& entries) {
+  std::wstring list;
+  int count = 0;
+  year_month previous;
+  for (const entry& e : entries) {
+    const year_month current = month_of(e);
+    if (count != 0 && !(current == previous)) {
+      list += month_item(previous.year, previous.month, count);
+      count = 0;
+    }
+    previous = current;
+    ++count;
+  }
+  if (count != 0) list += month_item(previous.year, previous.month, count);
+  return list;
+}
+
+entry_list::const_iterator write_month_page(entry_list::const_iterator run_start,
+                                            entry_list::const_iterator list_end,
+                                            const std::wstring& archive_template,
+                                            const std::wstring& header_template,
+                                            const std::wstring& out) {
+  if (run_start == list_end) return run_start;
+  std::wstring page = archive_template;
+  const year_month run_month = month_of(*run_start);
+  replace_placeholder(
+      page, L"<%title>",
+      decimal_text(run_month.year) + L"年" + decimal_text(run_month.month) + L"月　アーカイブ");
+  std::wstring fragments;
+  auto position = run_start;
+  for (; position != list_end && month_of(*position) == run_month; ++position) {
+    fragments += shared_entry_header(*position, header_template);
+  }
+  replace_placeholder(page, L"<%newer_li>", L"");
+  replace_placeholder(page, L"<%older_li>", L"");
+  replace_placeholder(page, L"<%entry>", fragments);
+  write_text_file(page, output_path(out, month_page_path(run_month.year, run_month.month)));
+  return position;
+}
+
+void write_month_pages(const std::wstring& archive_template, const std::wstring& header_template,
+                       const std::wstring& out, const entry_list& entries) {
+  auto position = entries.begin();
+  while (position != entries.end()) {
+    position = write_month_page(position, entries.end(), archive_template, header_template, out);
+  }
+}
+
+}  // namespace diarygen

@@ -1,0 +1,32 @@
+// Page addresses: every page's path below the output folder, which is also its URL below
+// home_addr, and the decimal form of the numbers in addresses and lists.
+#ifndef DIARYGEN_SITE_PAGE_ADDRESS_H_
+#define DIARYGEN_SITE_PAGE_ADDRESS_H_
+
+#include <cstdint>
+#include <string>
+
+namespace diarygen {
+
+// Plain decimal digits, "-" first when negative, no leading zeros, no digit grouping.
+std::wstring decimal_text(std::int32_t n);
+
+// "category/category" + the category's registry number + ".html", and home_addr before it.
+// Both throw std::out_of_range for a name that is not registered.
+std::wstring category_page_path(const std::wstring& name);
+std::wstring category_url(const std::wstring& name);
+
+// "month/" + year + "." + month + ".html" (month 1 to 12), and home_addr before it.
+std::wstring month_page_path(int year, int month);
+std::wstring month_url(int year, int month);
+
+// out + "/" + address.
+std::wstring output_path(const std::wstring& out, const std::wstring& address);
+
+// True when out + "/" + address names a file below out: the address is relative and none of
+// its components ("/" or backslash separated) is empty, "." or "..".
+bool stays_below_output(const std::wstring& address);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_SITE_PAGE_ADDRESS_H_

@@ -1,0 +1,83 @@
+#include "site/page_address.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <stdexcept>
+
+#include "site/site_test_support.h"
+
+namespace diarygen {
+namespace {
+
+using testing::site_test;
+
+class PageAddress : public site_test {};
+
+TEST_F(PageAddress, DecimalTextIsPlainDigits) {
+  const struct {
+    std::int32_t n;
+    const wchar_t* text;
+  } cases[] = {
+      {0, L"0"},
+      {7, L"7"},
+      {-7, L"-7"},
+      {1000, L"1000"},
+      {std::numeric_limits<std::int32_t>::max(), L"2147483647"},
+      {std::numeric_limits<std::int32_t>::min(), L"-2147483648"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decimal_text(c.n), c.text) << c.n;
+}
+
+TEST_F(PageAddress, MonthNumbersHaveNoLeadingZero) {
+  EXPECT_EQ(month_page_path(2009, 1), L"month/2009.1.html");
+  EXPECT_EQ(month_page_path(2009, 12), L"month/2009.12.html");
+  EXPECT_EQ(month_url(2009, 1), L"http://d.example/month/2009.1.html");
+}
+
+TEST_F(PageAddress, CategoryAddressesUseRegistryNumbers) {
+  for (int i = 0; i <= 1000; ++i) add_to_category(L"c" + decimal_text(i), 0);
+  EXPECT_EQ(category_page_path(L"c0"), L"category/category0.html");
+  EXPECT_EQ(category_page_path(L"c1000"), L"category/category1000.html");
+  EXPECT_EQ(category_url(L"c7"), L"http://d.example/category/category7.html");
+  EXPECT_THROW(category_page_path(L"unknown"), std::out_of_range);
+  EXPECT_THROW(category_url(L"unknown"), std::out_of_range);
+}
+
+TEST_F(PageAddress, UrlsRunTogetherWithABaseWithoutFinalSlash) {
+  home_addr() = L"http://d.example/diary";
+  add_to_category(L"a", 0);
+  EXPECT_EQ(month_url(2008, 3), L"http://d.example/diarymonth/2008.3.html");
+  EXPECT_EQ(category_url(L"a"), L"http://d.example/diarycategory/category0.html");
+}
+
+TEST_F(PageAddress, OutputPathPutsOneSlashBetween) {
+  EXPECT_EQ(output_path(L"/site/out", L"2008/a.html"), L"/site/out/2008/a.html");
+  EXPECT_EQ(output_path(L"/site/out", L"index.html"), L"/site/out/index.html");
+}
+
+TEST_F(PageAddress, OnlyRelativeAddressesWithPlainComponentsStayBelowTheOutputFolder) {
+  const struct {
+    const wchar_t* address;
+    bool below;
+  } cases[] = {
+      {L"a.html", true},
+      {L"2008/01/a.html", true},
+      {L".hidden.html", true},
+      {L"a..b/c.html", true},
+      {L"/etc/a.html", false},
+      {L"../a.html", false},
+      {L"2008/../../a.html", false},
+      {L"./a.html", false},
+      {L"2008//a.html", false},
+      {L"2008/", false},
+      {L"..\\a.html", false},
+      {L"2008\\..\\..\\a.html", false},
+      {L"..", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stays_below_output(c.address), c.below) << c.address;
+}
+
+}  // namespace
+}  // namespace diarygen

@@ -1,0 +1,132 @@
+// Shared set-up of the site generation tests: a fresh registry and settings, UTC as the local
+// time zone, a temporary output folder, entries made from local calendar fields, and captured
+// console output.
+#ifndef DIARYGEN_SITE_SITE_TEST_SUPPORT_H_
+#define DIARYGEN_SITE_SITE_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/site_settings.h"
+#include "entries/category_registry.h"
+#include "entries/entry.h"
+#include "platform/codec.h"
+#include "platform/local_time.h"
+#include "temp_dir.h"
+
+namespace diarygen::testing {
+
+inline void set_time_zone(const char* zone) {
+  ::setenv("TZ", zone, 1);
+  ::tzset();
+}
+
+// Seconds of a local calendar time.
+inline std::int64_t local_seconds(int year, int month, int day, int hour = 12, int minute = 0,
+                                  int second = 0) {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  std::int64_t seconds = 0;
+  from_local_fields(fields, seconds);
+  return seconds;
+}
+
+inline entry make_entry(const std::wstring& entry_path, const std::wstring& name, std::int64_t time,
+                        std::vector<std::wstring> categories = {}, const std::wstring& title = L"",
+                        const std::wstring& body = L"") {
+  entry e;
+  e.entry_path = entry_path;
+  e.entry_name = name;
+  e.entry_time = time;
+  e.entry_category = std::move(categories);
+  e.title = title;
+  e.entry_body = body;
+  return e;
+}
+
+// Counts every entry into the registry, oldest first, as a run does.
+inline void count_all(const std::vector<entry>& entries) {
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) count_entry_categories(*it);
+}
+
+// What the action printed on standard output.
+inline std::string captured(const std::function<void()>& action) {
+  std::fflush(stdout);
+  ::testing::internal::CaptureStdout();
+  try {
+    action();
+  } catch (...) {
+    std::fflush(stdout);
+    ::testing::internal::GetCapturedStdout();
+    throw;
+  }
+  std::fflush(stdout);
+  return ::testing::internal::GetCapturedStdout();
+}
+
+// Console bytes of wide text (code page 932, line ends as they are).
+inline std::string console_text(const std::wstring& text) { return encode_cp932(text); }
+
+// File bytes of wide text (code page 932, CR LF).
+inline std::string disk_text(const std::wstring& text) { return text_to_disk(text); }
+
+// The console lines of write_text_file for a file that did not exist before.
+inline std::string new_file_lines(const std::string& file) {
+  return "fail to open input file, " + file + "\nwrite " + file + "\n";
+}
+
+// The console lines of write_text_file for a file whose folder is missing.
+inline std::string missing_folder_lines(const std::string& file) {
+  return "fail to open input file, " + file + "\nfail to open output file, " + file;
+}
+
+class site_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clear_categories();
+    home_addr() = L"http://d.example/";
+    site_name() = L"Diary";
+    set_time_zone("UTC");
+    // Waits after reported failures must not block the tests.
+    ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    old_cwd_ = cwd;
+    ::free(cwd);
+  }
+
+  void TearDown() override {
+    ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
+    clear_categories();
+    home_addr().clear();
+    site_name().clear();
+  }
+
+  // Makes the temporary folder the current folder, where templates are read from.
+  void enter_dir() { ASSERT_EQ(::chdir(dir.path().c_str()), 0); }
+
+  std::wstring out() const { return dir.wpath(); }
+  std::string out_file(const std::string& relative) const { return dir.file(relative); }
+
+  temp_dir dir;
+
+ private:
+  std::string old_cwd_;
+};
+
+}  // namespace diarygen::testing
+
+#endif  // DIARYGEN_SITE_SITE_TEST_SUPPORT_H_

@@ -1,0 +1,33 @@
+// The three page templates of the current folder, with the placeholders that are the same on
+// every page of a run filled once.
+#ifndef DIARYGEN_SITE_TEMPLATES_H_
+#define DIARYGEN_SITE_TEMPLATES_H_
+
+#include <cstdint>
+#include <string>
+
+#include "config/basic_xml.h"
+#include "entries/entry_collection.h"
+
+namespace diarygen {
+
+struct templates {
+  std::wstring entry;    // "entry.html", common placeholders filled
+  std::wstring archive;  // "archive.html", common placeholders filled
+  std::wstring header;   // "header.html", exactly as read
+};
+
+// The count of a newli_size text: leading white space skipped, an optional "+", then decimal
+// digits up to the first other character. A text without such digits gives 0, a value beyond
+// 32 bits the largest 32-bit value.
+std::uint32_t newli_count(const std::wstring& text);
+
+// Reads the templates and fills "<%rss>", "<%site_name>", "<%home_addr>", "<%author>",
+// "<%category_li>", "<%month_li>" and "<%new_li>", in that order, in the entry and archive
+// templates. The category registry must be complete. Throws std::invalid_argument when the
+// rss, author or newli_size setting is missing.
+templates prepare_templates(const basic_xml<wchar_t>& config, const entry_list& entries);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_SITE_TEMPLATES_H_
