@@ -10,4 +10,6 @@ cmake --build build -j"$(nproc)" --target diarygen
 # diarygen waits for Enter when it is done; standard input from /dev/null answers at once.
 (cd example && ../build/diarygen </dev/null)
 echo
-echo "Open example/out/index.html in a browser."
+echo "The site is in example/out/. Its links start with http://localhost:8000/ (home_addr in"
+echo "example/config.txt); to browse it, serve the folder and open that address:"
+echo "  (cd example/out && python3 -m http.server 8000)"
