@@ -1,16 +1,24 @@
-// An entry's moment: reading the time text of a "%entry_time" line, and its renderings.
+// An entry's moment: reading the time text of a "%entry_time" line, and its renderings. The
+// renderings show a time outside the supported range as the nearest end of that range.
 #ifndef DIARYGEN_ENTRIES_ENTRY_TIME_H_
 #define DIARYGEN_ENTRIES_ENTRY_TIME_H_
 
+#include <cstdint>
 #include <string>
 
 #include "entries/entry.h"
 
 namespace diarygen {
 
+// seconds taken into the range every rendering can show, 1970-01-01 00:00:00 UTC to
+// 3000-12-31 23:59:59 UTC.
+std::int64_t supported_entry_time(std::int64_t seconds);
+
 // Sets e.entry_time from a text "YYYY.MM.DD.hh.mm.ss" read by field positions; prints
 // "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) " + text + ", file=" + e.entry_path
-// for a text too short to hold every field.
+// for a text too short to hold every field. A field without digits reads as 0. A moment outside
+// the supported range prints "err: entry time out of range (1970-01-01 to 3000-12-31 UTC) " +
+// text + ", file=" + e.entry_path; in both cases e.entry_time stays as it was.
 void parse_entry_time(entry& e, const std::wstring& text);
 
 // " (MM/DD)" of the entry's local time.

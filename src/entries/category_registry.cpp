@@ -1,0 +1,108 @@
+#include "entries/category_registry.h"
+
+#include <algorithm>
+#include <boost/unordered_map.hpp>
+#include <cstddef>
+
+#include "platform/text_file.h"
+
+namespace diarygen {
+
+const wchar_t* const kUncategorized = L"\u672a\u5206\u985e";
+
+namespace {
+
+struct category_counters {
+  int number = 0;
+  int entry_count = 0;
+};
+
+using category_map = boost::unordered_map<std::wstring, category_counters>;
+
+category_map& registry() {
+  static category_map categories;
+  return categories;
+}
+
+// A name as UTF-16 code units, the order the category views sort by: a character beyond
+// U+FFFF counts as its surrogate pair, so it sorts before U+E000 to U+FFFF.
+std::u16string utf16_units(const std::wstring& name) {
+  std::u16string units;
+  units.reserve(name.size());
+  for (const wchar_t c : name) {
+    const auto code = static_cast<char32_t>(c);
+    if (code > 0xFFFF && code <= 0x10FFFF) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(code));
+    }
+  }
+  return units;
+}
+
+}  // namespace
+
+void load_categories(const basic_xml<wchar_t>& config) {
+  for (const basic_xml<wchar_t>& item : config.child(L"category").children) {
+    add_to_category(item.text, 0);
+  }
+}
+
+void add_to_category(const std::wstring& name, int amount) {
+  category_map& categories = registry();
+  const int next_number = static_cast<int>(categories.size());
+  category_counters& counters =
+      categories.emplace(name, category_counters{next_number, 0}).first->second;
+  counters.entry_count += amount;
+}
+
+void count_entry_categories(const entry& e) {
+  if (e.entry_category.empty()) {
+    add_to_category(kUncategorized, 1);
+    return;
+  }
+  for (const std::wstring& name : e.entry_category) add_to_category(name, 1);
+}
+
+int category_number(const std::wstring& name) { return registry().at(name).number; }
+
+std::vector<category_info> categories_by_number() {
+  std::vector<category_info> categories(registry().size());
+  for (const auto& [name, counters] : registry()) {
+    categories[static_cast<std::size_t>(counters.number)] =
+        category_info{name, counters.number, counters.entry_count};
+  }
+  return categories;
+}
+
+std::vector<category_info> categories_by_name() {
+  std::vector<std::pair<std::u16string, category_info>> keyed;
+  keyed.reserve(registry().size());
+  for (const auto& [name, counters] : registry()) {
+    keyed.emplace_back(utf16_units(name),
+                       category_info{name, counters.number, counters.entry_count});
+  }
+  std::sort(keyed.begin(), keyed.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<category_info> categories;
+  categories.reserve(keyed.size());
+  for (auto& [key, info] : keyed) categories.push_back(std::move(info));
+  return categories;
+}
+
+void save_categories(basic_xml<wchar_t>& config, const std::wstring& file_name) {
+  basic_xml<wchar_t> category(L"category");
+  for (const category_info& info : categories_by_number()) {
+    basic_xml<wchar_t> item(L"item");
+    item.set_text(info.name);
+    category.add_child(std::move(item));
+  }
+  config.child(L"category") = std::move(category);
+  // config.txt holds the only record of the category numbers, so it goes to disk for certain.
+  write_text_file(config.serialize(), file_name, /*durable=*/true);
+}
+
+void clear_categories() { registry().clear(); }
+
+}  // namespace diarygen

@@ -1,0 +1,74 @@
+// Shared set-up of the entries tests: a time zone set for one test, local calendar times, and
+// captured console output.
+#ifndef DIARYGEN_ENTRIES_ENTRIES_TEST_SUPPORT_H_
+#define DIARYGEN_ENTRIES_ENTRIES_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/local_time.h"
+
+namespace diarygen::testing {
+
+// Sets TZ for the life of the object and restores the former setting afterwards.
+class scoped_time_zone {
+ public:
+  explicit scoped_time_zone(const char* zone) {
+    if (const char* old = ::getenv("TZ")) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~scoped_time_zone() {
+    if (old_) {
+      ::setenv("TZ", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  scoped_time_zone(const scoped_time_zone&) = delete;
+  scoped_time_zone& operator=(const scoped_time_zone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// Seconds of a local calendar time.
+inline std::int64_t local_seconds(int year, int month, int day, int hour, int minute, int second) {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  std::int64_t seconds = 0;
+  EXPECT_TRUE(from_local_fields(fields, seconds));
+  return seconds;
+}
+
+// What the action printed on standard output.
+inline std::string captured(const std::function<void()>& action) {
+  std::fflush(stdout);
+  ::testing::internal::CaptureStdout();
+  try {
+    action();
+  } catch (...) {
+    std::fflush(stdout);
+    ::testing::internal::GetCapturedStdout();
+    throw;
+  }
+  std::fflush(stdout);
+  return ::testing::internal::GetCapturedStdout();
+}
+
+}  // namespace diarygen::testing
+
+#endif  // DIARYGEN_ENTRIES_ENTRIES_TEST_SUPPORT_H_

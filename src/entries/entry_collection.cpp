@@ -1,0 +1,61 @@
+#include "entries/entry_collection.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "entries/entry_parser.h"
+#include "fs/basic_filesystem.h"
+#include "platform/file_name.h"
+
+namespace diarygen {
+
+namespace {
+
+// A folder as the host knows it (device and inode), whatever path leads to it.
+using folder_identity = std::pair<std::uint64_t, std::uint64_t>;
+using visited_folders = std::set<folder_identity>;
+
+std::optional<folder_identity> identity_of(const path& folder) {
+  struct stat info;
+  if (::stat(to_file_name(folder.text()).c_str(), &info) != 0) return std::nullopt;
+  return folder_identity(info.st_dev, info.st_ino);
+}
+
+// True unless folder was visited before. A folder whose identity cannot be told counts as new:
+// listing it raises the host's error.
+bool first_visit(const path& folder, visited_folders& visited) {
+  const std::optional<folder_identity> identity = identity_of(folder);
+  return !identity || visited.insert(*identity).second;
+}
+
+void collect_items(const path& input_folder, const std::vector<path>& items, entry_list& entries,
+                   visited_folders& visited) {
+  for (const path& item : items) {
+    if (filesystem::is_folder(item)) {
+      const path folder = filesystem::complete_path(item);
+      if (first_visit(folder, visited)) {
+        collect_items(input_folder, filesystem::list_folder(folder), entries, visited);
+      }
+    } else {
+      entries.push_back(parse_entry(input_folder, item));
+    }
+  }
+}
+
+}  // namespace
+
+void collect_entries(const path& input_folder, const std::vector<path>& items,
+                     entry_list& entries) {
+  visited_folders visited;
+  first_visit(input_folder, visited);
+  collect_items(input_folder, items, entries, visited);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const entry& a, const entry& b) { return a.entry_time > b.entry_time; });
+}
+
+}  // namespace diarygen

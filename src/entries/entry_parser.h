@@ -1,0 +1,28 @@
+// The entry source format: a file of directive lines ("%entry_name", "%entry_time",
+// "%entry_category", "%title", "%rss" each followed by one value line), paragraphs between "%p"
+// lines and raw HTML blocks between "%" lines, read into one entry.
+#ifndef DIARYGEN_ENTRIES_ENTRY_PARSER_H_
+#define DIARYGEN_ENTRIES_ENTRY_PARSER_H_
+
+#include <string>
+
+#include "entries/entry.h"
+#include "fs/path.h"
+
+namespace diarygen {
+
+// Reads the code page 932 file source below input_folder into an entry. Its entry_path is the
+// source's path below input_folder with the extension "html"; its time defaults to the file's
+// last write time. A file that cannot be opened gives an entry without content. A line that
+// must be a directive and is none throws the std::wstring
+// "bad syntax, what=" + line + ", file=" + source's text. A value directive on the last line
+// takes the empty value.
+entry parse_entry(const path& input_folder, const path& source);
+
+// line without markup: everything from the first "</" to the last ">" after it removed, then
+// everything from the first "<" to the last ">" after it.
+std::wstring strip_tags(const std::wstring& line);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_ENTRIES_ENTRY_PARSER_H_

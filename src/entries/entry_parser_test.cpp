@@ -1,0 +1,332 @@
+#include "entries/entry_parser.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "entries/entry_time.h"
+#include "entries_test_support.h"
+#include "platform/codec.h"
+#include "platform/placeholder.h"
+#include "temp_dir.h"
+
+namespace diarygen {
+namespace {
+
+using testing::captured;
+using testing::local_seconds;
+using testing::scoped_time_zone;
+using testing::temp_dir;
+using testing::write_bytes;
+
+constexpr std::int64_t kFileTime = 1200000000;
+const char kDiary[] = "\x93\xfa\x8b\x4c";  // 日記 in code page 932
+
+void set_file_time(const std::string& file, std::int64_t seconds, int flags = 0) {
+  const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, flags), 0);
+}
+
+class ParseEntry : public ::testing::Test {
+ protected:
+  // Writes bytes as the file relative below the input folder, with a known last write time.
+  path source(const std::string& relative, const std::string& bytes) {
+    write_bytes(dir.file(relative), bytes);
+    set_file_time(dir.file(relative), kFileTime);
+    return dir.wfile(relative);
+  }
+
+  entry parse(const std::string& relative, const std::string& bytes) {
+    return parse_entry(dir.wpath(), source(relative, bytes));
+  }
+
+  // The error text a parse throws, or nothing.
+  std::wstring syntax_error(const std::string& bytes) {
+    try {
+      parse("a.txt", bytes);
+    } catch (const std::wstring& error) {
+      return error;
+    }
+    return L"(no error)";
+  }
+
+  std::wstring bad_syntax(const std::wstring& line) {
+    return L"bad syntax, what=" + line + L", file=" + dir.wfile("a.txt");
+  }
+
+  temp_dir dir;
+};
+
+TEST_F(ParseEntry, ReadsTheExampleEntry) {
+  scoped_time_zone zone("Asia/Tokyo");
+  const std::string text = std::string("%entry_name\n") + kDiary +
+                           "\n%entry_time\n2008.01.05.18.30.00\n%entry_category\ntravel\n"
+                           "%p\nWe left at noon.\nThe sea was calm.\n%p\n%\na line of markup\n%\n";
+  const entry e = parse("2008/diary-0105.txt", text_to_disk(decode_cp932(text)));
+  EXPECT_EQ(e.entry_path, L"2008/diary-0105.html");
+  EXPECT_EQ(e.entry_name, L"\u65e5\u8a18");
+  EXPECT_EQ(e.entry_time, local_seconds(2008, 1, 5, 18, 30, 0));
+  EXPECT_EQ(e.entry_category, std::vector<std::wstring>{L"travel"});
+  EXPECT_EQ(e.entry_body, L"<p>We left at noon.<br/>The sea was calm.</p>a line of markup\n");
+  EXPECT_EQ(e.rss, L"We left at noon.");
+  EXPECT_EQ(e.title, L"");
+}
+
+struct parse_case {
+  const char* content;  // with LF line ends; written to disk with CR LF
+  const wchar_t* body;
+  const wchar_t* name;
+  const wchar_t* title;
+  const wchar_t* rss;
+  std::vector<std::wstring> categories;
+};
+
+TEST_F(ParseEntry, FollowsTheDirectiveRules) {
+  const parse_case cases[] = {
+      {"", L"", L"", L"", L"", {}},
+      // Value lines are taken verbatim, even when they look like a directive.
+      {"%title\n%p\n", L"", L"", L"%p", L"", {}},
+      {"%entry_name\n  two  words \n", L"", L"  two  words ", L"", L"", {}},
+      {"%entry_name\n\n", L"", L"", L"", L"", {}},
+      {"%title\na\n%title\nb\n%entry_name\nc\n%entry_name\nd\n", L"", L"d", L"b", L"", {}},
+      {"%entry_category\nx\n%entry_category\nx\n%entry_category\nX\n%entry_category\nx \n",
+       L"",
+       L"",
+       L"",
+       L"",
+       {L"x", L"X", L"x "}},
+      // A value directive on the last line takes the empty value.
+      {"%title\nt\n%title", L"", L"", L"", L"", {}},
+      {"%entry_category", L"", L"", L"", L"", {L""}},
+      {"%entry_name\nn\n%entry_name\n", L"", L"", L"", L"", {}},
+      // Paragraphs.
+      {"%p\nword\n\nother\n%p\n", L"<p>word<br/><br/>other</p>", L"", L"", L"word", {}},
+      {"%p\n%\n%title\n%p \n %p\n%p\n", L"<p>%<br/>%title<br/>%p <br/> %p</p>", L"", L"", L"%", {}},
+      {"%p\na\nb", L"<p>a<br/>b</p>", L"", L"", L"a", {}},
+      {"%title\nt\n%p", L"<p></p>", L"", L"t", L"", {}},
+      {"%p\n%p\n", L"<p></p>", L"", L"", L"", {}},
+      {"%p\n%p\n%p\nx\n%p\n", L"<p></p><p>x</p>", L"", L"", L"x", {}},
+      // Raw blocks are copied with LF and never give the feed description.
+      {"%\n<div>\n\n  x\n%p\n%\n%p\npara\n%p\n",
+       L"<div>\n\n  x\n%p\n<p>para</p>",
+       L"",
+       L"",
+       L"para",
+       {}},
+      {"%\nto the end", L"to the end\n", L"", L"", L"", {}},
+      // The feed description: a "%rss" value before the first paragraph line, else the first
+      // paragraph line that keeps text without its tags; a later "%rss" replaces it.
+      {"%rss\ndesc\n%p\npara\n%p\n", L"<p>para</p>", L"", L"", L"desc", {}},
+      {"%rss\n\n%p\npara\n%p\n", L"<p>para</p>", L"", L"", L"para", {}},
+      {"%p\npara\n%p\n%rss\nlater\n", L"<p>para</p>", L"", L"", L"later", {}},
+      {"%p\n<img src=\"a.png\">\n<a href=\"u\">one</a> two <b>three</b> four\nlast\n%p\n",
+       L"<p><img src=\"a.png\"><br/><a href=\"u\">one</a> two <b>three</b> four<br/>last</p>",
+       L"",
+       L"",
+       L"one four",
+       {}},
+      {"%p\nsee <a href=\"u\">the harbour</a> today\n%p\n",
+       L"<p>see <a href=\"u\">the harbour</a> today</p>",
+       L"",
+       L"",
+       L"see the harbour today",
+       {}},
+      {"%p\n&amp; &lt;\n%p\n", L"<p>&amp; &lt;</p>", L"", L"", L"&amp; &lt;", {}},
+  };
+  for (const parse_case& c : cases) {
+    const entry e = parse("a.txt", text_to_disk(decode_cp932(c.content)));
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(e.entry_body, c.body);
+    EXPECT_EQ(e.entry_name, c.name);
+    EXPECT_EQ(e.title, c.title);
+    EXPECT_EQ(e.rss, c.rss);
+    EXPECT_EQ(e.entry_category, c.categories);
+    EXPECT_EQ(e.entry_path, L"a.html");
+    EXPECT_EQ(e.entry_time, kFileTime);
+  }
+}
+
+TEST_F(ParseEntry, LfOnlyAndCrLfFilesReadAlike) {
+  const std::string lf = std::string("%title\n") + kDiary + "\n%p\na\nb\n%p\n";
+  const entry from_lf = parse("a.txt", lf);
+  const entry from_crlf = parse("b.txt", text_to_disk(decode_cp932(lf)));
+  EXPECT_EQ(from_lf.title, L"\u65e5\u8a18");
+  EXPECT_EQ(from_crlf.title, from_lf.title);
+  EXPECT_EQ(from_crlf.entry_body, from_lf.entry_body);
+}
+
+TEST_F(ParseEntry, ThrowsSyntaxErrorForALineThatIsNoDirective) {
+  struct error_case {
+    const char* content;
+    std::wstring line;
+  };
+  const error_case cases[] = {
+      {"%tags\nx\n", L"%tags"},
+      {"%entry_name\nn\n\n%p\nx\n%p\n", L""},
+      {"%p\nx\n%p\n\n", L""},
+      {"%p \nx\n", L"%p "},
+      {"%title \nt\n", L"%title "},
+      {"%Title\nt\n", L"%Title"},
+      {" %p\n", L" %p"},
+      {"plain text\n", L"plain text"},
+      {"%\nraw\n%\n%%\n", L"%%"},
+      {"\n", L""},
+  };
+  for (const error_case& c : cases) {
+    EXPECT_EQ(syntax_error(text_to_disk(decode_cp932(c.content))), bad_syntax(c.line)) << c.content;
+  }
+  // A lone CR stays in the line.
+  EXPECT_EQ(syntax_error("%title\r\nt\r\n%p\r\r\n"), bad_syntax(L"%p\r"));
+  EXPECT_EQ(syntax_error(std::string("%p\nx\n%p\n") + kDiary + "\n"), bad_syntax(L"\u65e5\u8a18"));
+}
+
+TEST_F(ParseEntry, ByteOrderMarkAndInvalidBytesNeverCrash) {
+  EXPECT_EQ(syntax_error("\xEF\xBB\xBF%entry_name\r\nx\r\n"),
+            bad_syntax(decode_cp932("\xEF\xBB\xBF") + L"%entry_name"));
+  const entry e = parse("a.txt", "%p\r\n\x81\x20x\r\n\x82\r\n%p\r\n%title\r\n\x81");
+  EXPECT_EQ(e.entry_body, L"<p>\ufffd x<br/>\ufffd</p>");
+  EXPECT_EQ(e.title, L"\ufffd");
+}
+
+TEST_F(ParseEntry, PagePathIsTheSourceBelowTheInputFolderAsHtml) {
+  struct path_case {
+    const char* file;
+    const wchar_t* page;
+  };
+  const path_case cases[] = {
+      {"a.txt", L"a.html"},
+      {"2008/b.txt", L"2008/b.html"},
+      {"2008/05/c", L"2008/05/c.html"},
+      {".note", L".html"},
+      {"x.tar.gz", L"x.tar.html"},
+      {"2008.01/d", L"2008.01/d.html"},
+      {"\xe6\x97\xa5\xe8\xa8\x98.txt", L"\u65e5\u8a18.html"},
+  };
+  for (const path_case& c : cases) {
+    EXPECT_EQ(parse(c.file, "").entry_path, c.page) << c.file;
+  }
+}
+
+TEST_F(ParseEntry, PagePathWalkEndsForAnyInputFolderSpelling) {
+  const path file = source("2008/b.txt", "");
+  for (const std::wstring& folder :
+       {dir.wpath() + L"/", dir.wpath() + L"//", dir.wpath() + L"/.", dir.wpath() + L"/2008/.."}) {
+    EXPECT_EQ(parse_entry(folder, file).entry_path, L"2008/b.html")
+        << ::testing::PrintToString(folder);
+  }
+  // A source outside the folder keeps every component below the root.
+  const std::wstring below_root = dir.wpath().substr(1) + L"/2008/b.html";
+  EXPECT_EQ(parse_entry(L"/", file).entry_path, below_root);
+  EXPECT_EQ(parse_entry(dir.wpath() + L"/elsewhere", file).entry_path, below_root);
+  EXPECT_EQ(parse_entry(L"relative/folder", file).entry_path, below_root);
+}
+
+TEST_F(ParseEntry, TimeDefaultsToLastWriteTimeInSupportedRange) {
+  const path file = source("a.txt", "%title\nt\n");
+  EXPECT_EQ(parse_entry(dir.wpath(), file).entry_time, kFileTime);
+  const path timed = source("b.txt", "%entry_time\n2008.01.05.18.30.00\n");
+  EXPECT_EQ(parse_entry(dir.wpath(), timed).entry_time, local_seconds(2008, 1, 5, 18, 30, 0));
+  set_file_time(dir.file("a.txt"), -100000);
+  struct stat info {};
+  ASSERT_EQ(::stat(dir.file("a.txt").c_str(), &info), 0);
+  if (info.st_mtime >= 0) GTEST_SKIP() << "the file system keeps no time before 1970";
+  EXPECT_EQ(parse_entry(dir.wpath(), file).entry_time, 0);
+}
+
+TEST_F(ParseEntry, TooShortTimeReportsThePagePath) {
+  const path file = source("2008/a.txt", "%entry_time\n2008.01.05\n%title\nt\n");
+  entry e;
+  EXPECT_EQ(captured([&] { e = parse_entry(dir.wpath(), file); }),
+            "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05, file=2008/a.html\n");
+  EXPECT_EQ(e.entry_time, kFileTime);
+  EXPECT_EQ(e.title, L"t");
+}
+
+TEST_F(ParseEntry, DanglingLinkGivesAnEmptyEntryWithTheLinkTime) {
+  std::filesystem::create_symlink(dir.file("missing.txt"), dir.file("link.txt"));
+  set_file_time(dir.file("link.txt"), kFileTime + 60, AT_SYMLINK_NOFOLLOW);
+  const entry e = parse_entry(dir.wpath(), dir.wfile("link.txt"));
+  EXPECT_EQ(e.entry_path, L"link.html");
+  EXPECT_EQ(e.entry_time, kFileTime + 60);
+  EXPECT_EQ(e.entry_body, L"");
+}
+
+TEST_F(ParseEntry, FileThatCannotBeOpenedGivesAnEmptyEntry) {
+  std::filesystem::create_directory(dir.file("folder.txt"));
+  set_file_time(dir.file("folder.txt"), kFileTime);
+  const entry folder = parse_entry(dir.wpath(), dir.wfile("folder.txt"));
+  EXPECT_EQ(folder.entry_path, L"folder.html");
+  EXPECT_EQ(folder.entry_time, kFileTime);
+  EXPECT_EQ(folder.entry_body, L"");
+
+  const path file = source("a.txt", "%title\nt\n");
+  ASSERT_EQ(::chmod(dir.file("a.txt").c_str(), 0), 0);
+  // Only a user the permissions apply to cannot open it.
+  if (::access(dir.file("a.txt").c_str(), R_OK) != 0) {
+    const entry unreadable = parse_entry(dir.wpath(), file);
+    EXPECT_EQ(unreadable.title, L"");
+    EXPECT_EQ(unreadable.entry_time, kFileTime);
+  }
+}
+
+TEST_F(ParseEntry, MissingFileIsAFileSystemError) {
+  EXPECT_THROW(parse_entry(dir.wpath(), dir.wfile("gone.txt")), std::filesystem::filesystem_error);
+}
+
+TEST_F(ParseEntry, LongParagraphsAndLinesAreReadWhole) {
+  std::string text = "%p\n";
+  for (int i = 0; i < 200000; ++i) text += "<br>\n";
+  text += "%p\n%p\n";
+  const std::string long_line(400000, '<');
+  text += long_line + "\n%p\n";
+  const entry e = parse("a.txt", text);
+  EXPECT_EQ(e.entry_body.size(), 3 + 200000 * 4 + 199999 * 5 + 4 + 3 + long_line.size() + 4);
+  EXPECT_EQ(e.rss, std::wstring(long_line.size(), L'<'));
+}
+
+TEST(StripTags, RemovesFromFirstOpenerToLastBracketAsTheGreedyPatternsDo) {
+  struct strip_case {
+    const wchar_t* line;
+    const wchar_t* stripped;
+  };
+  const strip_case cases[] = {
+      {L"plain", L"plain"},
+      {L"", L""},
+      {L"<img src=\"a.png\">", L""},
+      {L"see <a href=\"u\">the harbour</a> today", L"see the harbour today"},
+      {L"<a href=\"u\">one</a> two <b>three</b> four", L"one four"},
+      {L"a </b> c", L"a  c"},
+      {L"a </> c", L"a  c"},
+      {L"a <> c", L"a  c"},
+      {L"a </ c", L"a </ c"},
+      {L"a > b </ c", L"a > b </ c"},
+      {L"a </x> b </ c", L"a  b </ c"},
+      {L"x < y", L"x < y"},
+      {L"x > y < z", L"x > y < z"},
+      {L"1 < 2 > 3 < 4", L"1  3 < 4"},
+      {L"&lt;b&gt;", L"&lt;b&gt;"},
+      {L"a</b\r>c<d\u2028>e", L"ae"},
+  };
+  for (const strip_case& c : cases) {
+    EXPECT_EQ(strip_tags(c.line), c.stripped) << ::testing::PrintToString(std::wstring(c.line));
+    std::wstring by_pattern = c.line;
+    replace_placeholder(by_pattern, L"</.*>", L"");
+    replace_placeholder(by_pattern, L"<.*>", L"");
+    EXPECT_EQ(strip_tags(c.line), by_pattern) << ::testing::PrintToString(std::wstring(c.line));
+  }
+}
+
+TEST(StripTags, LongLineWithoutClosingBracketStaysAsItIs) {
+  std::wstring line;
+  while (line.size() < 300000) line += L"</";
+  EXPECT_EQ(strip_tags(line), line);
+}
+
+}  // namespace
+}  // namespace diarygen

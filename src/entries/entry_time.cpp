@@ -1,0 +1,101 @@
+#include "entries/entry_time.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cwchar>
+#include <locale>
+#include <sstream>
+
+#include "platform/console.h"
+#include "platform/local_time.h"
+
+namespace diarygen {
+
+namespace {
+
+constexpr std::size_t kMinTimeTextLength = 17;  // up to the start of the second field
+
+// The moments whose local calendar fields every rendering can show: 1970-01-01 00:00:00 UTC
+// to 3000-12-31 23:59:59 UTC.
+constexpr std::int64_t kEarliestTime = 0;
+constexpr std::int64_t kLatestTime = 32535215999;
+
+// A field of the time text read as a formatted stream extraction reads an integer: leading
+// white space skipped, an optional sign, digits up to the first other character. A field
+// without digits reads as 0, the value a failed extraction stores.
+int field_value(const std::wstring& text, std::size_t position, std::size_t length) {
+  std::wistringstream field(text.substr(position, length));
+  field.imbue(std::locale::classic());
+  int value = 0;
+  field >> value;
+  return value;
+}
+
+void report(const wchar_t* message, const std::wstring& text, const entry& e) {
+  console_write(message + text + L", file=" + e.entry_path + L"\n");
+}
+
+// The local calendar fields of a moment, taken inside the supported range so that every
+// rendering keeps its form.
+std::tm rendered_fields(std::int64_t seconds) {
+  std::tm fields{};
+  if (to_local_fields(supported_entry_time(seconds), fields)) return fields;
+  // Only a broken time-zone setup gets here; the epoch in UTC keeps the renderings whole.
+  fields = std::tm{};
+  fields.tm_year = 70;
+  fields.tm_mday = 1;
+  fields.tm_wday = 4;
+  return fields;
+}
+
+}  // namespace
+
+std::int64_t supported_entry_time(std::int64_t seconds) {
+  return std::clamp(seconds, kEarliestTime, kLatestTime);
+}
+
+void parse_entry_time(entry& e, const std::wstring& text) {
+  if (text.size() < kMinTimeTextLength) {
+    report(L"err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) ", text, e);
+    return;
+  }
+  std::tm fields{};
+  fields.tm_year = field_value(text, 0, 4) - 1900;
+  fields.tm_mon = field_value(text, 5, 2) - 1;
+  fields.tm_mday = field_value(text, 8, 2);
+  fields.tm_hour = field_value(text, 11, 2);
+  fields.tm_min = field_value(text, 14, 2);
+  fields.tm_sec = field_value(text, 17, 2);
+  std::int64_t seconds = 0;
+  if (!from_local_fields(fields, seconds) || seconds != supported_entry_time(seconds)) {
+    report(L"err: entry time out of range (1970-01-01 to 3000-12-31 UTC) ", text, e);
+    return;
+  }
+  e.entry_time = seconds;
+}
+
+std::wstring entry_date_suffix(const entry& e) {
+  return format_time(L" (%m/%d)", rendered_fields(e.entry_time));
+}
+
+std::wstring entry_time_text(const entry& e) {
+  static const wchar_t* const kWeekdays[] = {L"Sun", L"Mon", L"Tue", L"Wed",
+                                             L"Thu", L"Fri", L"Sat"};
+  static const wchar_t* const kMonths[] = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
+                                           L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
+  const std::tm fields = rendered_fields(e.entry_time);
+  wchar_t buffer[32];
+  const int length =
+      std::swprintf(buffer, sizeof buffer / sizeof buffer[0], L"%ls %ls %02d %02d:%02d:%02d %04d\n",
+                    kWeekdays[fields.tm_wday], kMonths[fields.tm_mon], fields.tm_mday,
+                    fields.tm_hour, fields.tm_min, fields.tm_sec, fields.tm_year + 1900);
+  return std::wstring(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+void entry_year_month(const entry& e, int& year, int& month) {
+  const std::tm fields = rendered_fields(e.entry_time);
+  year = fields.tm_year + 1900;
+  month = fields.tm_mon + 1;
+}
+
+}  // namespace diarygen

@@ -1,0 +1,133 @@
+#include "entries/entry_time.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <limits>
+
+#include "entries_test_support.h"
+
+namespace diarygen {
+namespace {
+
+using testing::captured;
+using testing::local_seconds;
+using testing::scoped_time_zone;
+
+constexpr std::int64_t kLastWriteTime = 1234567890;
+
+entry entry_at(std::int64_t seconds) {
+  entry e;
+  e.entry_path = L"2008/a.html";
+  e.entry_time = seconds;
+  return e;
+}
+
+struct time_case {
+  const wchar_t* text;
+  int year, month, day, hour, minute, second;  // local time read from text
+};
+
+TEST(ParseEntryTime, ReadsFieldsByPosition) {
+  scoped_time_zone zone("Asia/Tokyo");
+  const time_case cases[] = {
+      {L"2008.01.05.18.30.00", 2008, 1, 5, 18, 30, 0},
+      {L"2008/01/05 18:30:00", 2008, 1, 5, 18, 30, 0},
+      {L"2008-01-05T18:30:00 and more", 2008, 1, 5, 18, 30, 0},
+      // A one-digit day shifts every later field by one.
+      {L"2008.01.5.18.30.00", 2008, 1, 5, 8, 0, 0},
+      // Out-of-range fields carry over.
+      {L"2008.13.01.00.00.00", 2009, 1, 1, 0, 0, 0},
+      {L"2008.01.32.24.00.00", 2008, 2, 2, 0, 0, 0},
+      // 17 code units: an empty second field; 18: a one-character one.
+      {L"2008.01.05.18.30.", 2008, 1, 5, 18, 30, 0},
+      {L"2008.01.05.18.30.7", 2008, 1, 5, 18, 30, 7},
+      // Stream-style reading: blanks skipped, a sign taken, digits up to the first other
+      // character; a field without digits reads as 0.
+      {L"2008. 8.05.18.30.00", 2008, 8, 5, 18, 30, 0},
+      {L"2008.1a.05.18.30.00", 2008, 1, 5, 18, 30, 0},
+      {L"2008.01.-1.00.00.00", 2007, 12, 30, 0, 0, 0},
+      {L"2008.01.+5.00.00.00", 2008, 1, 5, 0, 0, 0},
+      {L"2008.xx.05.00.00.00", 2007, 12, 5, 0, 0, 0},
+      {L"2008.01.05.--.:).00", 2008, 1, 5, 0, 0, 0},
+  };
+  for (const time_case& c : cases) {
+    entry e = entry_at(kLastWriteTime);
+    EXPECT_EQ(captured([&] { parse_entry_time(e, c.text); }), "")
+        << ::testing::PrintToString(std::wstring(c.text));
+    EXPECT_EQ(e.entry_time, local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second))
+        << ::testing::PrintToString(std::wstring(c.text));
+  }
+}
+
+TEST(ParseEntryTime, TooShortTextPrintsMessageAndKeepsTime) {
+  entry e = entry_at(kLastWriteTime);
+  EXPECT_EQ(captured([&] { parse_entry_time(e, L"2008.01.05"); }),
+            "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05, file=2008/a.html\n");
+  EXPECT_EQ(e.entry_time, kLastWriteTime);
+  EXPECT_EQ(captured([&] { parse_entry_time(e, L""); }),
+            "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) , file=2008/a.html\n");
+  EXPECT_EQ(captured([&] { parse_entry_time(e, L"2008.01.05.18.30"); }),
+            "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05.18.30, "
+            "file=2008/a.html\n");
+  EXPECT_EQ(e.entry_time, kLastWriteTime);
+}
+
+TEST(ParseEntryTime, MomentOutsideSupportedRangePrintsMessageAndKeepsTime) {
+  scoped_time_zone zone("Asia/Tokyo");
+  for (const wchar_t* text :
+       {L"1970.01.01.08.59.59", L"1900.01.01.00.00.00", L"-999.01.01.00.00.00",
+        L"3001.01.01.09.00.00", L"9999.99.99.99.99.99"}) {
+    entry e = entry_at(kLastWriteTime);
+    EXPECT_EQ(captured([&] { parse_entry_time(e, text); }),
+              "err: entry time out of range (1970-01-01 to 3000-12-31 UTC) " +
+                  std::string(text, text + std::wcslen(text)) + ", file=2008/a.html\n");
+    EXPECT_EQ(e.entry_time, kLastWriteTime);
+  }
+  entry first = entry_at(kLastWriteTime);
+  parse_entry_time(first, L"1970.01.01.09.00.00");
+  EXPECT_EQ(first.entry_time, 0);
+  entry last = entry_at(kLastWriteTime);
+  parse_entry_time(last, L"3001.01.01.08.59.59");
+  EXPECT_EQ(last.entry_time, 32535215999);
+}
+
+TEST(EntryTimeRenderings, ShowLocalTime) {
+  scoped_time_zone zone("Asia/Tokyo");
+  const entry january = entry_at(local_seconds(2008, 1, 5, 18, 30, 0));
+  EXPECT_EQ(entry_date_suffix(january), L" (01/05)");
+  EXPECT_EQ(entry_time_text(january), L"Sat Jan 05 18:30:00 2008\n");
+  const entry november = entry_at(local_seconds(2008, 11, 20, 7, 5, 9));
+  EXPECT_EQ(entry_date_suffix(november), L" (11/20)");
+  EXPECT_EQ(entry_time_text(november), L"Thu Nov 20 07:05:09 2008\n");
+  int year = 0;
+  int month = 0;
+  entry_year_month(november, year, month);
+  EXPECT_EQ(year, 2008);
+  EXPECT_EQ(month, 11);
+  // The same moment elsewhere is another local time.
+  scoped_time_zone utc("UTC");
+  EXPECT_EQ(entry_time_text(november), L"Wed Nov 19 22:05:09 2008\n");
+}
+
+TEST(EntryTimeRenderings, KeepTheirFormOutsideSupportedRange) {
+  scoped_time_zone zone("Asia/Tokyo");
+  const entry before = entry_at(-86400 * 400);
+  EXPECT_EQ(entry_time_text(before), L"Thu Jan 01 09:00:00 1970\n");
+  EXPECT_EQ(entry_date_suffix(before), L" (01/01)");
+  const entry after = entry_at(std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(entry_time_text(after), entry_time_text(entry_at(32535215999)));
+  EXPECT_EQ(entry_time_text(after).size(), 25u);
+  EXPECT_EQ(entry_date_suffix(after), L" (01/01)");
+  int year = 0;
+  int month = 0;
+  entry_year_month(after, year, month);
+  EXPECT_EQ(year, 3001);
+  EXPECT_EQ(month, 1);
+  EXPECT_EQ(supported_entry_time(std::numeric_limits<std::int64_t>::min()), 0);
+  EXPECT_EQ(supported_entry_time(kLastWriteTime), kLastWriteTime);
+}
+
+}  // namespace
+}  // namespace diarygen
