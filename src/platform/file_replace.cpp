@@ -64,13 +64,15 @@ void sync_folder(const std::string& file) {
 }  // namespace
 
 std::optional<std::string> read_file_bytes(const std::wstring& file_name) {
-  const int fd = ::open(to_file_name(file_name).c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer that never comes.
+  const int fd = ::open(to_file_name(file_name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat info;
   std::string bytes;
-  bool ok = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  // Only regular files are read: a FIFO or a device could block or never end.
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   if (ok) {
-    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
+    bytes.reserve(static_cast<size_t>(info.st_size));
     ok = read_all(fd, bytes);
   }
   ::close(fd);

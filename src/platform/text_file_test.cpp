@@ -62,6 +62,10 @@ TEST(ReadTextFile, ReportsAMissingFileAndKeepsTheText) {
   EXPECT_EQ(text, L"kept");
   EXPECT_EQ(captured([&] { read_text_file(dir.wpath(), text, false); }),
             "fail to open input file, " + dir.path() + "\n");
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(captured([&] { read_text_file(dir.wfile("fifo"), text, false); }),
+            "fail to open input file, " + dir.file("fifo") + "\n");
+  EXPECT_EQ(text, L"kept");
 }
 
 TEST(WriteTextFile, NewFileIsReportedMissingThenWritten) {
