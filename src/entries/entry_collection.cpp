@@ -1,35 +1,23 @@
 #include "entries/entry_collection.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <set>
-#include <utility>
 
 #include "entries/entry_parser.h"
 #include "fs/basic_filesystem.h"
-#include "platform/file_name.h"
+#include "fs/host_files.h"
 
 namespace diarygen {
 
 namespace {
 
-// A folder as the host knows it (device and inode), whatever path leads to it.
-using folder_identity = std::pair<std::uint64_t, std::uint64_t>;
-using visited_folders = std::set<folder_identity>;
-
-std::optional<folder_identity> identity_of(const path& folder) {
-  struct stat info;
-  if (::stat(to_file_name(folder.text()).c_str(), &info) != 0) return std::nullopt;
-  return folder_identity(info.st_dev, info.st_ino);
-}
+using visited_folders = std::set<host::folder_identity>;
 
 // True unless folder was visited before. A folder whose identity cannot be told counts as new:
 // listing it raises the host's error.
 bool first_visit(const path& folder, visited_folders& visited) {
-  const std::optional<folder_identity> identity = identity_of(folder);
+  const std::optional<host::folder_identity> identity = host::identity_of(folder);
   return !identity || visited.insert(*identity).second;
 }
 

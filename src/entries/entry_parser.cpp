@@ -1,19 +1,14 @@
 #include "entries/entry_parser.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "entries/entry_time.h"
 #include "fs/basic_filesystem.h"
+#include "fs/host_files.h"
 #include "platform/codec.h"
-#include "platform/file_name.h"
 #include "platform/file_replace.h"
 
 namespace diarygen {
@@ -66,19 +61,9 @@ std::wstring page_path(const path& input_folder, const path& source) {
 
 // A dangling link cannot be opened, like any unreadable file, and gives an entry without
 // content; its time is that of the link itself, as its target has none.
-std::int64_t link_write_time(const path& source) {
-  const std::string name = to_file_name(source.text());
-  struct stat info;
-  if (::lstat(name.c_str(), &info) != 0) {
-    throw std::filesystem::filesystem_error("cannot get the last write time", name,
-                                            std::error_code(errno, std::generic_category()));
-  }
-  return static_cast<std::int64_t>(info.st_mtim.tv_sec);
-}
-
 std::int64_t default_entry_time(const path& source) {
-  const std::int64_t seconds =
-      filesystem::exists(source) ? filesystem::last_write_time(source) : link_write_time(source);
+  const std::int64_t seconds = filesystem::exists(source) ? filesystem::last_write_time(source)
+                                                          : host::link_write_time(source);
   return supported_entry_time(seconds);
 }
 
