@@ -19,7 +19,8 @@ TEST(Driver, MissingConfigIsReportedTwiceWaitingAndWritesNothing) {
   site s;
   std::filesystem::remove(s.file("config.txt"));
   const run_result r = s.run(with_input("first line\nsecond line\n"));
-  EXPECT_EQ(r.output, "fail to open input file, config.txtbasic_xml<CharT> search string not found\n");
+  EXPECT_EQ(r.output,
+            "fail to open input file, config.txtbasic_xml<CharT> search string not found\n");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_FALSE(file_exists(s.file("config.txt")));
   EXPECT_FALSE(file_exists(s.file("out/index.rdf")));
@@ -34,16 +35,19 @@ TEST(Driver, BadConfigsEndTheRunWithTheirMessage) {
   const std::string good = cp932(site::default_config());
   const bad_config cases[] = {
       {"empty", "", "basic_xml<CharT> search string not found\n"},
-      {"utf-8 byte-order mark", "\xef\xbb\xbf" + good, "basic_xml<CharT> search string not found\n"},
+      {"utf-8 byte-order mark", "\xef\xbb\xbf" + good,
+       "basic_xml<CharT> search string not found\n"},
       {"not well formed", "<config><in>src</in>", "basic_xml<CharT> search string not found\n"},
       {"trailing backslash in a folder", "<config><in>C:\\src\\</in></config>",
        "basic_xml<CharT> search string not found\n"},
       {"NUL byte cuts the text", good.substr(0, 20) + std::string(1, '\0') + good.substr(20),
        "basic_xml<CharT> search string not found\n"},
-      {"not code page 932", "<config>\x80\xff</config>", "basic_xml<CharT> search string not found\n"},
+      {"not code page 932", "<config>\x80\xff</config>",
+       "basic_xml<CharT> search string not found\n"},
       {"mismatched tag", "<config><in>src</In></config>", "parser<CharT> unmatch tag\n"},
-      {"missing setting", "<config><in>src</in><out>out</out><index>auto</index>"
-                          "<home_addr>h</home_addr></config>",
+      {"missing setting",
+       "<config><in>src</in><out>out</out><index>auto</index>"
+       "<home_addr>h</home_addr></config>",
        "basic_xml<CharT> search string not found\n"},
       {"10 MB line", "<config><x>" + std::string(10 << 20, 'x') + "</x></config>",
        "basic_xml<CharT> search string not found\n"},

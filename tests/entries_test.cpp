@@ -30,8 +30,9 @@ TEST(Entries, NewCategoriesAreNumberedFromTheOldestEntryAfterTheKnownOnes) {
                  "\t\t<name>other</name>\n\t</category>");
   s.write("config.txt", config);
   s.write("src/new.txt", "%entry_time\n2010.01.01.00.00.00\n%entry_category\nfood\n");
-  s.write("src/mid.txt", "%entry_time\n2009.06.01.00.00.00\n%entry_category\ntravel\n"
-                         "%entry_category\nfood\n");
+  s.write("src/mid.txt",
+          "%entry_time\n2009.06.01.00.00.00\n%entry_category\ntravel\n"
+          "%entry_category\nfood\n");
   s.write("src/old.txt", "%entry_time\n2009.01.01.00.00.00\n");
   const run_result r = s.run();
   ASSERT_EQ(r.exit_status, 0) << r.output_utf8();
@@ -47,6 +48,20 @@ TEST(Entries, NewCategoriesAreNumberedFromTheOldestEntryAfterTheKnownOnes) {
 
   const run_result again = s.run();
   EXPECT_NE(again.output_utf8().find("skip config.txt\n"), std::string::npos);
+}
+
+TEST(Entries, FoldersWithATrailingSlashWorkLikeWithout) {
+  site s;
+  std::string config = site::default_config();
+  config.replace(config.find("<in>src</in>"), 12, "<in>src/</in>");
+  config.replace(config.find("<out>out</out>"), 14, "<out>./out/</out>");
+  s.write("config.txt", config);
+  s.write("src/2009/03/a.txt", "%entry_name\nA\n");
+  const run_result r = s.run();
+  ASSERT_EQ(r.exit_status, 0) << r.output_utf8();
+  EXPECT_TRUE(file_exists(s.file("out/2009/03/a.html")));
+  EXPECT_NE(r.output_utf8().find("write " + s.file("out") + "/2009/03/a.html\n"), std::string::npos)
+      << r.output_utf8();
 }
 
 }  // namespace

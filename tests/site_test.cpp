@@ -32,8 +32,9 @@ class three_entry_site : public ::testing::Test {
     s.write("archive.html",
             "<%title>|<%site_name>\nC:<%category_li>\nM:<%month_li>\nN:<%new_li>\n<%entry>\n"
             "<%newer_li>|<%older_li>\n");
-    s.write("rss.rdf", "<rdf about=\"<%rss>\" home=\"<%home_addr>\" name=\"<%site_name>\">\n"
-                       "<seq><%rdf_li></seq>\n<%rdf_item>\n</rdf>\n");
+    s.write("rss.rdf",
+            "<rdf about=\"<%rss>\" home=\"<%home_addr>\" name=\"<%site_name>\">\n"
+            "<seq><%rdf_li></seq>\n<%rdf_item>\n</rdf>\n");
     s.write("src/a.txt",
             "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%entry_category\ntravel\n"
             "%p\n旅の記録\n%p\n");
@@ -44,16 +45,14 @@ class three_entry_site : public ::testing::Test {
   }
 
   std::string header_b() const {
-    return "[" + link("2009/b.html", "B") + "|Fri Mar 20 12:00:00 2009\n|" +
-           category(2, "food") + category(1, "travel") + "]";
+    return "[" + link("2009/b.html", "B") + "|Fri Mar 20 12:00:00 2009\n|" + category(2, "food") +
+           category(1, "travel") + "]";
   }
   std::string header_a() const {
-    return "[" + link("a.html", "A") + "|Thu Mar 05 10:00:00 2009\n|" + category(1, "travel") +
-           "]";
+    return "[" + link("a.html", "A") + "|Thu Mar 05 10:00:00 2009\n|" + category(1, "travel") + "]";
   }
   std::string header_c() const {
-    return "[" + link("z.html", "C") + "|Sun Feb 01 08:00:00 2009\n|" + category(0, "未分類") +
-           "]";
+    return "[" + link("z.html", "C") + "|Sun Feb 01 08:00:00 2009\n|" + category(0, "未分類") + "]";
   }
   std::string lists() const {
     return "C:" + category(2, "food", " (1)") + category(1, "travel", " (2)") +
@@ -72,10 +71,9 @@ TEST_F(three_entry_site, WritesEveryPageExactly) {
   ASSERT_EQ(r.exit_status, 0) << r.output_utf8();
   const std::string out = s.file("out");
   std::string expected_console = "write utf8 " + out + "/index.rdf\n";
-  for (const char* page :
-       {"category/category0.html", "category/category1.html", "category/category2.html",
-        "month/2009.3.html", "month/2009.2.html", "index.html", "2009/b.html", "a.html",
-        "z.html"}) {
+  for (const char* page : {"category/category0.html", "category/category1.html",
+                           "category/category2.html", "month/2009.3.html", "month/2009.2.html",
+                           "index.html", "2009/b.html", "a.html", "z.html"}) {
     expected_console += "fail to open input file, " + out + "/" + page + "\n";
     expected_console += "write " + out + "/" + page + "\n";
   }
@@ -85,7 +83,8 @@ TEST_F(three_entry_site, WritesEveryPageExactly) {
   const std::string top = "|Site|" + kHome + "|Me|" + kHome + "index.rdf\n" + lists();
   const std::string older_a = "<li class=\"older\">Older: <a href=\"" + kHome +
                               "a.html\" title=\"next page\">" + link("a.html", "A") + "</a></li>";
-  const std::string b_page = top + header_b() + "\n<p>line1<br/>line2</p><hr>\n\n|" + older_a + "\n";
+  const std::string b_page =
+      top + header_b() + "\n<p>line1<br/>line2</p><hr>\n\n|" + older_a + "\n";
   EXPECT_EQ(s.read("out/2009/b.html"), "Bee" + b_page);
   EXPECT_EQ(s.read("out/index.html"), "Site" + b_page);
   EXPECT_EQ(s.read("out/a.html"),
@@ -98,9 +97,9 @@ TEST_F(three_entry_site, WritesEveryPageExactly) {
                 "a.html\" title=\"previous page\">" + link("a.html", "A") + "</a></li>|\n");
 
   const std::string archive_top = "|Site\n" + lists();
-  EXPECT_EQ(s.read("out/category/category1.html"),
-            "カテゴリー travel" + archive_top + header_b() + header_a() +
-                "\n<!--newer_li-->|<!--older_li-->\n");
+  EXPECT_EQ(s.read("out/category/category1.html"), "カテゴリー travel" + archive_top + header_b() +
+                                                       header_a() +
+                                                       "\n<!--newer_li-->|<!--older_li-->\n");
   EXPECT_EQ(s.read("out/category/category0.html"),
             "カテゴリー 未分類" + archive_top + header_c() + "\n<!--newer_li-->|<!--older_li-->\n");
   EXPECT_EQ(s.read("out/month/2009.3.html"),
@@ -118,14 +117,17 @@ TEST_F(three_entry_site, WritesEveryPageExactly) {
 
 TEST_F(three_entry_site, FeedIsUtf8WithCrLfAndFixedOffset) {
   ASSERT_EQ(s.run().exit_status, 0);
-  const std::string item_b = "<item rdf:about=\"" + kHome + "2009/b.html\"><title>Bee</title><link>" +
-                             kHome + "2009/b.html</link><description>line1</description>"
+  const std::string item_b = "<item rdf:about=\"" + kHome +
+                             "2009/b.html\"><title>Bee</title><link>" + kHome +
+                             "2009/b.html</link><description>line1</description>"
                              "<dc:date>2009-03-20T12:00:00+09:00</dc:date></item>";
   const std::string item_a = "<item rdf:about=\"" + kHome + "a.html\"><title>A</title><link>" +
-                             kHome + "a.html</link><description>旅の記録</description>"
+                             kHome +
+                             "a.html</link><description>旅の記録</description>"
                              "<dc:date>2009-03-05T10:00:00+09:00</dc:date></item>";
   const std::string item_c = "<item rdf:about=\"" + kHome + "z.html\"><title>C</title><link>" +
-                             kHome + "z.html</link><description>about C</description>"
+                             kHome +
+                             "z.html</link><description>about C</description>"
                              "<dc:date>2009-02-01T08:00:00+09:00</dc:date></item>";
   const auto li = [](const std::string& p) {
     return "<rdf:li rdf:resource=\"" + kHome + p + "\"/>";
@@ -151,10 +153,9 @@ TEST_F(three_entry_site, SecondRunSkipsEveryPageAndRewritesTheFeed) {
   EXPECT_EQ(r.exit_status, 0);
   const std::string out = s.file("out");
   std::string expected = "write utf8 " + out + "/index.rdf\n";
-  for (const char* page :
-       {"category/category0.html", "category/category1.html", "category/category2.html",
-        "month/2009.3.html", "month/2009.2.html", "index.html", "2009/b.html", "a.html",
-        "z.html"}) {
+  for (const char* page : {"category/category0.html", "category/category1.html",
+                           "category/category2.html", "month/2009.3.html", "month/2009.2.html",
+                           "index.html", "2009/b.html", "a.html", "z.html"}) {
     expected += "skip " + out + "/" + page + "\n";
   }
   expected += "skip config.txt\ndone\n";

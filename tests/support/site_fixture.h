@@ -19,10 +19,10 @@ struct run_result {
 };
 
 struct run_options {
-  std::string input;                 // what standard input holds
-  long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
-  std::string user;                  // run as this user (needs root), e.g. "nobody"
-  std::string time_zone = "JST-9";   // TZ of the run, so that local times are known
+  std::string input;                // what standard input holds
+  long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  std::string user;                 // run as this user (needs root), e.g. "nobody"
+  std::string time_zone = "JST-9";  // TZ of the run, so that local times are known
   int timeout_seconds = 120;
 };
 
@@ -50,7 +50,9 @@ class site {
   // A text file of the site decoded to UTF-8 with LF line ends.
   std::string read(const std::string& relative) const;
 
-  run_result run(const run_options& options = {}) const { return run_diarygen(dir_.path(), options); }
+  run_result run(const run_options& options = {}) const {
+    return run_diarygen(dir_.path(), options);
+  }
 
   // The default config.txt text: every setting, an empty category list.
   static std::string default_config(const std::string& extra_children = "");
