@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "capture.h"
 #include "platform/local_time.h"
 
 namespace diarygen::testing {
@@ -54,20 +55,6 @@ inline std::int64_t local_seconds(int year, int month, int day, int hour, int mi
   return seconds;
 }
 
-// What the action printed on standard output.
-inline std::string captured(const std::function<void()>& action) {
-  std::fflush(stdout);
-  ::testing::internal::CaptureStdout();
-  try {
-    action();
-  } catch (...) {
-    std::fflush(stdout);
-    ::testing::internal::GetCapturedStdout();
-    throw;
-  }
-  std::fflush(stdout);
-  return ::testing::internal::GetCapturedStdout();
-}
 
 }  // namespace diarygen::testing
 

@@ -61,12 +61,18 @@ void write_text_file(const std::wstring& content, const std::wstring& file_name,
     console_write(L"skip " + file_name + L"\n");
     return;
   }
-  switch (replace_file(file_name, new_bytes, durable)) {
+  replace_file_reporting(file_name, new_bytes, durable, L"write ", L"fail to open output file, ");
+}
+
+void replace_file_reporting(const std::wstring& file_name, const std::string& bytes,
+                            bool durable, const std::wstring& written_prefix,
+                            const std::wstring& open_failure_prefix) {
+  switch (replace_file(file_name, bytes, durable)) {
     case replace_result::written:
-      console_write(L"write " + file_name + L"\n");
+      console_write(written_prefix + file_name + L"\n");
       break;
     case replace_result::open_failed:
-      console_write(L"fail to open output file, " + file_name);
+      console_write(open_failure_prefix + file_name);
       console_wait_for_line();
       break;
     case replace_result::write_failed:

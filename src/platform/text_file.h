@@ -21,6 +21,14 @@ void read_text_file(const std::wstring& file_name, std::wstring& text, bool wait
 void write_text_file(const std::wstring& content, const std::wstring& file_name,
                      bool durable = false);
 
+// Replaces file_name by bytes whatever it holds, and reports it: written_prefix and the name
+// when done; open_failure_prefix and the name, then a wait, when the file cannot be created or
+// may not be written; "fail to write output file, " and the name, a wait and a failed run when
+// a write fails. The old file stays as it was unless the new one was written whole.
+void replace_file_reporting(const std::wstring& file_name, const std::string& bytes,
+                            bool durable, const std::wstring& written_prefix,
+                            const std::wstring& open_failure_prefix);
+
 }  // namespace diarygen
 
 #endif  // DIARYGEN_PLATFORM_TEXT_FILE_H_

@@ -12,22 +12,17 @@
 #include <functional>
 
 #include "platform/run_status.h"
+#include "capture.h"
 #include "temp_dir.h"
 
 namespace diarygen {
 namespace {
 
+using testing::captured;
 using testing::file_exists;
 using testing::read_bytes;
 using testing::temp_dir;
 using testing::write_bytes;
-
-std::string captured(const std::function<void()>& action) {
-  ::testing::internal::CaptureStdout();
-  action();
-  std::fflush(stdout);
-  return ::testing::internal::GetCapturedStdout();
-}
 
 std::time_t modification_time(const std::string& file) {
   struct stat info {};

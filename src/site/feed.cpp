@@ -6,11 +6,8 @@
 #include "config/site_settings.h"
 #include "entries/entry_time.h"
 #include "platform/codec.h"
-#include "platform/console.h"
-#include "platform/file_replace.h"
 #include "platform/local_time.h"
 #include "platform/placeholder.h"
-#include "platform/run_status.h"
 #include "platform/text_file.h"
 #include "platform/utf8.h"
 
@@ -45,20 +42,8 @@ std::wstring rss_date(const entry& e) {
 }
 
 void write_utf8_file(const std::wstring& text, const std::wstring& file_name) {
-  switch (replace_file(file_name, crlf_line_ends(to_utf8(text)), false)) {
-    case replace_result::written:
-      console_write(L"write utf8 " + file_name + L"\n");
-      break;
-    case replace_result::open_failed:
-      console_write(L"fail to open output file (utf8), " + file_name);
-      console_wait_for_line();
-      break;
-    case replace_result::write_failed:
-      console_write(L"fail to write output file, " + file_name);
-      console_wait_for_line();
-      mark_run_failed();
-      break;
-  }
+  replace_file_reporting(file_name, crlf_line_ends(to_utf8(text)), false, L"write utf8 ",
+                         L"fail to open output file (utf8), ");
 }
 
 void write_rss(const std::wstring& out, const entry_list& entries,

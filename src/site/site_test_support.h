@@ -19,6 +19,7 @@
 #include "entries/category_registry.h"
 #include "entries/entry.h"
 #include "platform/codec.h"
+#include "capture.h"
 #include "platform/local_time.h"
 #include "temp_dir.h"
 
@@ -62,20 +63,6 @@ inline void count_all(const std::vector<entry>& entries) {
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) count_entry_categories(*it);
 }
 
-// What the action printed on standard output.
-inline std::string captured(const std::function<void()>& action) {
-  std::fflush(stdout);
-  ::testing::internal::CaptureStdout();
-  try {
-    action();
-  } catch (...) {
-    std::fflush(stdout);
-    ::testing::internal::GetCapturedStdout();
-    throw;
-  }
-  std::fflush(stdout);
-  return ::testing::internal::GetCapturedStdout();
-}
 
 // Console bytes of wide text (code page 932, line ends as they are).
 inline std::string console_text(const std::wstring& text) { return encode_cp932(text); }
