@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds diarygen and its tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every unit and end-to-end test. Fails on any failure.
+# every unit and end-to-end test, then fuzzes the parsers for half a minute each
+# (scripts/fuzz.sh). Fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -9,3 +10,4 @@ jobs=$(nproc)
 cmake -S . -B build-test -DDIARYGEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
+scripts/fuzz.sh 30

@@ -91,31 +91,35 @@ class basic_xml {
     out += CharT('>');
   }
 
-  // Escape pairs (a backslash and the character after it) are copied as they are, so a text
-  // read from the file is written back unchanged; a bracket outside a pair becomes a backslash.
-  // A written text must not end in an unpaired backslash, which would escape the "<" of the
-  // closing tag: such a backslash is doubled.
+  // A text in the form the parser reads (every backslash starts an escape pair, brackets stand
+  // only in pairs) is written unchanged, so a text read from the file is written back as it
+  // was. In any other text each bracket becomes a backslash; keeping its pairs there could let
+  // such a backslash pair with the backslash of a pair after it and leave that pair's bracket
+  // bare. The written text then holds no bracket, and a lone backslash at its end, which would
+  // escape the "<" of the closing tag, is doubled.
   void write_text(string& out) const {
+    if (is_readable_text(text)) {
+      out += text;
+      return;
+    }
     const size_t start = out.size();
-    for (size_t i = 0; i < text.size(); ++i) {
-      const CharT c = text[i];
-      if (c == kBackslash && i + 1 < text.size()) {
-        out += c;
-        out += text[++i];
-      } else if (c == CharT('<') || c == CharT('>')) {
-        out += kBackslash;
-      } else {
-        out += c;
+    for (const CharT c : text) out += (c == CharT('<') || c == CharT('>')) ? kBackslash : c;
+    size_t trailing = 0;
+    while (out.size() - trailing > start && out[out.size() - 1 - trailing] == kBackslash) {
+      ++trailing;
+    }
+    if (trailing % 2 == 1) out += kBackslash;
+  }
+
+  static bool is_readable_text(const string& t) {
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == kBackslash) {
+        if (++i == t.size()) return false;
+      } else if (t[i] == CharT('<') || t[i] == CharT('>')) {
+        return false;
       }
     }
-    bool unpaired = false;
-    for (size_t i = start; i < out.size(); ++i) {
-      if (out[i] == kBackslash) {
-        unpaired = i + 1 == out.size();
-        ++i;
-      }
-    }
-    if (unpaired) out += kBackslash;
+    return true;
   }
 };
 

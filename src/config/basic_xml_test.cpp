@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/parser.h"
+
 namespace diarygen {
 namespace {
 
@@ -65,10 +67,17 @@ TEST(BasicXml, TextSerialization) {
       {L"ends<", L"ends\\\\"},
       {L"x<\\", L"x\\\\"},
       {L"pair\\\\", L"pair\\\\"},
+      // Not in the form the parser reads: no pair is kept, as one could lose its backslash to
+      // the backslash of a bracket before it.
+      {L"yt>\\<ext", L"yt\\\\\\ext"},
+      {L"a\\<b>", L"a\\\\b\\\\"},
   };
   for (const text_case& c : cases) {
-    EXPECT_EQ(element(L"t", c.text).serialize(), std::wstring(L"<t>") + c.written + L"</t>")
-        << c.text;
+    const std::wstring written = element(L"t", c.text).serialize();
+    EXPECT_EQ(written, std::wstring(L"<t>") + c.written + L"</t>") << c.text;
+    xml read;
+    EXPECT_TRUE(parser<wchar_t>().parse(written, read)) << c.text;
+    EXPECT_EQ(read.serialize(), written) << c.text;
   }
 }
 

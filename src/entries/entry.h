@@ -1,4 +1,5 @@
-// The record of one entry source file: what every page, list and the feed show of it.
+// The record of one entry source file: what every page, list and the feed show of it. The
+// long texts are held compactly, as a run holds every entry until its last page is written.
 #ifndef DIARYGEN_ENTRIES_ENTRY_H_
 #define DIARYGEN_ENTRIES_ENTRY_H_
 
@@ -6,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/compact_text.h"
+
 namespace diarygen {
 
 struct entry {
   std::wstring entry_path;  // page address below the output folder and home_addr, "/"-separated
-  std::wstring entry_body;  // the HTML body: paragraphs and raw blocks in file order
+  compact_text entry_body;  // the HTML body: paragraphs and raw blocks in file order
   std::wstring entry_name;  // the text of every link to the entry
   std::wstring title;       // the page title; may be empty
-  std::wstring rss;         // the feed description
+  compact_text rss;         // the feed description
   std::vector<std::wstring> entry_category;  // in source order, no two equal
   std::int64_t entry_time = 0;               // seconds since 1970-01-01 00:00:00 UTC
 };

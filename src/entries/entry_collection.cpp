@@ -35,12 +35,25 @@ void collect_items(const path& input_folder, const std::vector<path>& items, ent
   }
 }
 
+// The input folder and every real folder above it count as visited: those above hold the input
+// folder, so a link up to one of them leads back into the walk, and their other files (the
+// templates, config.txt) are not entries. The kernel resolves each "..", links included.
+void visit_input_folder_and_above(const path& input_folder, visited_folders& visited) {
+  path folder = input_folder;
+  for (;;) {
+    const std::optional<host::folder_identity> identity = host::identity_of(folder);
+    // The root is its own parent, which ends the climb.
+    if (!identity || !visited.insert(*identity).second) return;
+    folder /= L"..";
+  }
+}
+
 }  // namespace
 
 void collect_entries(const path& input_folder, const std::vector<path>& items,
                      entry_list& entries) {
   visited_folders visited;
-  first_visit(input_folder, visited);
+  visit_input_folder_and_above(input_folder, visited);
   collect_items(input_folder, items, entries, visited);
   std::stable_sort(entries.begin(), entries.end(),
                    [](const entry& a, const entry& b) { return a.entry_time > b.entry_time; });

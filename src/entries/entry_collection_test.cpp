@@ -96,6 +96,14 @@ TEST_F(CollectEntries, WalksEveryRealFolderOnce) {
   EXPECT_EQ(pages, (std::vector<std::wstring>{L"2009/b.html", L"2008/a.html"}));
 }
 
+// The folders above hold the input folder itself, and files that are no entries.
+TEST_F(CollectEntries, LinksToFoldersAboveTheInputFolderAreNotFollowed) {
+  add("2008/a.txt", 1);
+  std::filesystem::create_directory_symlink("../..", dir.file("2008/parent"));
+  std::filesystem::create_directory_symlink("/", dir.file("2008/root"));
+  EXPECT_EQ(collected_folder(), (std::vector<std::wstring>{L"2008/a.html"}));
+}
+
 TEST_F(CollectEntries, DanglingLinkIsAnEmptyEntry) {
   add("a.txt", 5);
   std::filesystem::create_symlink(dir.file("missing"), dir.file("gone.txt"));

@@ -75,29 +75,30 @@ std::int64_t default_entry_time(const path& source) {
   throw message;
 }
 
-void read_paragraph(line_reader& lines, entry& e) {
-  e.entry_body += L"<p>";
+void read_paragraph(line_reader& lines, entry& e, std::wstring& body) {
+  body += L"<p>";
   bool first = true;
   std::wstring_view line;
   while (lines.next(line) && line != L"%p") {
     if (e.rss.empty()) e.rss = strip_tags(std::wstring(line));
-    if (!first) e.entry_body += L"<br/>";
-    e.entry_body += line;
+    if (!first) body += L"<br/>";
+    body += line;
     first = false;
   }
-  e.entry_body += L"</p>";
+  body += L"</p>";
 }
 
-void read_raw_block(line_reader& lines, entry& e) {
+void read_raw_block(line_reader& lines, std::wstring& body) {
   std::wstring_view line;
   while (lines.next(line) && line != L"%") {
-    e.entry_body += line;
-    e.entry_body += L'\n';
+    body += line;
+    body += L'\n';
   }
 }
 
 void read_directives(const std::wstring& text, const path& source, entry& e) {
   line_reader lines(text);
+  std::wstring body;
   std::wstring_view line;
   while (lines.next(line)) {
     if (line == L"%entry_name") {
@@ -111,13 +112,14 @@ void read_directives(const std::wstring& text, const path& source, entry& e) {
     } else if (line == L"%rss") {
       e.rss = lines.value();
     } else if (line == L"%p") {
-      read_paragraph(lines, e);
+      read_paragraph(lines, e, body);
     } else if (line == L"%") {
-      read_raw_block(lines, e);
+      read_raw_block(lines, body);
     } else {
       throw_bad_syntax(line, source);
     }
   }
+  e.entry_body = body;
 }
 
 // Removes the text from the first occurrence of opener to the last ">" after it, as the
@@ -144,8 +146,11 @@ std::wstring strip_tags(const std::wstring& line) {
 entry parse_entry(const path& input_folder, const path& source) {
   entry e;
   e.entry_path = page_path(input_folder, source);
-  e.entry_time = default_entry_time(source);
-  std::optional<std::string> bytes = read_file_bytes(source.text());
+  // The time of the opened file is the one a look-up by name gives; only a file that cannot be
+  // opened is looked up by name.
+  std::optional<std::int64_t> modified;
+  std::optional<std::string> bytes = read_file_bytes(source.text(), &modified);
+  e.entry_time = modified ? supported_entry_time(*modified) : default_entry_time(source);
   if (!bytes) return e;
   const std::wstring text = text_from_disk(*bytes);
   bytes.reset();

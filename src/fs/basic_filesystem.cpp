@@ -1,12 +1,15 @@
 #include "fs/basic_filesystem.h"
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <boost/regex.hpp>
 
 #include "fs/host_files.h"
+#include "platform/file_name.h"
 
 namespace diarygen {
 
@@ -32,6 +35,17 @@ void require_single_name(const path& name) {
   if (name.empty() || name.has_branch()) {
     throw std::invalid_argument("basic_filesystem<CharT,TraitT> passing path has branch");
   }
+}
+
+// A backslash is a separator in the path form, so a name holding one would name another file:
+// "..\x.txt" one folder up, "a\b.txt" inside a folder "a". The listing refuses such a name
+// rather than hand on a path that leads elsewhere, outside the folder maybe.
+void require_name_without_backslash(const path& folder, const std::wstring& name) {
+  if (name.find(L'\\') == std::wstring::npos) return;
+  throw std::filesystem::filesystem_error(
+      "cannot list a name holding a backslash",
+      std::filesystem::path(to_file_name(folder.text()) + "/" + to_file_name(name)),
+      std::make_error_code(std::errc::invalid_argument));
 }
 
 }  // namespace
@@ -69,7 +83,10 @@ path basic_filesystem<CharT, TraitT>::split_leaf(path& p) {
 template <class CharT, class TraitT>
 std::vector<path> basic_filesystem<CharT, TraitT>::list_dir(const path& folder) {
   std::vector<path> entries;
-  for (const std::wstring& name : host::folder_names(folder)) entries.push_back(folder / name);
+  for (const std::wstring& name : host::folder_names(folder)) {
+    require_name_without_backslash(folder, name);
+    entries.push_back(folder / name);
+  }
   return entries;
 }
 
@@ -157,6 +174,11 @@ std::vector<path> basic_filesystem<CharT, TraitT>::glob_path(const path& base,
 
 template <class CharT, class TraitT>
 std::vector<path> basic_filesystem<CharT, TraitT>::list_folder(const path& folder) {
+  // An existing folder lists as itself: resolving it component by component from the root, as
+  // glob_path does, gives the same entries but costs the folder's depth on every listing, which
+  // makes a walk down deep folders cubic in their depth.
+  const path complete = complete_path(folder);
+  if (is_folder(complete)) return list_dir(complete);
   return glob_path(folder, L".");
 }
 

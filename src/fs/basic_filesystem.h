@@ -26,7 +26,9 @@ class basic_filesystem {
   // Returns the leaf of p; p becomes its branch.
   static path split_leaf(path& p);
 
-  // The entries of folder as folder + "/" + name, in the host's enumeration order.
+  // The entries of folder as folder + "/" + name, in the host's enumeration order. A name
+  // holding a backslash, which the path form would read as a separator, raises
+  // std::filesystem::filesystem_error.
   static std::vector<path> list_dir(const path& folder);
 
   // Moves folder to the entry name, or, when there is none, to the only entry whose whole

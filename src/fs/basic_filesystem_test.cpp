@@ -262,16 +262,25 @@ TEST(GlobLeaf, RaisesTheArgumentErrorForAnEmptyNameOrABranch) {
   EXPECT_TRUE(out.empty());
 }
 
-// A name holding a backslash is stored with "/" in its place, so its listed path names no
-// entry; listing must still end.
-TEST(GlobLeaf, EndsForANameHoldingABackslash) {
-  temp_dir dir;
-  make_entries(dir, {"x\\y"});
-  const std::vector<std::wstring> expected = {dir.wfile("x/y")};
-  std::vector<path> out;
-  filesystem::glob_leaf(dir.wpath(), L"y", out);
-  EXPECT_EQ(texts(out), expected);
-  EXPECT_EQ(texts(filesystem::list_folder(dir.wpath())), expected);
+// A name holding a backslash would be stored with "/" in its place and name another entry, one
+// folder up for "..\x"; the listing raises instead, and the lenient steps answer false.
+TEST(ListDir, RaisesForANameHoldingABackslash) {
+  for (const char* name : {"x\\y", "..\\x", "\\x", "x\\"}) {
+    temp_dir dir;
+    make_entries(dir, {"a.txt", name, "x"});
+    try {
+      filesystem::list_dir(dir.wpath());
+      ADD_FAILURE() << "no error for " << name;
+    } catch (const std::filesystem::filesystem_error& e) {
+      EXPECT_EQ(e.path1().string(), dir.file(name));
+      EXPECT_EQ(e.code(), std::errc::invalid_argument);
+    }
+    EXPECT_THROW(filesystem::list_folder(dir.wpath()), std::filesystem::filesystem_error);
+    std::vector<path> out;
+    EXPECT_THROW(filesystem::glob_leaf(dir.wpath(), L"y", out), std::filesystem::filesystem_error);
+    path folder = dir.wpath();
+    EXPECT_FALSE(filesystem::find_leaf(folder, L"y"));
+  }
 }
 
 TEST(GlobPath, ResolvesEveryComponentButTheLastToOneEntry) {

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/file_name.h"
 
@@ -70,21 +73,27 @@ path current_folder() { return from_file_name(stdfs::current_path().native()); }
 path resolve(const path& p) {
   if (p.empty()) return p;
   const std::wstring text = p.is_complete() ? p.text() : (current_folder() / p).text();
-  std::vector<std::wstring> components;
+  // Components are appended to resolved as "/" + name; ".." takes the last one off again.
+  std::wstring resolved;
+  resolved.reserve(text.size());
+  std::vector<std::wstring::size_type> starts;  // where each kept component's "/" is
   std::wstring::size_type start = 0;
   while (start <= text.size()) {
     auto end = text.find(L'/', start);
     if (end == std::wstring::npos) end = text.size();
-    const std::wstring component = text.substr(start, end - start);
+    const std::wstring_view component = std::wstring_view(text).substr(start, end - start);
     if (component == L"..") {
-      if (!components.empty()) components.pop_back();
+      if (!starts.empty()) {
+        resolved.resize(starts.back());
+        starts.pop_back();
+      }
     } else if (!component.empty() && component != L".") {
-      components.push_back(component);
+      starts.push_back(resolved.size());
+      resolved += L'/';
+      resolved += component;
     }
     start = end + 1;
   }
-  std::wstring resolved;
-  for (const std::wstring& component : components) resolved += L"/" + component;
   return resolved.empty() ? L"/" : resolved;
 }
 

@@ -2,7 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 namespace diarygen {
@@ -42,9 +45,67 @@ converter& encoder() {
   return c;
 }
 
-}  // namespace
+// The conversion is stateless and a character has at most two bytes, so what the converter
+// makes of the byte at a position depends on that byte and the next one only. Each answer is
+// asked of the converter once and kept in a table; whole texts are then converted by table
+// lookups, with the same result as converting them in one piece. Should the converter ever
+// answer in a way this does not expect, the texts are converted in one piece as a whole.
+constexpr std::uint32_t kStateMask = 3u << 30;
+constexpr std::uint32_t kOneByte = 1u << 30;
+constexpr std::uint32_t kTwoBytes = 2u << 30;
+constexpr std::uint32_t kBadByte = 3u << 30;
+constexpr std::uint32_t kCharMask = 0xFFFFFF;
 
-std::wstring decode_cp932(std::string_view bytes) {
+struct decode_tables {
+  std::uint32_t pair[1 << 16] = {};  // by first byte * 256 + next byte
+  std::uint32_t last[1 << 8] = {};   // a byte at the end of the text
+  bool usable = true;
+};
+
+decode_tables& decode_table() {
+  static decode_tables tables;
+  return tables;
+}
+
+// What the converter makes of the bytes at the start of in (one or two bytes): 0 when its
+// answer is not one of the expected ones.
+std::uint32_t ask_decoder(const unsigned char* bytes, size_t size) {
+  char in_bytes[2] = {static_cast<char>(bytes[0]), size > 1 ? static_cast<char>(bytes[1]) : '\0'};
+  wchar_t out_char = 0;
+  char* in = in_bytes;
+  size_t in_left = size;
+  char* out = reinterpret_cast<char*>(&out_char);
+  size_t out_left = sizeof out_char;
+  converter& c = decoder();
+  c.reset();
+  const bool done = c.convert(in, in_left, out, out_left);
+  const int error = done ? 0 : errno;
+  c.reset();
+  const size_t consumed = size - in_left;
+  const bool produced = out_left == 0;
+  const auto code = static_cast<std::uint32_t>(out_char);
+  if (produced && code <= kCharMask) {
+    if (consumed == 1) return kOneByte | code;
+    if (consumed == 2) return kTwoBytes | code;
+  }
+  if (!produced && consumed == 0 && (error == EILSEQ || (error == EINVAL && size == 1))) {
+    return kBadByte;
+  }
+  return 0;
+}
+
+// The table entry for the byte at position i of bytes; 0 when the tables cannot be used.
+std::uint32_t decode_entry(decode_tables& t, const unsigned char* bytes, size_t i, size_t size) {
+  std::uint32_t* slot = i + 1 < size ? &t.pair[(bytes[i] << 8) | bytes[i + 1]] : &t.last[bytes[i]];
+  if (*slot == 0) {
+    *slot = ask_decoder(bytes + i, i + 1 < size ? 2 : 1);
+    if (*slot == 0) t.usable = false;
+  }
+  return *slot;
+}
+
+// Decoding in one piece, the reference the tables follow.
+std::wstring decode_whole(std::string_view bytes) {
   // Every byte gives at most one character.
   std::wstring out(bytes.size(), L'\0');
   char* in = const_cast<char*>(bytes.data());
@@ -67,35 +128,274 @@ std::wstring decode_cp932(std::string_view bytes) {
   return out;
 }
 
-std::string encode_cp932(std::wstring_view text) {
-  std::string out(text.size() * 2 + 16, '\0');
-  char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(text.data()));
-  size_t in_left = text.size() * sizeof(wchar_t);
-  size_t used = 0;
-  converter& c = encoder();
-  c.reset();
-  while (in_left > 0) {
-    char* out_ptr = out.data() + used;
-    size_t out_left = out.size() - used;
-    const bool done = c.convert(in, in_left, out_ptr, out_left);
-    used = out_ptr - out.data();
-    if (done) break;
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2);
-    } else if (errno == EILSEQ || errno == EINVAL) {
-      const auto code = static_cast<unsigned long>(*reinterpret_cast<const wchar_t*>(in));
-      const std::string reference = "&#" + std::to_string(code) + ";";
-      if (out.size() - used < reference.size()) out.resize(out.size() * 2 + reference.size());
-      out.replace(used, reference.size(), reference);
-      used += reference.size();
-      in += sizeof(wchar_t);
-      in_left -= sizeof(wchar_t);
-      c.reset();
-    } else {
-      throw std::runtime_error("code page 932 conversion failed");
+// True when bytes 0x00 to 0x7F decode to U+0000 to U+007F whatever follows them. In code page
+// 932 no such byte starts a two-byte character; the converter's answers for each of them,
+// followed by bytes of every range and at the end, confirm it before runs of them are copied.
+bool ascii_decodes_as_is() {
+  static const bool as_is = [] {
+    decode_tables& t = decode_table();
+    for (unsigned char b = 0; b < 0x80; ++b) {
+      for (const unsigned char next : {0x00, 0x41, 0x7f, 0x81, 0xa1, 0xe0, 0xfd, 0xff}) {
+        const unsigned char pair[2] = {b, next};
+        if (decode_entry(t, pair, 0, 2) != (kOneByte | b)) return false;
+      }
+      if (decode_entry(t, &b, 0, 1) != (kOneByte | b)) return false;
+    }
+    return true;
+  }();
+  return as_is;
+}
+
+// Decodes bytes by the tables into out; false (out in an unspecified state) when the tables
+// cannot be used.
+bool decode_by_table(std::string_view bytes, std::wstring& out) {
+  decode_tables& t = decode_table();
+  if (!t.usable) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  out.resize(size);
+  wchar_t* o = out.data();
+  const bool ascii = ascii_decodes_as_is();
+  constexpr size_t kBlock = 8;
+  size_t i = 0;
+  while (i < size) {
+    if (ascii && i + kBlock <= size) {
+      unsigned char bits = 0;
+      for (size_t k = 0; k < kBlock; ++k) bits |= b[i + k];
+      if (bits < 0x80) {
+        for (size_t k = 0; k < kBlock; ++k) o[k] = static_cast<wchar_t>(b[i + k]);
+        o += kBlock;
+        i += kBlock;
+        continue;
+      }
+    }
+    const std::uint32_t e = decode_entry(t, b, i, size);
+    switch (e & kStateMask) {
+      case kOneByte:
+        *o++ = static_cast<wchar_t>(e & kCharMask);
+        i += 1;
+        break;
+      case kTwoBytes:
+        *o++ = static_cast<wchar_t>(e & kCharMask);
+        i += 2;
+        break;
+      case kBadByte:
+        *o++ = L'\uFFFD';
+        i += 1;
+        break;
+      default:
+        return false;
     }
   }
-  out.resize(used);
+  out.resize(static_cast<size_t>(o - out.data()));
+  return true;
+}
+
+// Encoding, one character at a time: for U+0000 to U+FFFF the converter's answer is kept.
+constexpr std::uint32_t kMapped = 1u << 30;      // length in bits 16-17, bytes in bits 0-15
+constexpr std::uint32_t kUnmappable = 2u << 30;  // written as a character reference
+constexpr std::uint32_t kUnusual = 3u << 30;     // asked of the converter every time
+
+std::uint32_t (&encode_table())[1 << 16] {
+  static std::uint32_t table[1 << 16] = {};
+  return table;
+}
+
+// The converter's bytes for c; false when c cannot be represented.
+bool ask_encoder(wchar_t c, std::string& bytes) {
+  char out_bytes[16];
+  char* in = reinterpret_cast<char*>(&c);
+  size_t in_left = sizeof c;
+  char* out = out_bytes;
+  size_t out_left = sizeof out_bytes;
+  converter& conv = encoder();
+  conv.reset();
+  const bool done = conv.convert(in, in_left, out, out_left);
+  const int error = done ? 0 : errno;
+  conv.reset();
+  if (done) {
+    bytes.assign(out_bytes, sizeof out_bytes - out_left);
+    return true;
+  }
+  if (error == EILSEQ || error == EINVAL) return false;
+  throw std::runtime_error("code page 932 conversion failed");
+}
+
+std::uint32_t encode_entry(wchar_t c) {
+  std::uint32_t& slot = encode_table()[static_cast<std::uint32_t>(c)];
+  if (slot == 0) {
+    std::string bytes;
+    if (!ask_encoder(c, bytes)) {
+      slot = kUnmappable;
+    } else if (bytes.size() <= 2) {
+      std::uint32_t packed = 0;
+      for (unsigned char byte : bytes) packed = (packed << 8) | byte;
+      slot = kMapped | static_cast<std::uint32_t>(bytes.size() << 16) | packed;
+    } else {
+      slot = kUnusual;
+    }
+  }
+  return slot;
+}
+
+std::string character_reference(wchar_t c) {
+  return "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+}
+
+// True when U+0000 to U+007F are written as the bytes 0x00 to 0x7F, as the converter's answers
+// for them say; then these characters need no table look-up.
+bool ascii_as_is() {
+  static const bool as_is = [] {
+    for (wchar_t c = 0; c < 0x80; ++c) {
+      if (encode_entry(c) != (kMapped | (1u << 16) | static_cast<std::uint32_t>(c))) return false;
+    }
+    return true;
+  }();
+  return as_is;
+}
+
+// Appends the code page 932 form of text to out; with crlf, every LF byte of it is preceded by
+// a CR byte.
+void append_encoded(std::wstring_view text, std::string& out, bool crlf) {
+  // Two bytes hold any character but a reference, a CR LF pair included.
+  size_t used = out.size();
+  out.resize(used + 2 * text.size());
+  char* o = out.data() + used;
+  const bool ascii = ascii_as_is();
+  constexpr size_t kBlock = 8;
+  // Blocks of ASCII characters other than LF are copied as they are; any other block is
+  // written one character at a time.
+  auto plain_block = [&](size_t i) {
+    std::uint32_t bits = 0;
+    bool line_end = false;
+    for (size_t k = 0; k < kBlock; ++k) {
+      bits |= static_cast<std::uint32_t>(text[i + k]);
+      line_end |= text[i + k] == L'\n';
+    }
+    return bits < 0x80 && !line_end;
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    if (ascii && i + kBlock <= text.size() && plain_block(i)) {
+      for (size_t k = 0; k < kBlock; ++k) o[k] = static_cast<char>(text[i + k]);
+      o += kBlock;
+      i += kBlock;
+      continue;
+    }
+    for (const size_t stop = std::min(text.size(), i + kBlock); i < stop; ++i) {
+      const wchar_t c = text[i];
+      if (ascii && c >= 0 && c < 0x80) {
+        if (crlf && c == L'\n') *o++ = '\r';
+        *o++ = static_cast<char>(c);
+        continue;
+      }
+      const auto code = static_cast<std::uint32_t>(c);
+      const std::uint32_t e = code < (1u << 16) ? encode_entry(c) : kUnusual;
+      const auto high = static_cast<char>(e >> 8);
+      const auto low = static_cast<char>(e);
+      const std::uint32_t length = (e & kStateMask) == kMapped ? (e >> 16) & 3u : 0;
+      if (length == 1) {
+        if (crlf && low == '\n') *o++ = '\r';
+        *o++ = low;
+      } else if (length == 2 && high != '\n' && low != '\n') {
+        *o++ = high;
+        *o++ = low;
+      } else {
+        std::string bytes;
+        if ((e & kStateMask) == kUnmappable || !ask_encoder(c, bytes)) {
+          bytes = character_reference(c);
+        }
+        // Room for these bytes, CRs included, and two for each character still to come.
+        used = static_cast<size_t>(o - out.data());
+        out.resize(used + 2 * bytes.size() + 2 * (text.size() - i - 1));
+        o = out.data() + used;
+        for (const char byte : bytes) {
+          if (crlf && byte == '\n') *o++ = '\r';
+          *o++ = byte;
+        }
+      }
+    }
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+}
+
+// disk_text_equals decoding one character at a time, so that a text that differs early costs
+// little; nothing when the tables cannot be used.
+std::optional<bool> streamed_text_equals(std::string_view bytes,
+                                         const std::vector<std::wstring_view>& pieces) {
+  decode_tables& t = decode_table();
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t i = 0;
+  bool usable = t.usable;
+  // The next decoded character; false at the end of the bytes or when the tables fail.
+  auto next_decoded = [&](wchar_t& c) {
+    if (i >= size || !usable) return false;
+    const std::uint32_t e = decode_entry(t, b, i, size);
+    switch (e & kStateMask) {
+      case kOneByte:
+        c = static_cast<wchar_t>(e & kCharMask);
+        i += 1;
+        return true;
+      case kTwoBytes:
+        c = static_cast<wchar_t>(e & kCharMask);
+        i += 2;
+        return true;
+      case kBadByte:
+        c = L'\uFFFD';
+        i += 1;
+        return true;
+      default:
+        usable = false;
+        return false;
+    }
+  };
+  bool have_pending = false;
+  wchar_t pending = 0;
+  // The next character of the text as read from disk: CR LF joined, ending at the first NUL.
+  auto next_char = [&](wchar_t& c) {
+    if (have_pending) {
+      c = pending;
+      have_pending = false;
+    } else if (!next_decoded(c)) {
+      return false;
+    }
+    wchar_t following;
+    if (c == L'\r' && next_decoded(following)) {
+      if (following == L'\n') {
+        c = L'\n';
+      } else {
+        pending = following;
+        have_pending = true;
+      }
+    }
+    return c != L'\0';
+  };
+  wchar_t c;
+  for (std::wstring_view piece : pieces) {
+    for (const wchar_t expected : piece) {
+      if (!next_char(c) || c != expected) {
+        if (!usable) return std::nullopt;
+        return false;
+      }
+    }
+  }
+  const bool longer = next_char(c);
+  if (!usable) return std::nullopt;
+  return !longer;
+}
+
+}  // namespace
+
+std::wstring decode_cp932(std::string_view bytes) {
+  std::wstring out;
+  if (decode_by_table(bytes, out)) return out;
+  return decode_whole(bytes);
+}
+
+std::string encode_cp932(std::wstring_view text) {
+  std::string out;
+  append_encoded(text, out, false);
   return out;
 }
 
@@ -110,7 +410,15 @@ std::wstring text_from_disk(std::string_view bytes) {
   return text;
 }
 
-std::string text_to_disk(std::wstring_view text) { return crlf_line_ends(encode_cp932(text)); }
+std::string text_to_disk(std::wstring_view text) {
+  std::string out;
+  append_encoded(text, out, true);
+  return out;
+}
+
+void append_text_to_disk(std::wstring_view text, std::string& out) {
+  append_encoded(text, out, true);
+}
 
 std::string crlf_line_ends(std::string_view bytes) {
   std::string out;
@@ -120,6 +428,19 @@ std::string crlf_line_ends(std::string_view bytes) {
     out += c;
   }
   return out;
+}
+
+bool disk_text_equals(std::string_view bytes, const std::vector<std::wstring_view>& pieces) {
+  if (const std::optional<bool> equal = streamed_text_equals(bytes, pieces)) return *equal;
+  std::wstring text = text_from_disk(bytes);
+  const size_t nul = text.find(L'\0');
+  if (nul != std::wstring::npos) text.resize(nul);
+  std::wstring_view rest = text;
+  for (std::wstring_view piece : pieces) {
+    if (rest.substr(0, piece.size()) != piece) return false;
+    rest.remove_prefix(piece.size());
+  }
+  return rest.empty();
 }
 
 }  // namespace diarygen

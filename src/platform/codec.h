@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace diarygen {
 
@@ -20,6 +21,13 @@ std::string encode_cp932(std::wstring_view text);
 // (every LF becomes CR LF, then encode). No byte-order mark is written or skipped.
 std::wstring text_from_disk(std::string_view bytes);
 std::string text_to_disk(std::wstring_view text);
+
+// Appends text_to_disk(text) to out.
+void append_text_to_disk(std::wstring_view text, std::string& out);
+
+// True when the text of bytes as read from disk (text_from_disk, up to its first NUL) equals
+// the concatenation of pieces. Decodes only as far as the first difference.
+bool disk_text_equals(std::string_view bytes, const std::vector<std::wstring_view>& pieces);
 
 // Text mode line ends only, for the UTF-8 feed: every LF becomes CR LF.
 std::string crlf_line_ends(std::string_view bytes);

@@ -1,6 +1,12 @@
 #include "platform/codec.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <vector>
 
 namespace diarygen {
 namespace {
@@ -44,6 +50,141 @@ TEST(TextMode, TranslatesLineEndsBothWays) {
   EXPECT_EQ(text_to_disk(L"a\nb\n"), "a\r\nb\r\n");
   EXPECT_EQ(text_from_disk(text_to_disk(L"\u65e5\u8a18\n%p\n")), L"\u65e5\u8a18\n%p\n");
   EXPECT_EQ(crlf_line_ends("x\ny"), "x\r\ny");
+}
+
+// The converter used in one piece over a whole text, as the codec's results must be.
+std::string iconv_whole(const char* to, const char* from, std::string_view in_bytes,
+                        size_t unit_out, bool marks_bad_input) {
+  iconv_t cd = iconv_open(to, from);
+  std::string out(in_bytes.size() * 8 + 16, '\0');
+  char* in = const_cast<char*>(in_bytes.data());
+  size_t in_left = in_bytes.size();
+  char* o = out.data();
+  size_t o_left = out.size();
+  while (in_left > 0 && iconv(cd, &in, &in_left, &o, &o_left) == static_cast<size_t>(-1)) {
+    if (errno != EILSEQ && errno != EINVAL) break;
+    const size_t unit_in = marks_bad_input ? 1 : sizeof(wchar_t);
+    if (marks_bad_input) {
+      const wchar_t mark = L'\uFFFD';
+      std::memcpy(o, &mark, unit_out);
+    } else {
+      wchar_t c;
+      std::memcpy(&c, in, sizeof c);
+      const std::string reference = "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+      std::memcpy(o, reference.data(), reference.size());
+      o += reference.size() - unit_out;
+      o_left -= reference.size() - unit_out;
+    }
+    o += unit_out;
+    o_left -= unit_out;
+    in += unit_in;
+    in_left -= unit_in;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  out.resize(out.size() - o_left);
+  return out;
+}
+
+std::wstring reference_decode(std::string_view bytes) {
+  const std::string out = iconv_whole("WCHAR_T", "CP932", bytes, sizeof(wchar_t), true);
+  return std::wstring(reinterpret_cast<const wchar_t*>(out.data()), out.size() / sizeof(wchar_t));
+}
+
+std::string reference_encode(std::wstring_view text) {
+  return iconv_whole(
+      "CP932", "WCHAR_T",
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)),
+      0, false);
+}
+
+std::string random_bytes(std::mt19937& random, size_t size) {
+  // Lead bytes, trail bytes, CR, LF and NUL, often enough to meet each other.
+  static const unsigned char kBytes[] = {0x00, 0x0a, 0x0d, 0x20, 0x41, 0x5c, 0x7e, 0x7f,
+                                         0x80, 0x81, 0x82, 0x9f, 0xa0, 0xa1, 0xdf, 0xe0,
+                                         0xef, 0xf0, 0xfc, 0xfd, 0xff, 0x40, 0x9e, 0x87};
+  std::string bytes;
+  for (size_t i = 0; i < size; ++i) {
+    bytes +=
+        static_cast<char>(random() % 3 == 0 ? random() % 256 : kBytes[random() % sizeof kBytes]);
+  }
+  return bytes;
+}
+
+TEST(Cp932Tables, DecodeEveryBytePairAsTheConverterDoesInOnePiece) {
+  std::string all_pairs;
+  for (int first = 0; first < 256; ++first) {
+    for (int next = 0; next < 256; ++next) {
+      all_pairs += static_cast<char>(first);
+      all_pairs += static_cast<char>(next);
+    }
+  }
+  EXPECT_EQ(decode_cp932(all_pairs), reference_decode(all_pairs));
+  std::mt19937 random(932);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string bytes = random_bytes(random, random() % 12);
+    ASSERT_EQ(decode_cp932(bytes), reference_decode(bytes)) << round;
+  }
+}
+
+TEST(Cp932Tables, EncodeEveryCharacterAsTheConverterDoesInOnePiece) {
+  std::wstring all;
+  for (wchar_t c = 0; c < 0x10000; ++c) all += c;
+  all += L"\U0001F600\U0010FFFF";
+  all += static_cast<wchar_t>(0x110000);
+  all += static_cast<wchar_t>(-1);
+  EXPECT_EQ(encode_cp932(all), reference_encode(all));
+  EXPECT_EQ(text_to_disk(all), crlf_line_ends(reference_encode(all)));
+  std::string appended = "kept";
+  append_text_to_disk(all, appended);
+  EXPECT_EQ(appended, "kept" + text_to_disk(all));
+}
+
+// The text read_text_file gives for bytes.
+std::wstring read_text(std::string_view bytes) {
+  std::wstring text = text_from_disk(bytes);
+  const size_t nul = text.find(L'\0');
+  if (nul != std::wstring::npos) text.resize(nul);
+  return text;
+}
+
+TEST(DiskTextEquals, AgreesWithDecodingTheWholeFile) {
+  struct equals_case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::wstring_view> pieces;
+    bool equal;
+  };
+  const equals_case cases[] = {
+      {"same text in pieces", "a\r\nb\x82\xa0", {L"a\n", L"b", L"\u3042"}, true},
+      {"LF-only line ends", "a\nb\n", {L"a\nb\n"}, true},
+      {"lone CR kept", "a\rb\r", {L"a\rb\r"}, true},
+      {"CR CR LF", "\r\r\n", {L"\r\n"}, true},
+      {"text ends at NUL", std::string("ab\0cd", 5), {L"ab"}, true},
+      {"CR before NUL", std::string("a\r\0", 3), {L"a\r"}, true},
+      {"bad byte reads as mark", "a\x80", {L"a\ufffd"}, true},
+      {"file longer", "abc", {L"ab"}, false},
+      {"file shorter", "ab", {L"ab", L"c"}, false},
+      {"different character", "abd", {L"abc"}, false},
+      {"empty file, empty text", "", {}, true},
+      {"empty file, text", "", {L"x"}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(disk_text_equals(c.bytes, c.pieces), c.equal) << c.name;
+  }
+  std::mt19937 random(8);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string bytes = random_bytes(random, random() % 10);
+    std::wstring text = read_text(bytes);
+    const size_t cut = text.empty() ? 0 : random() % (text.size() + 1);
+    const std::wstring_view view = text;
+    ASSERT_TRUE(disk_text_equals(bytes, {view.substr(0, cut), view.substr(cut)})) << round;
+    if (!text.empty()) {
+      text[random() % text.size()] ^= 1;
+      ASSERT_FALSE(disk_text_equals(bytes, {text})) << round;
+    }
+    ASSERT_FALSE(disk_text_equals(bytes, {read_text(bytes), L"x"})) << round;
+  }
 }
 
 }  // namespace

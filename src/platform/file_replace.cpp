@@ -12,17 +12,27 @@ namespace diarygen {
 
 namespace {
 
-bool read_all(int fd, std::string& bytes) {
-  char buffer[1 << 16];
+// Reads the whole file straight into bytes; size is its size when it was opened. One byte more
+// is asked for, so that a file of that size is read in one call: a read that comes back short at
+// exactly that size has met the end of the file. Otherwise reading goes on until a read gives
+// nothing.
+bool read_all(int fd, size_t size, std::string& bytes) {
+  bytes.resize(size + 1);
+  size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return true;
+    if (used == bytes.size()) bytes.resize(2 * bytes.size());
+    const size_t wanted = bytes.size() - used;
+    const ssize_t n = ::read(fd, bytes.data() + used, wanted);
+    if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    bytes.append(buffer, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < wanted && used == size) break;
   }
+  bytes.resize(used);
+  return true;
 }
 
 bool write_all(int fd, const std::string& bytes) {
@@ -38,13 +48,46 @@ bool write_all(int fd, const std::string& bytes) {
   return true;
 }
 
-mode_t new_file_mode() {
-  static const mode_t mode = [] {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+mode_t creation_mask() {
+  static const mode_t mask = [] {
+    const mode_t current = ::umask(0);
+    ::umask(current);
+    return current;
   }();
-  return mode;
+  return mask;
+}
+
+mode_t new_file_mode() { return static_cast<mode_t>(0666 & ~creation_mask()); }
+
+// Creates a new file for writing with mode, as far as the creation mask lets it.
+int create_file(const std::string& name, mode_t mode) {
+  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+}
+
+// Creates the temporary file for target, ".name.XXXXXX" beside it with a suffix not yet taken,
+// and gives its descriptor (negative when none can be made) and name.
+int create_temporary(const std::string& target, mode_t mode, std::string& name) {
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static unsigned long long counter = static_cast<unsigned long long>(::getpid()) * 7919;
+  const size_t slash = target.rfind('/');
+  const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    unsigned long long n = counter++;
+    std::string suffix;
+    for (int i = 0; i < 6; ++i, n /= 62) suffix += kDigits[n % 62];
+    name = target.substr(0, leaf) + "." + target.substr(leaf) + "." + suffix;
+    const int fd = create_file(name, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Gives the file mode (unless the creation mask left it so), writes bytes and closes it.
+bool finish_file(int fd, mode_t mode, const std::string& bytes, bool durable) {
+  const bool masked = (mode & ~creation_mask() & 0777) != mode;
+  bool ok = (!masked || ::fchmod(fd, mode) == 0) && write_all(fd, bytes);
+  if (ok && durable) ok = ::fsync(fd) == 0;
+  return (::close(fd) == 0) && ok;
 }
 
 std::string folder_of(const std::string& file) {
@@ -63,43 +106,66 @@ void sync_folder(const std::string& file) {
 
 }  // namespace
 
-std::optional<std::string> read_file_bytes(const std::wstring& file_name) {
+std::optional<std::string> read_file_bytes(const std::wstring& file_name,
+                                           std::optional<std::int64_t>* modified,
+                                           file_facts* facts) {
+  if (facts != nullptr) *facts = file_facts{};
   // Without O_NONBLOCK, opening a FIFO would wait for a writer that never comes.
   const int fd = ::open(to_file_name(file_name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    if (facts != nullptr) facts->missing = errno == ENOENT;
+    return std::nullopt;
+  }
   struct stat info;
   std::string bytes;
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok && modified != nullptr) *modified = static_cast<std::int64_t>(info.st_mtim.tv_sec);
   // Only regular files are read: a FIFO or a device could block or never end.
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (ok) {
-    bytes.reserve(static_cast<size_t>(info.st_size));
-    ok = read_all(fd, bytes);
+  ok = ok && S_ISREG(info.st_mode);
+  if (ok && facts != nullptr) {
+    facts->regular = true;
+    facts->mode = info.st_mode & 07777;
   }
+  if (ok) ok = read_all(fd, static_cast<size_t>(info.st_size), bytes);
   ::close(fd);
   if (!ok) return std::nullopt;
   return bytes;
 }
 
-replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable) {
+replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
+                            const file_facts* facts) {
   const std::string target = to_file_name(file_name);
   mode_t mode = new_file_mode();
-  struct stat info;
-  if (::stat(target.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode) || ::access(target.c_str(), W_OK) != 0) {
-      return replace_result::open_failed;
+  bool exists;
+  if (facts != nullptr && facts->regular) {
+    exists = true;
+    mode = facts->mode;
+  } else if (facts != nullptr && facts->missing) {
+    exists = false;
+  } else {
+    struct stat info;
+    exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) return replace_result::open_failed;
+    if (exists) mode = info.st_mode & 07777;
+  }
+  if (exists && ::access(target.c_str(), W_OK) != 0) return replace_result::open_failed;
+
+  if (!exists && !durable) {
+    const int fd = create_file(target, mode);
+    if (fd >= 0) {
+      if (finish_file(fd, mode, bytes, false)) return replace_result::written;
+      ::unlink(target.c_str());
+      return replace_result::write_failed;
     }
-    mode = info.st_mode & 07777;
+    // Something that is no file (a dangling link, say) or a file made meanwhile: it is replaced
+    // like any existing file.
+    if (errno != EEXIST) return replace_result::open_failed;
   }
 
-  const size_t slash = target.rfind('/');
-  std::string temp = target.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." +
-                     target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  std::string temp;
+  const int fd = create_temporary(target, mode, temp);
   if (fd < 0) return replace_result::open_failed;
-
-  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes);
-  if (ok && durable) ok = ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  bool ok = finish_file(fd, mode, bytes, durable);
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());

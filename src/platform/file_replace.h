@@ -4,21 +4,39 @@
 #ifndef DIARYGEN_PLATFORM_FILE_REPLACE_H_
 #define DIARYGEN_PLATFORM_FILE_REPLACE_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace diarygen {
 
-// The bytes of a regular file; nothing when it cannot be opened or read (or is a folder).
-std::optional<std::string> read_file_bytes(const std::wstring& file_name);
+// What reading a file found out about it, so that replacing it right afterwards need not look
+// it up again.
+struct file_facts {
+  bool missing = false;  // it could not be opened because it does not exist
+  bool regular = false;  // it was opened and is a regular file, with these permission bits
+  unsigned mode = 0;
+};
+
+// The bytes of a regular file; nothing when it cannot be opened or read (or is a folder). When
+// modified is given and the file could be opened (whatever its kind), it receives the file's
+// modification time in seconds since 1970-01-01 00:00:00 UTC, as stat() gives it. facts, when
+// given, receives what was found out on the way.
+std::optional<std::string> read_file_bytes(const std::wstring& file_name,
+                                           std::optional<std::int64_t>* modified = nullptr,
+                                           file_facts* facts = nullptr);
 
 enum class replace_result { written, open_failed, write_failed };
 
 // Replaces file_name by bytes. open_failed: nothing could be created beside the target, or the
 // target exists and may not be written; the old file is untouched. write_failed: a write, the
 // flush or the rename failed; the old file is untouched and the temporary file removed. With
-// durable, the data and the rename are forced to disk before returning.
-replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable);
+// durable, the data and the rename are forced to disk before returning. facts, from a read of
+// the file just before, saves looking it up again. A file that does not exist yet is written in
+// place rather than through a temporary file (there is no old file to keep); should that fail,
+// the part written is removed.
+replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
+                            const file_facts* facts = nullptr);
 
 }  // namespace diarygen
 

@@ -1,10 +1,14 @@
 #include "platform/placeholder.h"
 
+#include <algorithm>
 #include <boost/regex.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <unordered_map>
 
 namespace diarygen {
@@ -60,11 +64,148 @@ const placeholder_regex& compiled_pattern(const std::wstring& placeholder) {
   return cache.emplace(placeholder, std::move(pattern)).first->second;
 }
 
+bool needs_format(std::wstring_view value) {
+  return std::any_of(value.begin(), value.end(), [](wchar_t c) { return c == L'$' || c == L'\\'; });
+}
+
+// True when the format value can take text from around a match: only "$`", "$'" and the
+// PREMATCH and POSTMATCH forms do. Everything else a format gives (the match, which is the
+// placeholder itself, empty groups, escapes, case changes) is the same for every match.
+bool may_use_context(std::wstring_view value) {
+  for (size_t dollar = value.find(L'$'); dollar != std::wstring_view::npos;
+       dollar = value.find(L'$', dollar + 1)) {
+    if (dollar + 1 < value.size() && (value[dollar + 1] == L'`' || value[dollar + 1] == L'\'')) {
+      return true;
+    }
+  }
+  return value.find(L"PREMATCH") != std::wstring_view::npos ||
+         value.find(L"POSTMATCH") != std::wstring_view::npos;
+}
+
+// value read as a format for a match of placeholder, which is its own only match.
+std::wstring formatted_once(const std::wstring& placeholder, const std::wstring& value) {
+  const placeholder_regex& pattern = compiled_pattern(placeholder);
+  boost::match_results<std::wstring::const_iterator> match;
+  boost::regex_search(placeholder, match, pattern);
+  std::wstring formatted;
+  match.format(std::back_inserter(formatted), value, boost::regex_constants::format_default,
+               pattern);
+  return formatted;
+}
+
 }  // namespace
+
+bool is_literal_placeholder(std::wstring_view placeholder) {
+  if (placeholder.empty()) return false;
+  for (const wchar_t c : placeholder) {
+    const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+                       (c >= L'0' && c <= L'9') || c == L'_' || c == L'<' || c == L'>' ||
+                       c == L'%' || c == L'!' || c == L'-';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+const std::wstring* literal_replacement(const std::wstring& placeholder, const std::wstring& value,
+                                        std::wstring& formatted) {
+  if (!is_literal_placeholder(placeholder)) return nullptr;
+  if (!needs_format(value)) return &value;
+  if (may_use_context(value)) return nullptr;
+  formatted = formatted_once(placeholder, value);
+  return &formatted;
+}
+
+namespace {
+
+// True when no format form can run on past the last character of part into what follows:
+// forms are made of "$", "\\", "+", "{", "^", "_", digits and letters.
+bool ends_form_free(std::wstring_view part) {
+  const wchar_t last = part.back();
+  const bool in_form = last == L'$' || last == L'\\' || last == L'+' || last == L'{' ||
+                       last == L'^' || last == L'_' || (last >= L'0' && last <= L'9') ||
+                       (last >= L'a' && last <= L'z') || (last >= L'A' && last <= L'Z');
+  return !in_form;
+}
+
+// True when part may change the letter case of what follows it ("\\l", "\\u", "\\L", "\\U").
+bool may_change_case(std::wstring_view part) {
+  for (const wchar_t* change : {L"\\l", L"\\u", L"\\L", L"\\U"}) {
+    if (part.find(change) != std::wstring_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool literal_parts(const std::wstring& placeholder, size_t count,
+                   const std::function<std::wstring(size_t)>& part,
+                   const std::function<void(const std::wstring&)>& take) {
+  if (!is_literal_placeholder(placeholder)) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const std::wstring p = part(i);
+    if (!needs_format(p)) {
+      take(p);
+      continue;
+    }
+    // A form ends within its part unless the part ends inside one, or holds "$+{", whose name
+    // runs to the next "}" wherever that is; and a case change may carry on into the next part.
+    if (p.find(L"$+{") != std::wstring::npos || may_change_case(p) || !ends_form_free(p) ||
+        may_use_context(p)) {
+      return false;
+    }
+    take(formatted_once(placeholder, p));
+  }
+  return true;
+}
+
+std::optional<std::wstring> literal_replacement_of_parts(
+    const std::wstring& placeholder, size_t count,
+    const std::function<std::wstring(size_t)>& part) {
+  std::wstring text;
+  if (!literal_parts(placeholder, count, part, [&](const std::wstring& p) { text += p; })) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+size_t find_placeholder(std::wstring_view text, std::wstring_view placeholder, size_t from) {
+  // Pages are full of "<", so the search looks for the rarer "%" of a placeholder first.
+  const size_t anchor = std::min(placeholder.find(L'%'), placeholder.size() - 1);
+  const wchar_t anchor_char = placeholder[anchor];
+  for (size_t hit = text.find(anchor_char, from + anchor); hit != std::wstring_view::npos;
+       hit = text.find(anchor_char, hit + 1)) {
+    const size_t start = hit - anchor;
+    if (text.compare(start, placeholder.size(), placeholder) == 0) return start;
+  }
+  return std::wstring_view::npos;
+}
+
+void replace_placeholder_by_pattern(std::wstring& text, const std::wstring& placeholder,
+                                    const std::wstring& value) {
+  text = boost::regex_replace(text, compiled_pattern(placeholder), value);
+}
 
 void replace_placeholder(std::wstring& text, const std::wstring& placeholder,
                          const std::wstring& value) {
-  text = boost::regex_replace(text, compiled_pattern(placeholder), value);
+  std::wstring formatted;
+  const std::wstring* replacement = literal_replacement(placeholder, value, formatted);
+  if (replacement == nullptr) {
+    replace_placeholder_by_pattern(text, placeholder, value);
+    return;
+  }
+  size_t match = find_placeholder(text, placeholder, 0);
+  if (match == std::wstring::npos) return;
+  std::wstring result;
+  result.reserve(text.size() + replacement->size());
+  size_t copied = 0;
+  while (match != std::wstring::npos) {
+    result.append(text, copied, match - copied);
+    result += *replacement;
+    copied = match + placeholder.size();
+    match = find_placeholder(text, placeholder, copied);
+  }
+  result.append(text, copied, std::wstring::npos);
+  text = std::move(result);
 }
 
 }  // namespace diarygen

@@ -4,7 +4,11 @@
 #ifndef DIARYGEN_PLATFORM_PLACEHOLDER_H_
 #define DIARYGEN_PLATFORM_PLACEHOLDER_H_
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace diarygen {
 
@@ -13,6 +17,39 @@ namespace diarygen {
 // library's error for a pattern that is not valid.
 void replace_placeholder(std::wstring& text, const std::wstring& placeholder,
                          const std::wstring& value);
+
+// The same, always through the regular-expression library: the reference replace_placeholder
+// follows. replace_placeholder takes a shorter way when literal_replacement gives the text.
+void replace_placeholder_by_pattern(std::wstring& text, const std::wstring& placeholder,
+                                    const std::wstring& value);
+
+// True when placeholder, read as a pattern, matches exactly its own text and nothing else:
+// it is not empty and made only of letters, digits and "_", "<", ">", "%", "!", "-".
+bool is_literal_placeholder(std::wstring_view placeholder);
+
+// The text that replaces every match of placeholder, when it is the same for every match:
+// value itself when it holds no "$" and no backslash, else value read as a format, unless it
+// takes text from around the match ("$`", "$'", PREMATCH, POSTMATCH). formatted holds the
+// text in that case. Null when placeholder is not literal or the text varies by match.
+const std::wstring* literal_replacement(const std::wstring& placeholder, const std::wstring& value,
+                                        std::wstring& formatted);
+
+// The same for the value part(0) + part(1) + ... + part(count - 1), made without holding the
+// parts and their concatenation at once: only parts with "$" are read as formats, each on its
+// own. That gives the value's text when no form of the format can run from one part into the
+// next; nothing otherwise (or when placeholder is not literal, or the text varies by match).
+std::optional<std::wstring> literal_replacement_of_parts(
+    const std::wstring& placeholder, size_t count, const std::function<std::wstring(size_t)>& part);
+
+// The same, handing the text on to take a part at a time, so that it need not be held whole.
+// False when literal_replacement_of_parts gives nothing; take may have been called by then.
+bool literal_parts(const std::wstring& placeholder, size_t count,
+                   const std::function<std::wstring(size_t)>& part,
+                   const std::function<void(const std::wstring&)>& take);
+
+// The position of the first occurrence of placeholder (not empty) in text at or after from;
+// npos when there is none.
+size_t find_placeholder(std::wstring_view text, std::wstring_view placeholder, size_t from);
 
 }  // namespace diarygen
 

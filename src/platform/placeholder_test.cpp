@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/regex.hpp>
+#include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace diarygen {
 namespace {
@@ -122,6 +124,110 @@ TEST(ReplacePlaceholder, InvalidPatternThrowsTheLibraryError) {
   EXPECT_THROW(replace_placeholder(text, L"a(", L"x"), boost::regex_error);
   EXPECT_THROW(replace_placeholder(text, L"a(", L"x"), std::runtime_error);
   EXPECT_EQ(text, L"abc");
+}
+
+// Random texts made of pieces that matter to a literal placeholder or to a format.
+std::wstring random_text(std::mt19937& random, const std::vector<std::wstring>& pieces,
+                         size_t most) {
+  std::wstring text;
+  const size_t count = random() % (most + 1);
+  for (size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+  return text;
+}
+
+TEST(ReplacePlaceholder, ShortWayGivesWhatThePatternGives) {
+  const std::vector<std::wstring> text_pieces = {L"a", L"<%x>", L"<%", L"x>", L"<",
+                                                 L"%", L"$",    L"\\", L"\n", L"<%x><%x>"};
+  const std::vector<std::wstring> value_pieces = {L"$",
+                                                  L"\\",
+                                                  L"`",
+                                                  L"'",
+                                                  L"&",
+                                                  L"{",
+                                                  L"}",
+                                                  L"^",
+                                                  L"0",
+                                                  L"1",
+                                                  L"9",
+                                                  L"+",
+                                                  L"N",
+                                                  L"x",
+                                                  L"l",
+                                                  L"u",
+                                                  L"L",
+                                                  L"U",
+                                                  L"E",
+                                                  L"c",
+                                                  L"a",
+                                                  L"<%x>",
+                                                  L"\u65e5",
+                                                  L" ",
+                                                  L"\n",
+                                                  L"MATCH",
+                                                  L"PREMATCH",
+                                                  L"POSTMATCH",
+                                                  L"LAST_PAREN_MATCH",
+                                                  L"PRE",
+                                                  L"POST"};
+  std::mt19937 random(48);
+  for (int round = 0; round < 50000; ++round) {
+    const std::wstring text = random_text(random, text_pieces, 6);
+    const std::wstring value = random_text(random, value_pieces, 6);
+    std::wstring expected = text;
+    replace_placeholder_by_pattern(expected, L"<%x>", value);
+    std::wstring actual = text;
+    replace_placeholder(actual, L"<%x>", value);
+    ASSERT_EQ(actual, expected) << "text " << testing::PrintToString(text) << " value "
+                                << testing::PrintToString(value);
+  }
+}
+
+TEST(LiteralReplacement, OnlyForLiteralPlaceholdersAndValuesTheSameAtEveryMatch) {
+  std::wstring formatted;
+  const std::wstring plain = L"plain <b>text</b>";
+  EXPECT_EQ(literal_replacement(L"<%x>", plain, formatted), &plain);
+  EXPECT_EQ(*literal_replacement(L"<%x>", L"$$1 and \\\\ and $&", formatted),
+            L"$1 and \\ and <%x>");
+  for (const wchar_t* varies : {L"$`", L"$'", L"$PREMATCH", L"${^POSTMATCH}"}) {
+    EXPECT_EQ(literal_replacement(L"<%x>", varies, formatted), nullptr) << varies;
+  }
+  for (const wchar_t* pattern : {L"</.*>", L"a{2}", L"", L"<%x y>", L"(ab)\\1"}) {
+    EXPECT_FALSE(is_literal_placeholder(pattern)) << pattern;
+    EXPECT_EQ(literal_replacement(pattern, plain, formatted), nullptr) << pattern;
+  }
+  EXPECT_TRUE(is_literal_placeholder(L"<!--newer_li-->"));
+}
+
+TEST(LiteralReplacementOfParts, GivesWhatTheWholeValueGives) {
+  const std::vector<std::wstring> pieces = {
+      L"$",   L"$$", L"$&", L"$1", L"${", L"}", L"+", L"{", L"^", L"N",    L"MATCH",
+      L"PRE", L"`",  L"'",  L"<",  L">",  L"a", L"9", L"0", L"_", L" ",    L"\n",
+      L"\\",  L"\\", L"x",  L"c",  L"l",  L"L", L"u", L"U", L"E", L"<%x>", L"\u65e5"};
+  std::mt19937 random(77);
+  int taken = 0;
+  for (int round = 0; round < 30000; ++round) {
+    std::vector<std::wstring> parts(random() % 4);
+    for (std::wstring& part : parts) part = random_text(random, pieces, 4);
+    std::wstring whole;
+    for (const std::wstring& part : parts) whole += part;
+    const std::optional<std::wstring> text =
+        literal_replacement_of_parts(L"<%x>", parts.size(), [&](size_t i) { return parts[i]; });
+    if (!text) continue;
+    ++taken;
+    std::wstring expected = L"[<%x>]";
+    replace_placeholder_by_pattern(expected, L"<%x>", whole);
+    ASSERT_EQ(L"[" + *text + L"]", expected) << testing::PrintToString(parts);
+  }
+  EXPECT_GT(taken, 5000) << "the short way is taken often";
+  EXPECT_EQ(literal_replacement_of_parts(L"<.*>", 1, [](size_t) { return L"v"; }), std::nullopt);
+}
+
+TEST(FindPlaceholder, FindsTheFirstOccurrenceFromAPosition) {
+  const std::wstring text = L"<<%x%<%x>>%<%x>";
+  EXPECT_EQ(find_placeholder(text, L"<%x>", 0), 5u);
+  EXPECT_EQ(find_placeholder(text, L"<%x>", 6), 11u);
+  EXPECT_EQ(find_placeholder(text, L"<%x>", 12), std::wstring::npos);
+  EXPECT_EQ(find_placeholder(text, L"x", 0), 3u);
 }
 
 }  // namespace

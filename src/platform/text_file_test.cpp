@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/run_status.h"
 #include "capture.h"
+#include "platform/run_status.h"
 #include "temp_dir.h"
 
 namespace diarygen {
@@ -122,7 +122,7 @@ TEST(WriteTextFile, MissingFolderIsAnOpenFailure) {
   const std::string file = dir.file("category/c0.html");
   EXPECT_EQ(captured([&] { write_text_file(L"x", dir.wfile("category/c0.html")); }),
             "fail to open input file, " + file + "\nfail to open output file, " + file);
-  EXPECT_FALSE(run_failed());
+  EXPECT_TRUE(run_failed());
 }
 
 // A write cut short by the file-size limit must leave the old file whole and fail the run.

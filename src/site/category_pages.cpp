@@ -1,40 +1,57 @@
 #include "site/category_pages.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "entries/category_registry.h"
-#include "platform/placeholder.h"
+#include "platform/pieced_text.h"
 #include "platform/text_file.h"
 #include "site/entry_fragments.h"
-#include "site/header_memo.h"
 #include "site/page_address.h"
 
 namespace diarygen {
 
 namespace {
 
-// The names of the pages e is shown on, each once: what entry_in_category holds for.
-std::vector<std::wstring> shown_on_pages(const entry& e) {
-  if (e.entry_category.empty()) return {kUncategorized};
-  std::vector<std::wstring> names;
-  for (const std::wstring& name : e.entry_category) {
-    if (name != kUncategorized && std::find(names.begin(), names.end(), name) == names.end()) {
-      names.push_back(name);
-    }
-  }
-  return names;
+// Writes the page of the category name, showing the entries at the positions members.
+void write_page(const std::wstring& name, const std::wstring& path,
+                const std::shared_ptr<const text_source>& archive_template,
+                const std::wstring& header_template, const entry_list& entries,
+                const std::vector<size_t>& members) {
+  pieced_text page(archive_template);
+  page.replace_placeholder(L"<%title>", L"カテゴリー " + name);
+  page.replace_placeholder(L"<%newer_li>", L"<!--newer_li-->");
+  page.replace_placeholder(L"<%older_li>", L"<!--older_li-->");
+  page.replace_placeholder_by_parts(L"<%entry>", members.size(), [&](size_t i) {
+    return entry_header(entries[members[i]], header_template);
+  });
+  write_text_file(page, path);
 }
 
-void write_page(const std::wstring& name, const std::wstring& path,
-                const std::wstring& archive_template, const std::wstring& fragments) {
-  std::wstring page = archive_template;
-  replace_placeholder(page, L"<%title>", L"カテゴリー " + name);
-  replace_placeholder(page, L"<%newer_li>", L"<!--newer_li-->");
-  replace_placeholder(page, L"<%older_li>", L"<!--older_li-->");
-  replace_placeholder(page, L"<%entry>", fragments);
-  write_text_file(page, path);
+std::vector<size_t> members_of(const std::wstring& name, const entry_list& entries) {
+  std::vector<size_t> members;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entry_in_category(entries[i], name)) members.push_back(i);
+  }
+  return members;
+}
+
+// The members of every category page, found in one walk over the entries: for each name, the
+// positions of the entries entry_in_category holds for, in list order.
+std::unordered_map<std::wstring, std::vector<size_t>> members_of_all(const entry_list& entries) {
+  std::unordered_map<std::wstring, std::vector<size_t>> members;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const entry& e = entries[i];
+    if (e.entry_category.empty()) members[kUncategorized].push_back(i);
+    for (const std::wstring& name : e.entry_category) {
+      if (name == kUncategorized) continue;
+      std::vector<size_t>& positions = members[name];
+      if (positions.empty() || positions.back() != i) positions.push_back(i);
+    }
+  }
+  return members;
 }
 
 }  // namespace
@@ -58,27 +75,20 @@ bool entry_in_category(const entry& e, const std::wstring& name) {
 void write_category_page(const std::wstring& name, const std::wstring& path,
                          const std::wstring& archive_template, const std::wstring& header_template,
                          const entry_list& entries) {
-  std::wstring fragments;
-  for (const entry& e : entries) {
-    if (entry_in_category(e, name)) fragments += shared_entry_header(e, header_template);
-  }
-  write_page(name, path, archive_template, fragments);
+  write_page(name, path, make_template(archive_template), header_template, entries,
+             members_of(name, entries));
 }
 
 void write_category_pages(const std::wstring& archive_template, const std::wstring& header_template,
                           const std::wstring& out, const entry_list& entries) {
-  // One walk over the entries gathers the fragments of every page, instead of one walk per
-  // category.
-  std::unordered_map<std::wstring, std::wstring> fragments;
-  for (const entry& e : entries) {
-    for (const std::wstring& name : shown_on_pages(e)) {
-      fragments[name] += shared_entry_header(e, header_template);
-    }
-  }
+  const std::shared_ptr<const text_source> shared_template = make_template(archive_template);
+  const std::unordered_map<std::wstring, std::vector<size_t>> members = members_of_all(entries);
+  const std::vector<size_t> none;
   for (const category_info& c : categories_by_number()) {
     if (c.entry_count == 0) continue;
-    write_page(c.name, output_path(out, category_page_path(c.name)), archive_template,
-               fragments[c.name]);
+    const auto found = members.find(c.name);
+    write_page(c.name, output_path(out, category_page_path(c.name)), shared_template,
+               header_template, entries, found == members.end() ? none : found->second);
   }
 }
 

@@ -4,10 +4,10 @@
 #include "fs/basic_filesystem.h"
 #include "fs/path.h"
 #include "platform/console.h"
-#include "platform/placeholder.h"
+#include "platform/pieced_text.h"
+#include "platform/run_status.h"
 #include "platform/text_file.h"
 #include "site/entry_fragments.h"
-#include "site/header_memo.h"
 #include "site/page_address.h"
 
 namespace diarygen {
@@ -24,6 +24,7 @@ std::wstring neighbour_item(const entry* e, const wchar_t* opening, const wchar_
 void refuse_page(const std::wstring& file_name) {
   console_write(L"fail to open output file, " + file_name);
   console_wait_for_line();
+  mark_run_failed();
 }
 
 }  // namespace
@@ -36,25 +37,26 @@ std::wstring older_item(const entry* e) {
   return neighbour_item(e, L"<li class=\"older\">Older: <a href=\"", L"next page");
 }
 
-void write_entry_page(const entry& e, const entry* newer, const entry* older,
-                      const std::wstring& entry_template, const std::wstring& header_template,
-                      const std::wstring& out, bool write_index) {
+namespace {
+
+void write_page_from(const entry& e, const entry* newer, const entry* older,
+                     const std::shared_ptr<const text_source>& entry_template,
+                     const std::wstring& header_template, const std::wstring& out,
+                     const path& out_folder, bool write_index) {
   // An address made from a source file name is checked before any folder is made for it.
   const bool contained = stays_below_output(e.entry_path);
-  if (contained) {
-    filesystem::make_branch(path(e.entry_path), filesystem::complete_path(path(out)));
-  }
-  std::wstring page = entry_template;
-  replace_placeholder(page, L"<%header>", shared_entry_header(e, header_template));
-  replace_placeholder(page, L"<%entry_body>", e.entry_body);
-  replace_placeholder(page, L"<%newer_li>", newer_item(newer));
-  replace_placeholder(page, L"<%older_li>", older_item(older));
+  if (contained) filesystem::make_branch(path(e.entry_path), out_folder);
+  pieced_text page(entry_template);
+  page.replace_placeholder(L"<%header>", entry_header(e, header_template));
+  page.replace_placeholder(L"<%entry_body>", e.entry_body.str());
+  page.replace_placeholder(L"<%newer_li>", newer_item(newer));
+  page.replace_placeholder(L"<%older_li>", older_item(older));
   if (write_index) {
-    std::wstring index = page;
-    replace_placeholder(index, L"<%title>", site_name());
+    pieced_text index = page;
+    index.replace_placeholder(L"<%title>", site_name());
     write_text_file(index, output_path(out, L"index.html"));
   }
-  replace_placeholder(page, L"<%title>", display_title(e));
+  page.replace_placeholder(L"<%title>", display_title(e));
   const std::wstring file_name = output_path(out, e.entry_path);
   if (contained) {
     write_text_file(page, file_name);
@@ -63,18 +65,29 @@ void write_entry_page(const entry& e, const entry* newer, const entry* older,
   }
 }
 
+}  // namespace
+
+void write_entry_page(const entry& e, const entry* newer, const entry* older,
+                      const std::wstring& entry_template, const std::wstring& header_template,
+                      const std::wstring& out, bool write_index) {
+  write_page_from(e, newer, older, make_template(entry_template), header_template, out,
+                  filesystem::complete_path(path(out)), write_index);
+}
+
 void write_entry_pages(const std::wstring& entry_template, const std::wstring& header_template,
                        const std::wstring& out, entry_list& entries, bool index_auto) {
+  if (entries.empty()) return;
+  const std::shared_ptr<const text_source> shared_template = make_template(entry_template);
+  const path out_folder = filesystem::complete_path(path(out));
   for (size_t i = 0; i < entries.size(); ++i) {
     const entry* newer = i == 0 ? nullptr : &entries[i - 1];
     const entry* older = i + 1 < entries.size() ? &entries[i + 1] : nullptr;
-    write_entry_page(entries[i], newer, older, entry_template, header_template, out,
-                     index_auto && newer == nullptr);
+    write_page_from(entries[i], newer, older, shared_template, header_template, out, out_folder,
+                    index_auto && newer == nullptr);
   }
   // The newer entries are no longer needed by anything in the run; they are released in one
   // step rather than one at a time, which would move the rest of the list each time.
   if (!entries.empty()) entries.erase(entries.begin(), entries.end() - 1);
-  forget_entry_headers();
 }
 
 }  // namespace diarygen

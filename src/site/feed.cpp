@@ -1,13 +1,15 @@
 #include "site/feed.h"
 
 #include <ctime>
+#include <string_view>
+#include <utility>
 
 #include "config/settings.h"
 #include "config/site_settings.h"
 #include "entries/entry_time.h"
 #include "platform/codec.h"
 #include "platform/local_time.h"
-#include "platform/placeholder.h"
+#include "platform/pieced_text.h"
 #include "platform/text_file.h"
 #include "platform/utf8.h"
 
@@ -22,8 +24,26 @@ std::wstring item_reference(const entry& e) {
 std::wstring item_element(const entry& e) {
   const std::wstring url = entry_url(e);
   return L"<item rdf:about=\"" + url + L"\">" + L"<title>" + display_title(e) + L"</title>" +
-         L"<link>" + url + L"</link>" + L"<description>" + e.rss + L"</description>" +
+         L"<link>" + url + L"</link>" + L"<description>" + e.rss.str() + L"</description>" +
          L"<dc:date>" + rss_date(e) + L"</dc:date>" + L"</item>";
+}
+
+// crlf_line_ends(to_utf8(feed.str())), without the copies.
+std::string utf8_file_bytes(const pieced_text& feed) {
+  std::string bytes;
+  bytes.reserve(feed.size() + feed.size() / 8);
+  for (const std::wstring_view piece : feed.views()) {
+    for (const wchar_t c : piece) {
+      if (c == L'\0') return bytes;
+      if (c > 0 && c < 0x80) {
+        if (c == L'\n') bytes += '\r';
+        bytes += static_cast<char>(c);
+      } else if (!append_utf8(static_cast<char32_t>(c), bytes)) {
+        append_utf8(0xFFFD, bytes);
+      }
+    }
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -48,18 +68,19 @@ void write_utf8_file(const std::wstring& text, const std::wstring& file_name) {
 
 void write_rss(const std::wstring& out, const entry_list& entries,
                const basic_xml<wchar_t>& config) {
-  std::wstring feed;
-  read_text_file(L"rss.rdf", feed, true);
-  replace_placeholder(feed, L"<%rss>", home_addr() + setting(config, L"rss"));
-  replace_placeholder(feed, L"<%home_addr>", home_addr());
-  replace_placeholder(feed, L"<%site_name>", setting(config, L"site_name"));
-  std::wstring references;
-  for (const entry& e : entries) references += item_reference(e);
-  replace_placeholder(feed, L"<%rdf_li>", references);
-  std::wstring elements;
-  for (const entry& e : entries) elements += item_element(e);
-  replace_placeholder(feed, L"<%rdf_item>", elements);
-  write_utf8_file(feed, out + L"/" + setting(config, L"rss"));
+  std::wstring template_text;
+  read_text_file(L"rss.rdf", template_text, true);
+  // The item lists are long; they are put in place as pieces rather than copied into the text.
+  pieced_text feed(std::move(template_text));
+  feed.replace_placeholder(L"<%rss>", home_addr() + setting(config, L"rss"));
+  feed.replace_placeholder(L"<%home_addr>", home_addr());
+  feed.replace_placeholder(L"<%site_name>", setting(config, L"site_name"));
+  feed.replace_placeholder_by_parts(L"<%rdf_li>", entries.size(),
+                                    [&](size_t i) { return item_reference(entries[i]); });
+  feed.replace_placeholder_by_parts(L"<%rdf_item>", entries.size(),
+                                    [&](size_t i) { return item_element(entries[i]); });
+  replace_file_reporting(out + L"/" + setting(config, L"rss"), utf8_file_bytes(feed), false,
+                         L"write utf8 ", L"fail to open output file (utf8), ");
 }
 
 }  // namespace diarygen

@@ -132,7 +132,7 @@ TEST_F(Feed, MissingFolderIsReportedAndNothingThrown) {
       testing::captured([&] { write_rss(feed_out(), {}, config_of(L"feeds/rss.xml", L"S")); }),
       "fail to open output file (utf8), " + file);
   EXPECT_FALSE(file_exists(file));
-  EXPECT_FALSE(run_failed());
+  EXPECT_TRUE(run_failed());
 }
 
 // A feed write cut short by the file-size limit leaves the old feed whole and fails the run.

@@ -1,9 +1,11 @@
 #include "site/month_pages.h"
 
+#include <memory>
+
 #include "entries/entry_time.h"
-#include "platform/placeholder.h"
+#include "platform/pieced_text.h"
 #include "platform/text_file.h"
-#include "site/header_memo.h"
+#include "site/entry_fragments.h"
 #include "site/page_address.h"
 
 namespace diarygen {
@@ -48,34 +50,45 @@ std::wstring month_list(const entry_list& entries) {
   return list;
 }
 
+namespace {
+
+entry_list::const_iterator write_page_from(
+    entry_list::const_iterator run_start, entry_list::const_iterator list_end,
+    const std::shared_ptr<const text_source>& archive_template, const std::wstring& header_template,
+    const std::wstring& out) {
+  if (run_start == list_end) return run_start;
+  pieced_text page(archive_template);
+  const year_month run_month = month_of(*run_start);
+  page.replace_placeholder(L"<%title>", decimal_text(run_month.year) + L"年" +
+                                            decimal_text(run_month.month) + L"月　アーカイブ");
+  auto position = run_start;
+  while (position != list_end && month_of(*position) == run_month) ++position;
+  page.replace_placeholder(L"<%newer_li>", L"");
+  page.replace_placeholder(L"<%older_li>", L"");
+  page.replace_placeholder_by_parts(
+      L"<%entry>", static_cast<size_t>(position - run_start),
+      [&](size_t i) { return entry_header(run_start[i], header_template); });
+  write_text_file(page, output_path(out, month_page_path(run_month.year, run_month.month)));
+  return position;
+}
+
+}  // namespace
+
 entry_list::const_iterator write_month_page(entry_list::const_iterator run_start,
                                             entry_list::const_iterator list_end,
                                             const std::wstring& archive_template,
                                             const std::wstring& header_template,
                                             const std::wstring& out) {
-  if (run_start == list_end) return run_start;
-  std::wstring page = archive_template;
-  const year_month run_month = month_of(*run_start);
-  replace_placeholder(
-      page, L"<%title>",
-      decimal_text(run_month.year) + L"年" + decimal_text(run_month.month) + L"月　アーカイブ");
-  std::wstring fragments;
-  auto position = run_start;
-  for (; position != list_end && month_of(*position) == run_month; ++position) {
-    fragments += shared_entry_header(*position, header_template);
-  }
-  replace_placeholder(page, L"<%newer_li>", L"");
-  replace_placeholder(page, L"<%older_li>", L"");
-  replace_placeholder(page, L"<%entry>", fragments);
-  write_text_file(page, output_path(out, month_page_path(run_month.year, run_month.month)));
-  return position;
+  return write_page_from(run_start, list_end, make_template(archive_template), header_template,
+                         out);
 }
 
 void write_month_pages(const std::wstring& archive_template, const std::wstring& header_template,
                        const std::wstring& out, const entry_list& entries) {
+  const std::shared_ptr<const text_source> shared_template = make_template(archive_template);
   auto position = entries.begin();
   while (position != entries.end()) {
-    position = write_month_page(position, entries.end(), archive_template, header_template, out);
+    position = write_page_from(position, entries.end(), shared_template, header_template, out);
   }
 }
 

@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""Writes a deterministic synthetic diary site for the benchmark.
+
+    make_site.py N FOLDER          a site of N entries in FOLDER (made or emptied)
+    make_site.py N FOLDER --tricky the same, with format sequences ("$&", "$`", "\\U"...)
+                                   and placeholders sprinkled into names, titles and bodies,
+                                   for comparing two builds (bench/compare.sh)
+    make_site.py --add-newest FOLDER
+                                   adds one entry, newer than every other and in a month
+                                   of its own, to a site made by the first form
+
+The site has config.txt, the four templates, src/ with the entries in one folder per year
+over ten years, and out/ with its category/ and month/ folders. Every text file is code page
+932 with CR LF line ends. The same N always gives the same bytes.
+"""
+
+import os
+import random
+import shutil
+import sys
+from datetime import datetime, timedelta
+
+FIRST_DAY = datetime(2015, 1, 1)
+YEARS = 10
+NEWEST_TIME = datetime(2025, 2, 14, 21, 30, 0)
+
+CATEGORIES = [
+    "日記", "travel", "料理", "books", "散歩", "写真", "仕事", "music", "映画", "programming",
+    "季節", "garden", "買い物", "family", "健康", "running", "雑記", "coffee", "電車", "cats",
+    "読書メモ", "weather", "旅行記", "tools", "美術館", "notes", "お菓子", "cycling", "語学",
+    "linux", "港町", "festival", "温泉", "podcast", "祭り", "design", "自転車", "history",
+    "図書館", "sea",
+]
+
+JAPANESE = [
+    "朝から雨が降っていたので、駅まで傘をさして歩いた。",
+    "港のそばの市場で、季節の野菜と魚を買った。",
+    "夕方になると海の色が少しずつ変わっていく。",
+    "久しぶりに古い友人から手紙が届いた。",
+    "図書館で借りた本を、窓際の席で最後まで読んだ。",
+    "坂の上の喫茶店は、今日も静かだった。",
+    "電車を二本乗り継いで、隣の町まで出かけた。",
+    "夜は冷えたので、温かいスープを作った。",
+    "庭の木に小さな花が咲き始めている。",
+    "仕事の合間に、机の上を片付けた。",
+    "灯台までの道は思っていたより長かった。",
+    "新しい万年筆で、日記を書いてみる。",
+    "週末は家族と一緒に、川沿いを散歩した。",
+    "明日の予定を確かめてから、早めに寝ることにした。",
+    "写真を整理していたら、昔の旅行のことを思い出した。",
+    "パン屋の前を通ると、焼きたての匂いがした。",
+]
+
+ENGLISH = [
+    "The ferry left on time and the sea was calm all the way.",
+    "I finally fixed the squeaky door of the kitchen cupboard.",
+    "A long walk along the harbour, then tea at the usual place.",
+    "Read two chapters before the train reached the last station.",
+    "The market was busy; the fishmonger had squid for a change.",
+    "Spent the afternoon sorting old photographs into albums.",
+    "Wind from the north, clear sky, and the first frost on the car.",
+    "Tried a new recipe with miso and butter; it worked rather well.",
+    "Notes for next week: call the plumber, return the library books.",
+    "The bookshop near the station is closing at the end of the month.",
+]
+
+RAW_BLOCKS = [
+    ['<figure class="photo">', '<img src="{img}" alt="" width="640" height="480">',
+     '<figcaption>{caption}</figcaption>', '</figure>'],
+    ['<pre class="code">', 'for f in *.txt; do', '  wc -l "$$f"', 'done', '</pre>'],
+    ['<blockquote>', '<p>{caption}</p>', '</blockquote>'],
+    ['<table class="log">', '<tr><th>時刻</th><th>距離</th></tr>',
+     '<tr><td>07:10</td><td>5.2 km</td></tr>', '<tr><td>18:45</td><td>3.8 km</td></tr>',
+     '</table>'],
+]
+
+NAMES = [
+    "港町の朝", "雨の日", "A quiet Sunday", "市場へ", "Notes from the train", "夕方の散歩",
+    "新しい本", "Kitchen experiments", "灯台まで", "週末の記録", "Letters", "冬のスープ",
+    "Harbour lights", "庭の花", "写真の整理", "A walk by the river",
+]
+
+ENTRY_TEMPLATE = """<!DOCTYPE html>
+<html lang="ja">
+<head>
+<meta charset="Shift_JIS">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="author" content="<%author>">
+<title><%title> - <%site_name></title>
+<link rel="stylesheet" href="<%home_addr>style.css">
+<link rel="alternate" type="application/rss+xml" title="<%site_name>" href="<%rss>">
+</head>
+<body>
+<header class="site">
+<p class="site-name"><a href="<%home_addr>index.html"><%site_name></a></p>
+<p class="site-author">written by <%author></p>
+<nav class="global"><a href="<%home_addr>index.html">ホーム</a> | <a href="<%rss>">RSS</a></nav>
+</header>
+<div class="layout">
+<main>
+<article class="entry">
+<%header>
+<div class="entry-body">
+<%entry_body></div>
+</article>
+<nav class="pager">
+<ul>
+<%newer_li>
+<%older_li>
+</ul>
+</nav>
+</main>
+<aside class="side">
+<section>
+<h2>カテゴリー</h2>
+<ul class="categories"><%category_li></ul>
+</section>
+<section>
+<h2>月別アーカイブ</h2>
+<ul class="months"><%month_li></ul>
+</section>
+<section>
+<h2>新しい記事</h2>
+<ul class="newest"><%new_li></ul>
+</section>
+<section>
+<p class="feed"><a href="<%rss>">RSS 1.0 feed</a></p>
+</section>
+</aside>
+</div>
+<footer class="site"><p>&copy; <%author> &middot; <a href="<%home_addr>"><%site_name></a></p></footer>
+</body>
+</html>
+"""
+
+ARCHIVE_TEMPLATE = """<!DOCTYPE html>
+<html lang="ja">
+<head>
+<meta charset="Shift_JIS">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="author" content="<%author>">
+<title><%title> - <%site_name></title>
+<link rel="stylesheet" href="<%home_addr>style.css">
+<link rel="alternate" type="application/rss+xml" title="<%site_name>" href="<%rss>">
+</head>
+<body>
+<header class="site">
+<p class="site-name"><a href="<%home_addr>index.html"><%site_name></a></p>
+<p class="site-author">written by <%author></p>
+<nav class="global"><a href="<%home_addr>index.html">ホーム</a> | <a href="<%rss>">RSS</a></nav>
+</header>
+<div class="layout">
+<main>
+<h1 class="archive-title"><%title></h1>
+<div class="archive">
+<%entry></div>
+<nav class="pager">
+<ul>
+<%newer_li>
+<%older_li>
+</ul>
+</nav>
+</main>
+<aside class="side">
+<section>
+<h2>カテゴリー</h2>
+<ul class="categories"><%category_li></ul>
+</section>
+<section>
+<h2>月別アーカイブ</h2>
+<ul class="months"><%month_li></ul>
+</section>
+<section>
+<h2>新しい記事</h2>
+<ul class="newest"><%new_li></ul>
+</section>
+</aside>
+</div>
+<footer class="site"><p>&copy; <%author> &middot; <a href="<%home_addr>"><%site_name></a></p></footer>
+</body>
+</html>
+"""
+
+HEADER_TEMPLATE = """<div class="entry-header">
+<h2 class="entry-name"><%entry_name></h2>
+<p class="entry-time"><%entry_time></p>
+<ul class="entry-categories"><%entry_category></ul>
+</div>
+"""
+
+FEED_TEMPLATE = """<?xml version="1.0" encoding="UTF-8"?>
+<rdf:RDF xmlns="http://purl.org/rss/1.0/" xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:dc="http://purl.org/dc/elements/1.1/" xml:lang="ja">
+<channel rdf:about="<%rss>">
+<title><%site_name></title>
+<link><%home_addr></link>
+<description>港町の小さな日記 / a small diary from a harbour town</description>
+<items>
+<rdf:Seq>
+<%rdf_li>
+</rdf:Seq>
+</items>
+</channel>
+<%rdf_item>
+</rdf:RDF>
+"""
+
+CONFIG = """<config>
+\t<in>src</in>
+\t<out>out</out>
+\t<index>auto</index>
+\t<home_addr>http://diary.example.org/</home_addr>
+\t<site_name>港町日記 Harbour Diary</site_name>
+\t<author>Aoi Minato</author>
+\t<rss>index.rdf</rss>
+\t<newli_size>10</newli_size>
+\t<category></category>
+</config>"""
+
+
+def write_text(path, text):
+    with open(path, "w", encoding="cp932", newline="\r\n") as f:
+        f.write(text)
+
+
+def category_weights():
+    # Zipf-like: the first category is about forty times as common as the last.
+    return [1.0 / (k + 1) for k in range(len(CATEGORIES))]
+
+
+def pick_categories(rng, weights):
+    count = rng.choice((1, 1, 1, 2, 2, 3))
+    chosen = []
+    while len(chosen) < count:
+        name = rng.choices(CATEGORIES, weights)[0]
+        if name not in chosen:
+            chosen.append(name)
+    return chosen
+
+
+TRICKY = ["$&", "$`", "$'", "$$", "$1", "$0", "${^MATCH}", "$PREMATCH", "$+{x}", "\\U",
+          "\\L", "\\E", "\\u", "\\n", "\\t", "\\x41", "\\", "<%title>", "<%entry_body>",
+          "<%header>", "<%newer_li>", "<%entry_time>", "<%", "%>", "<%site_name>", "\\x{e9}",
+          "\\x{2603}"]
+
+
+def sprinkle(rng, text, tricky):
+    if not tricky or rng.random() < 0.7:
+        return text
+    at = rng.randrange(len(text) + 1)
+    return text[:at] + rng.choice(TRICKY) + text[at:]
+
+
+def paragraph(rng, tricky=False):
+    lines = []
+    for _ in range(rng.randint(1, 4)):
+        if rng.random() < 0.6:
+            lines.append("".join(rng.sample(JAPANESE, rng.randint(1, 3))))
+        else:
+            lines.append(" ".join(rng.sample(ENGLISH, rng.randint(1, 2))))
+    if rng.random() < 0.1:
+        lines[-1] += ' <a href="http://example.com/">link</a> &amp; more'
+    if rng.random() < 0.02:
+        lines[-1] += " The ticket was $$12 (\\\\ included)."
+    return ["%p"] + [sprinkle(rng, line, tricky) for line in lines] + ["%p"]
+
+
+def raw_block(rng, serial):
+    block = rng.choice(RAW_BLOCKS)
+    caption = rng.choice(JAPANESE)
+    return ["%"] + [line.format(img=f"img/{serial:06d}.jpg", caption=caption)
+                    for line in block] + ["%"]
+
+
+def entry_text(rng, when, serial, weights, tricky=False):
+    lines = ["%entry_name", sprinkle(rng, f"{rng.choice(NAMES)} {serial}", tricky),
+             "%entry_time", when.strftime("%Y.%m.%d.%H.%M.%S")]
+    for name in pick_categories(rng, weights):
+        lines += ["%entry_category", name]
+    if rng.random() < 0.3:
+        lines += ["%title", sprinkle(rng, f"{rng.choice(NAMES)} ({when.month}/{when.day})",
+                                     tricky)]
+    if rng.random() < 0.1:
+        lines += ["%rss", rng.choice(ENGLISH)]
+    paragraphs = rng.randint(3, 6)
+    raw_at = rng.randrange(paragraphs) if rng.random() < 0.25 else -1
+    for k in range(paragraphs):
+        lines += paragraph(rng, tricky)
+        if k == raw_at:
+            lines += raw_block(rng, serial)
+    return "\n".join(lines) + "\n"
+
+
+def entry_file(src, when, serial):
+    return os.path.join(src, f"{when.year:04d}",
+                        f"{when:%m%d-%H%M}-{serial:06d}.txt")
+
+
+def make_site(n, folder, tricky=False):
+    rng = random.Random(8_000_000 + n)
+    weights = category_weights()
+    if os.path.exists(folder):
+        shutil.rmtree(folder)
+    src = os.path.join(folder, "src")
+    for sub in ("src", "out/category", "out/month"):
+        os.makedirs(os.path.join(folder, sub))
+    write_text(os.path.join(folder, "config.txt"), CONFIG)
+    write_text(os.path.join(folder, "entry.html"), ENTRY_TEMPLATE)
+    write_text(os.path.join(folder, "archive.html"), ARCHIVE_TEMPLATE)
+    write_text(os.path.join(folder, "header.html"), HEADER_TEMPLATE)
+    write_text(os.path.join(folder, "rss.rdf"), FEED_TEMPLATE)
+    last_day = datetime(FIRST_DAY.year + YEARS, 1, 1)
+    span_minutes = int((last_day - FIRST_DAY).total_seconds() // 60)
+    minutes = sorted(rng.sample(range(span_minutes), n))
+    for year in range(FIRST_DAY.year, FIRST_DAY.year + YEARS):
+        os.makedirs(os.path.join(src, f"{year:04d}"))
+    for serial, minute in enumerate(minutes):
+        when = FIRST_DAY + timedelta(minutes=minute)
+        write_text(entry_file(src, when, serial), entry_text(rng, when, serial, weights, tricky))
+
+
+def add_newest(folder):
+    rng = random.Random(8)
+    src = os.path.join(folder, "src")
+    os.makedirs(os.path.join(src, f"{NEWEST_TIME.year:04d}"), exist_ok=True)
+    write_text(entry_file(src, NEWEST_TIME, 999_999),
+               entry_text(rng, NEWEST_TIME, 999_999, category_weights()))
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "--add-newest":
+        add_newest(argv[2])
+    elif len(argv) in (3, 4) and argv[1].isdigit() and argv[3:] in ([], ["--tricky"]):
+        make_site(int(argv[1]), argv[2], tricky=len(argv) == 4)
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

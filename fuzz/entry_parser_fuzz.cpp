@@ -1,0 +1,88 @@
+// The entry source parser on arbitrary file bytes: it either gives an entry or throws the syntax
+// error text, and the entry's path, time and categories keep their invariants.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "entries/entry_parser.h"
+#include "entries/entry_time.h"
+#include "fuzz_support.h"
+#include "platform/file_name.h"
+
+namespace diarygen::fuzzing {
+namespace {
+
+std::string folder;  // a fresh temporary folder holding the one source file
+std::string source;
+
+void remove_folder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+void write_source(const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  FUZZ_REQUIRE(fd >= 0);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    FUZZ_REQUIRE(n > 0);
+    done += static_cast<std::size_t>(n);
+  }
+  FUZZ_REQUIRE(::close(fd) == 0);
+}
+
+void check_entry(const entry& e) {
+  FUZZ_REQUIRE(e.entry_path == L"entry.html");
+  FUZZ_REQUIRE(e.entry_time == supported_entry_time(e.entry_time));
+  for (std::size_t i = 0; i < e.entry_category.size(); ++i) {
+    for (std::size_t j = i + 1; j < e.entry_category.size(); ++j) {
+      FUZZ_REQUIRE(e.entry_category[i] != e.entry_category[j]);
+    }
+  }
+  FUZZ_REQUIRE(entry_date_suffix(e).size() == 8);
+  FUZZ_REQUIRE(entry_time_text(e).size() == 25);
+}
+
+void check_syntax_error(const std::wstring& error) {
+  const std::wstring prefix = L"bad syntax, what=";
+  const std::wstring suffix = L", file=" + from_file_name(source);
+  FUZZ_REQUIRE(error.compare(0, prefix.size(), prefix) == 0);
+  FUZZ_REQUIRE(error.size() >= prefix.size() + suffix.size());
+  FUZZ_REQUIRE(error.compare(error.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
+}  // namespace
+}  // namespace diarygen::fuzzing
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  using namespace diarygen::fuzzing;
+  std::string pattern = (std::filesystem::temp_directory_path() / "entry-fuzz-XXXXXX").string();
+  FUZZ_REQUIRE(::mkdtemp(pattern.data()) != nullptr);
+  folder = pattern;
+  source = folder + "/entry.txt";
+  std::atexit(remove_folder);
+  // Time texts that are too short are reported on standard output, once per input.
+  FUZZ_REQUIRE(std::freopen("/dev/null", "w", stdout) != nullptr);
+  ::setenv("TZ", "JST-9", 1);
+  ::tzset();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace diarygen;
+  using namespace diarygen::fuzzing;
+  write_source(data, size);
+  try {
+    check_entry(parse_entry(from_file_name(folder), from_file_name(source)));
+  } catch (const std::wstring& error) {
+    check_syntax_error(error);
+  }
+  return 0;
+}

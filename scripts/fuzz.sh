@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang++ 14 (AddressSanitizer, UndefinedBehavior-
+# Sanitizer, LeakSanitizer) and runs each for a bounded time, starting from a copy of its seed
+# corpus in a temporary folder, so the repository stays as it is. Fails on any crash, leak,
+# timeout or property violation; the input that caused it is kept and named.
+#   fuzz.sh [seconds per target, default 30]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+build=build-fuzz
+targets=(config_parser entry_parser placeholder entry_time)
+
+cmake -S . -B "$build" -DDIARYGEN_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/diarygen-fuzz-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/tmp" "$work/found"
+
+failed=()
+for target in "${targets[@]}"; do
+  corpus="$work/corpus-$target"
+  cp -r "fuzz/corpus/$target" "$corpus"
+  dict=()
+  [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+  log="$work/$target.log"
+  echo "fuzzing $target for ${seconds}s"
+  # Entry files of the entry parser target go to the temporary folder as well.
+  if TMPDIR="$work/tmp" "$build/fuzz/fuzz_$target" "$corpus" "${dict[@]}" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/found/$target-" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
+    echo "  $target: ${runs:-?} runs, $coverage, corpus $(ls "$corpus" | wc -l) inputs, nothing found"
+  else
+    echo "  $target FAILED:"
+    grep -E 'ERROR|property violated|SUMMARY|Test unit written' "$log" | sed 's/^/    /' || true
+    for artifact in "$work/found/$target-"*; do
+      [ -e "$artifact" ] || continue
+      mkdir -p "$build/fuzz-found"
+      cp "$artifact" "$build/fuzz-found/"
+      echo "    input kept as $build/fuzz-found/$(basename "$artifact")"
+    done
+    tail -n 40 "$log" | sed 's/^/    | /'
+    failed+=("$target")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]}"
+  exit 1
+fi
+echo "fuzzing found nothing"

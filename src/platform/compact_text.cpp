@@ -1,0 +1,66 @@
+#include "platform/compact_text.h"
+
+#include <cstdint>
+
+namespace diarygen {
+
+namespace {
+
+// The form of UTF-8 that reaches 31 bits (one to six bytes, the lead byte telling how many),
+// with one more form for values from 2^31 on: the byte 0xFE and six bytes of six bits each.
+// Surrogates and values beyond U+10FFFF are kept like any other value.
+void append_compact(std::uint32_t value, std::string& bytes) {
+  if (value < 0x80) {
+    bytes += static_cast<char>(value);
+    return;
+  }
+  int continuation;
+  unsigned char lead;
+  if (value < 0x800) {
+    continuation = 1, lead = 0xC0;
+  } else if (value < 0x10000) {
+    continuation = 2, lead = 0xE0;
+  } else if (value < 0x200000) {
+    continuation = 3, lead = 0xF0;
+  } else if (value < 0x4000000) {
+    continuation = 4, lead = 0xF8;
+  } else if (value < 0x80000000) {
+    continuation = 5, lead = 0xFC;
+  } else {
+    continuation = 6, lead = 0xFE;
+  }
+  bytes += static_cast<char>(lead | (continuation == 6 ? 0 : value >> (6 * continuation)));
+  for (int i = continuation - 1; i >= 0; --i) {
+    bytes += static_cast<char>(0x80 | ((value >> (6 * i)) & 0x3F));
+  }
+}
+
+}  // namespace
+
+compact_text::compact_text(std::wstring_view text) : size_(text.size()) {
+  bytes_.reserve(text.size());
+  for (const wchar_t c : text) append_compact(static_cast<std::uint32_t>(c), bytes_);
+  bytes_.shrink_to_fit();
+}
+
+std::wstring compact_text::str() const {
+  std::wstring text(size_, L'\0');
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
+  size_t at = 0;
+  for (wchar_t& c : text) {
+    const unsigned char lead = b[at++];
+    if (lead < 0x80) {
+      c = static_cast<wchar_t>(lead);
+      continue;
+    }
+    // The lead byte's ones before its first zero: the bytes of the character.
+    int ones = 1;
+    while (ones < 8 && (lead & (0x80 >> ones))) ++ones;
+    std::uint32_t value = lead & (0x7F >> ones);
+    for (int i = 1; i < ones; ++i) value = (value << 6) | (b[at++] & 0x3F);
+    c = static_cast<wchar_t>(value);
+  }
+  return text;
+}
+
+}  // namespace diarygen

@@ -1,0 +1,41 @@
+// Wide text kept in a compact form, for long texts held for a whole run (the bodies of every
+// entry): one byte for each ASCII character and at most three for any other character of code
+// page 932, instead of four bytes for every character. Every wide character, whatever its value,
+// comes back as it was.
+#ifndef DIARYGEN_PLATFORM_COMPACT_TEXT_H_
+#define DIARYGEN_PLATFORM_COMPACT_TEXT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace diarygen {
+
+class compact_text {
+ public:
+  compact_text() = default;
+  compact_text(std::wstring_view text);  // NOLINT: stands in for a wide string
+  compact_text(const std::wstring& text) : compact_text(std::wstring_view(text)) {}  // NOLINT
+  compact_text(const wchar_t* text) : compact_text(std::wstring_view(text)) {}       // NOLINT
+
+  // The text as it was given.
+  std::wstring str() const;
+  // Its length in wide characters.
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  friend bool operator==(const compact_text& a, const compact_text& b) {
+    return a.size_ == b.size_ && a.bytes_ == b.bytes_;
+  }
+  friend bool operator!=(const compact_text& a, const compact_text& b) { return !(a == b); }
+  friend bool operator==(const compact_text& a, const std::wstring& b) { return a.str() == b; }
+  friend bool operator==(const compact_text& a, const wchar_t* b) { return a.str() == b; }
+
+ private:
+  std::string bytes_;
+  size_t size_ = 0;
+};
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_PLATFORM_COMPACT_TEXT_H_

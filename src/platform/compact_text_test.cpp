@@ -1,0 +1,40 @@
+#include "platform/compact_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+namespace diarygen {
+namespace {
+
+TEST(CompactText, EveryCharacterComesBackAsItWas) {
+  std::wstring all;
+  for (std::uint32_t c = 0; c < 0x11000; ++c) all += static_cast<wchar_t>(c);
+  for (const std::uint32_t c :
+       {0x1FFFFFu, 0x200000u, 0x3FFFFFFu, 0x4000000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    all += static_cast<wchar_t>(c);
+  }
+  std::mt19937 random(5);
+  for (int i = 0; i < 10000; ++i) all += static_cast<wchar_t>(random());
+  const compact_text text(all);
+  EXPECT_EQ(text.str(), all);
+  EXPECT_EQ(text.size(), all.size());
+}
+
+TEST(CompactText, ComparesAndStandsInForWideStrings) {
+  const std::wstring body = L"<p>\u6e2f\u753a a\u0000b</p>";
+  compact_text text = body;
+  EXPECT_EQ(text, body);
+  EXPECT_EQ(text, compact_text(body));
+  EXPECT_NE(text, compact_text(L"<p>"));
+  EXPECT_FALSE(text == L"<p>");
+  EXPECT_EQ(text.size(), body.size());
+  text = L"";
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(text, L"");
+  EXPECT_EQ(compact_text().str(), L"");
+}
+
+}  // namespace
+}  // namespace diarygen

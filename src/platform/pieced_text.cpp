@@ -1,0 +1,250 @@
+#include "platform/pieced_text.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "platform/codec.h"
+#include "platform/placeholder.h"
+
+namespace diarygen {
+
+text_source::text_source(std::wstring text, bool shared)
+    : text_(std::move(text)), shared_(shared) {}
+
+const std::vector<size_t>& text_source::occurrences(const std::wstring& placeholder) const {
+  auto found = occurrences_.find(placeholder);
+  if (found != occurrences_.end()) return found->second;
+  std::vector<size_t> positions;
+  for (size_t at = find_placeholder(text_, placeholder, 0); at != std::wstring::npos;
+       at = find_placeholder(text_, placeholder, at + 1)) {
+    positions.push_back(at);
+  }
+  return occurrences_.emplace(placeholder, std::move(positions)).first->second;
+}
+
+void text_source::append_disk_bytes(size_t begin, size_t end, std::string& out) const {
+  const std::wstring_view range = std::wstring_view(text_).substr(begin, end - begin);
+  if (!shared_) {
+    append_text_to_disk(range, out);
+    return;
+  }
+  if (!encoded_) {
+    // Each character is encoded on its own, as encoding is: so the bytes of any range are
+    // those of its characters.
+    disk_offsets_.reserve(text_.size() + 1);
+    for (size_t i = 0; i < text_.size(); ++i) {
+      disk_offsets_.push_back(disk_bytes_.size());
+      append_text_to_disk(std::wstring_view(text_).substr(i, 1), disk_bytes_);
+    }
+    disk_offsets_.push_back(disk_bytes_.size());
+    encoded_ = true;
+  }
+  out.append(disk_bytes_, disk_offsets_[begin], disk_offsets_[end] - disk_offsets_[begin]);
+}
+
+bool text_source::has_nul(size_t begin, size_t end) const {
+  if (nul_ < 0) nul_ = text_.find(L'\0') != std::wstring::npos ? 1 : 0;
+  if (nul_ == 0) return false;
+  return std::wstring_view(text_).substr(begin, end - begin).find(L'\0') != std::wstring::npos;
+}
+
+std::shared_ptr<const text_source> make_template(std::wstring text) {
+  return std::make_shared<const text_source>(std::move(text), true);
+}
+
+pieced_text::pieced_text(std::shared_ptr<const text_source> base) {
+  if (!base->text().empty()) pieces_.push_back({base.get(), 0, base->text().size()});
+  keep(std::move(base));
+}
+
+pieced_text::pieced_text(std::wstring text)
+    : pieced_text(std::make_shared<const text_source>(std::move(text), false)) {}
+
+void pieced_text::keep(std::shared_ptr<const text_source> source) {
+  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
+    sources_.push_back(std::move(source));
+  }
+}
+
+bool pieced_text::matches_at(size_t index, size_t position, const std::wstring& placeholder) const {
+  size_t matched = 0;
+  while (matched < placeholder.size()) {
+    if (position == pieces_[index].end) {
+      if (++index == pieces_.size()) return false;
+      position = pieces_[index].begin;
+    }
+    if (pieces_[index].source->text()[position] != placeholder[matched]) return false;
+    ++position;
+    ++matched;
+  }
+  return true;
+}
+
+std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) const {
+  const size_t length = placeholder.size();
+  std::vector<size_t> starts;
+  size_t next_free = 0;  // matches do not overlap: the next one starts after the last
+  auto take = [&](size_t start) {
+    if (start >= next_free) {
+      starts.push_back(start);
+      next_free = start + length;
+    }
+  };
+  size_t offset = 0;  // where the current piece starts in the whole text
+  for (size_t index = 0; index < pieces_.size(); ++index) {
+    const piece& p = pieces_[index];
+    const size_t size = p.end - p.begin;
+    // Occurrences within the piece.
+    if (size >= length) {
+      if (p.source->shared()) {
+        const std::vector<size_t>& found = p.source->occurrences(placeholder);
+        for (auto it = std::lower_bound(found.begin(), found.end(), p.begin);
+             it != found.end() && *it + length <= p.end; ++it) {
+          take(offset + (*it - p.begin));
+        }
+      } else {
+        const std::wstring_view text = std::wstring_view(p.source->text()).substr(p.begin, size);
+        for (size_t at = find_placeholder(text, placeholder, 0); at != std::wstring::npos;
+             at = find_placeholder(text, placeholder, at + 1)) {
+          take(offset + at);
+        }
+      }
+    }
+    // Occurrences that start in the piece and run on into the next ones: all start after
+    // those within it.
+    for (size_t at = size >= length ? size - length + 1 : 0; at < size; ++at) {
+      if (offset + at >= next_free && matches_at(index, p.begin + at, placeholder)) {
+        take(offset + at);
+      }
+    }
+    offset += size;
+  }
+  return starts;
+}
+
+void pieced_text::replace_matches(const std::vector<size_t>& starts, size_t length,
+                                  std::vector<std::shared_ptr<const text_source>> inserted) {
+  std::vector<piece> result;
+  result.reserve(pieces_.size() + 2 * starts.size());
+  size_t index = 0;
+  size_t offset = 0;    // where pieces_[index] starts in the whole text
+  size_t position = 0;  // how far the old text has been taken over or skipped
+  auto advance_to = [&](size_t target, bool take_over) {
+    while (position < target) {
+      const piece& p = pieces_[index];
+      const size_t piece_end = offset + (p.end - p.begin);
+      const size_t stop = std::min(piece_end, target);
+      if (take_over) {
+        result.push_back({p.source, p.begin + (position - offset), p.begin + (stop - offset)});
+      }
+      position = stop;
+      if (stop == piece_end) {
+        offset = piece_end;
+        ++index;
+      }
+    }
+  };
+  for (const size_t start : starts) {
+    advance_to(start, true);
+    advance_to(start + length, false);
+    for (const auto& source : inserted) {
+      result.push_back({source.get(), 0, source->text().size()});
+    }
+  }
+  advance_to(size(), true);
+  pieces_ = std::move(result);
+  for (auto& source : inserted) keep(std::move(source));
+}
+
+void pieced_text::replace_placeholder(const std::wstring& placeholder, std::wstring value) {
+  std::wstring formatted;
+  const std::wstring* replacement = literal_replacement(placeholder, value, formatted);
+  if (replacement == nullptr) {
+    std::wstring whole = str();
+    replace_placeholder_by_pattern(whole, placeholder, value);
+    *this = pieced_text(std::move(whole));
+    return;
+  }
+  replace_placeholder_by_text(placeholder,
+                              replacement == &value ? std::move(value) : std::move(formatted));
+}
+
+void pieced_text::replace_placeholder_by_text(const std::wstring& placeholder, std::wstring text) {
+  const std::vector<size_t> starts = match_starts(placeholder);
+  if (starts.empty()) return;
+  std::vector<std::shared_ptr<const text_source>> inserted;
+  if (!text.empty())
+    inserted.push_back(std::make_shared<const text_source>(std::move(text), false));
+  replace_matches(starts, placeholder.size(), std::move(inserted));
+}
+
+void pieced_text::replace_placeholder_by_parts(const std::wstring& placeholder, size_t count,
+                                               const std::function<std::wstring(size_t)>& part) {
+  // The text is kept in chunks of about this many characters: a long value then needs no
+  // growing buffer, which for a moment would hold it up to three times over.
+  constexpr size_t kChunk = 1 << 16;
+  std::vector<std::shared_ptr<const text_source>> chunks;
+  std::wstring chunk;
+  auto close_chunk = [&] {
+    if (chunk.empty()) return;
+    chunk.shrink_to_fit();
+    chunks.push_back(std::make_shared<const text_source>(std::move(chunk), false));
+    chunk = std::wstring();
+  };
+  const bool literal = literal_parts(placeholder, count, part, [&](const std::wstring& text) {
+    if (chunk.size() + text.size() > kChunk) close_chunk();
+    if (chunk.empty()) chunk.reserve(std::max(kChunk, text.size()));
+    chunk += text;
+  });
+  if (literal) {
+    close_chunk();
+    const std::vector<size_t> starts = match_starts(placeholder);
+    if (!starts.empty()) replace_matches(starts, placeholder.size(), std::move(chunks));
+    return;
+  }
+  chunks.clear();
+  std::wstring value;
+  for (size_t i = 0; i < count; ++i) value += part(i);
+  replace_placeholder(placeholder, std::move(value));
+}
+
+size_t pieced_text::size() const {
+  size_t total = 0;
+  for (const piece& p : pieces_) total += p.end - p.begin;
+  return total;
+}
+
+std::wstring pieced_text::str() const {
+  std::wstring text;
+  text.reserve(size());
+  for (const piece& p : pieces_) text.append(p.source->text(), p.begin, p.end - p.begin);
+  return text;
+}
+
+std::vector<std::wstring_view> pieced_text::views() const {
+  std::vector<std::wstring_view> result;
+  result.reserve(pieces_.size());
+  for (const piece& p : pieces_) {
+    result.push_back(std::wstring_view(p.source->text()).substr(p.begin, p.end - p.begin));
+  }
+  return result;
+}
+
+std::string pieced_text::disk_bytes() const {
+  // Room for two bytes a character, which holds any character but a reference: the bytes are
+  // then put in place without moving them again.
+  std::string bytes;
+  bytes.reserve(2 * size());
+  for (const piece& p : pieces_) p.source->append_disk_bytes(p.begin, p.end, bytes);
+  return bytes;
+}
+
+bool pieced_text::has_nul() const {
+  for (const piece& p : pieces_) {
+    if (p.source->has_nul(p.begin, p.end)) return true;
+  }
+  return false;
+}
+
+}  // namespace diarygen

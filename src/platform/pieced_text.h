@@ -1,0 +1,92 @@
+// A page text made from a template by placeholder replacement, held as pieces: ranges of the
+// template and of the inserted values, which are never copied. Making a page from a long
+// template then costs in proportion to what is inserted, not to the template's length, and
+// its bytes on disk are put together from the template's bytes, encoded once.
+#ifndef DIARYGEN_PLATFORM_PIECED_TEXT_H_
+#define DIARYGEN_PLATFORM_PIECED_TEXT_H_
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace diarygen {
+
+// A text that pieces refer to. A shared one (a template used for many pages) keeps its disk
+// bytes and the positions of the placeholders searched in it, worked out on first use.
+class text_source {
+ public:
+  text_source(std::wstring text, bool shared);
+
+  const std::wstring& text() const { return text_; }
+  bool shared() const { return shared_; }
+
+  // Positions of every occurrence of placeholder, overlapping ones included, in order.
+  const std::vector<size_t>& occurrences(const std::wstring& placeholder) const;
+  // Appends text_to_disk of the range [begin, end) of the text to out.
+  void append_disk_bytes(size_t begin, size_t end, std::string& out) const;
+  // True when the range [begin, end) holds a NUL character.
+  bool has_nul(size_t begin, size_t end) const;
+
+ private:
+  std::wstring text_;
+  bool shared_;
+  mutable std::unordered_map<std::wstring, std::vector<size_t>> occurrences_;
+  mutable bool encoded_ = false;
+  mutable std::string disk_bytes_;
+  mutable std::vector<size_t> disk_offsets_;  // by character: where its bytes start
+  mutable int nul_ = -1;                      // whether the text holds a NUL; -1 unknown
+};
+
+// A template for many pages.
+std::shared_ptr<const text_source> make_template(std::wstring text);
+
+class pieced_text {
+ public:
+  explicit pieced_text(std::shared_ptr<const text_source> base);
+  explicit pieced_text(std::wstring text);
+
+  // What replace_placeholder(text, placeholder, value) does to the whole text, done on the
+  // pieces: exactly the same text results.
+  void replace_placeholder(const std::wstring& placeholder, std::wstring value);
+  // The same with the text that replaces every match already known, as literal_replacement
+  // gives it; placeholder must be literal.
+  void replace_placeholder_by_text(const std::wstring& placeholder, std::wstring text);
+  // replace_placeholder with the value part(0) + ... + part(count - 1), made part by part where
+  // literal_replacement_of_parts can (the parts are then asked for once), else as a whole.
+  void replace_placeholder_by_parts(const std::wstring& placeholder, size_t count,
+                                    const std::function<std::wstring(size_t)>& part);
+
+  std::wstring str() const;
+  bool empty() const { return pieces_.empty(); }
+  size_t size() const;
+  // The text as consecutive views, valid while this object is unchanged.
+  std::vector<std::wstring_view> views() const;
+  // text_to_disk(str()).
+  std::string disk_bytes() const;
+  bool has_nul() const;
+
+ private:
+  struct piece {
+    const text_source* source;
+    size_t begin;
+    size_t end;
+  };
+
+  // Start positions of the matches replace_placeholder replaces, in the whole text.
+  std::vector<size_t> match_starts(const std::wstring& placeholder) const;
+  bool matches_at(size_t index, size_t position, const std::wstring& placeholder) const;
+  void replace_matches(const std::vector<size_t>& starts, size_t length,
+                       std::vector<std::shared_ptr<const text_source>> inserted);
+  void keep(std::shared_ptr<const text_source> source);
+
+  std::vector<piece> pieces_;
+  std::vector<std::shared_ptr<const text_source>> sources_;
+};
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_PLATFORM_PIECED_TEXT_H_
