@@ -70,8 +70,32 @@ bool create_folder(const path& p) { return stdfs::create_directory(native(p)); }
 
 path current_folder() { return from_file_name(stdfs::current_path().native()); }
 
+namespace {
+
+// True when resolving text would give it back: it starts with "/" and has no empty, "." or
+// ".." component (so no "//" and no trailing "/" either), or it is the root itself.
+bool already_resolved(const std::wstring& text) {
+  if (text == L"/") return true;
+  if (text.empty() || text[0] != L'/') return false;
+  size_t start = 1;
+  while (true) {
+    size_t end = text.find(L'/', start);
+    if (end == std::wstring::npos) end = text.size();
+    const size_t length = end - start;
+    if (length == 0) return false;
+    if (text[start] == L'.' && (length == 1 || (length == 2 && text[start + 1] == L'.'))) {
+      return false;
+    }
+    if (end == text.size()) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
 path resolve(const path& p) {
   if (p.empty()) return p;
+  if (p.is_complete() && already_resolved(p.text())) return p;
   const std::wstring text = p.is_complete() ? p.text() : (current_folder() / p).text();
   // Components are appended to resolved as "/" + name; ".." takes the last one off again.
   std::wstring resolved;

@@ -371,13 +371,37 @@ std::optional<bool> streamed_text_equals(std::string_view bytes,
     }
     return c != L'\0';
   };
+  // Runs of bytes that are ASCII but NUL and CR read as themselves: they are compared a block
+  // at a time.
+  constexpr size_t kBlock = 8;
+  const bool ascii = ascii_decodes_as_is();
+  auto plain_block = [&](size_t at) {
+    bool plain = true;
+    for (size_t k = 0; k < kBlock; ++k) {
+      const unsigned char byte = b[at + k];
+      plain &= byte != 0 && byte != '\r' && byte < 0x80;
+    }
+    return plain;
+  };
   wchar_t c;
   for (std::wstring_view piece : pieces) {
-    for (const wchar_t expected : piece) {
-      if (!next_char(c) || c != expected) {
+    size_t k = 0;
+    while (k < piece.size()) {
+      if (ascii && !have_pending && usable && k + kBlock <= piece.size() && i + kBlock <= size &&
+          plain_block(i)) {
+        bool same = true;
+        for (size_t m = 0; m < kBlock; ++m) same &= piece[k + m] == static_cast<wchar_t>(b[i + m]);
+        if (same) {
+          k += kBlock;
+          i += kBlock;
+          continue;
+        }
+      }
+      if (!next_char(c) || c != piece[k]) {
         if (!usable) return std::nullopt;
         return false;
       }
+      ++k;
     }
   }
   const bool longer = next_char(c);

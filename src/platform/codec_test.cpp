@@ -168,13 +168,30 @@ TEST(DiskTextEquals, AgreesWithDecodingTheWholeFile) {
       {"different character", "abd", {L"abc"}, false},
       {"empty file, empty text", "", {}, true},
       {"empty file, text", "", {L"x"}, false},
+      {"CR LF within a long ASCII run", "abcdefgh\r\nijklmnop", {L"abcdefgh\r\nijklmnop"}, false},
+      {"NUL within a long ASCII run",
+       std::string("abcdefgh\0ijklmnop", 17),
+       {std::wstring_view(L"abcdefgh\0ijklmnop", 17)},
+       false},
+      {"text up to a NUL within a long run",
+       std::string("abcdefghij\0klmnop", 17),
+       {L"abcdefghij"},
+       true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(disk_text_equals(c.bytes, c.pieces), c.equal) << c.name;
   }
   std::mt19937 random(8);
   for (int round = 0; round < 20000; ++round) {
-    const std::string bytes = random_bytes(random, random() % 10);
+    // Short mixes of every kind of byte, and longer ASCII runs with a few others among them.
+    std::string bytes = random_bytes(random, random() % 10);
+    if (round % 2 == 1) {
+      bytes = std::string(random() % 40, 'a');
+      for (char& byte : bytes) byte = static_cast<char>('a' + random() % 26);
+      for (int k = random() % 3; k > 0 && !bytes.empty(); --k) {
+        bytes.insert(random() % bytes.size(), random_bytes(random, 1 + random() % 3));
+      }
+    }
     std::wstring text = read_text(bytes);
     const size_t cut = text.empty() ? 0 : random() % (text.size() + 1);
     const std::wstring_view view = text;

@@ -8,11 +8,12 @@ namespace {
 
 // The form of UTF-8 that reaches 31 bits (one to six bytes, the lead byte telling how many),
 // with one more form for values from 2^31 on: the byte 0xFE and six bytes of six bits each.
-// Surrogates and values beyond U+10FFFF are kept like any other value.
-void append_compact(std::uint32_t value, std::string& bytes) {
+// Surrogates and values beyond U+10FFFF are kept like any other value. Writes at out, which
+// has room for seven bytes, and gives the end.
+char* put_compact(std::uint32_t value, char* out) {
   if (value < 0x80) {
-    bytes += static_cast<char>(value);
-    return;
+    *out++ = static_cast<char>(value);
+    return out;
   }
   int continuation;
   unsigned char lead;
@@ -29,18 +30,38 @@ void append_compact(std::uint32_t value, std::string& bytes) {
   } else {
     continuation = 6, lead = 0xFE;
   }
-  bytes += static_cast<char>(lead | (continuation == 6 ? 0 : value >> (6 * continuation)));
+  *out++ = static_cast<char>(lead | (continuation == 6 ? 0 : value >> (6 * continuation)));
   for (int i = continuation - 1; i >= 0; --i) {
-    bytes += static_cast<char>(0x80 | ((value >> (6 * i)) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((value >> (6 * i)) & 0x3F));
   }
+  return out;
+}
+
+size_t compact_length(std::uint32_t value) {
+  if (value < 0x80) return 1;
+  if (value < 0x800) return 2;
+  if (value < 0x10000) return 3;
+  if (value < 0x200000) return 4;
+  if (value < 0x4000000) return 5;
+  if (value < 0x80000000) return 6;
+  return 7;
 }
 
 }  // namespace
 
 compact_text::compact_text(std::wstring_view text) : size_(text.size()) {
-  bytes_.reserve(text.size());
-  for (const wchar_t c : text) append_compact(static_cast<std::uint32_t>(c), bytes_);
-  bytes_.shrink_to_fit();
+  size_t length = 0;
+  for (const wchar_t c : text) length += compact_length(static_cast<std::uint32_t>(c));
+  bytes_.resize(length);
+  char* out = bytes_.data();
+  for (const wchar_t c : text) {
+    const auto value = static_cast<std::uint32_t>(c);
+    if (value < 0x80) {
+      *out++ = static_cast<char>(value);
+    } else {
+      out = put_compact(value, out);
+    }
+  }
 }
 
 std::wstring compact_text::str() const {

@@ -1,9 +1,12 @@
 #include "platform/file_replace.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/file_name.h"
@@ -35,15 +38,30 @@ bool read_all(int fd, size_t size, std::string& bytes) {
   return true;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+// Writes every piece, in order, with as few calls as the system allows.
+bool write_all(int fd, const std::vector<std::string_view>& pieces) {
+  std::vector<iovec> left;
+  left.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  size_t first = 0;
+  while (first < left.size()) {
+    const int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
+    ssize_t n = ::writev(fd, left.data() + first, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    done += static_cast<size_t>(n);
+    // Skips what was written, which may end within a piece.
+    while (n > 0) {
+      iovec& piece = left[first];
+      const size_t taken = std::min(static_cast<size_t>(n), piece.iov_len);
+      piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+      piece.iov_len -= taken;
+      n -= static_cast<ssize_t>(taken);
+      if (piece.iov_len == 0) ++first;
+    }
   }
   return true;
 }
@@ -83,7 +101,7 @@ int create_temporary(const std::string& target, mode_t mode, std::string& name) 
 }
 
 // Gives the file mode (unless the creation mask left it so), writes bytes and closes it.
-bool finish_file(int fd, mode_t mode, const std::string& bytes, bool durable) {
+bool finish_file(int fd, mode_t mode, const std::vector<std::string_view>& bytes, bool durable) {
   const bool masked = (mode & ~creation_mask() & 0777) != mode;
   bool ok = (!masked || ::fchmod(fd, mode) == 0) && write_all(fd, bytes);
   if (ok && durable) ok = ::fsync(fd) == 0;
@@ -133,6 +151,12 @@ std::optional<std::string> read_file_bytes(const std::wstring& file_name,
 }
 
 replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
+                            const file_facts* facts) {
+  return replace_file(file_name, std::vector<std::string_view>{bytes}, durable, facts);
+}
+
+replace_result replace_file(const std::wstring& file_name,
+                            const std::vector<std::string_view>& bytes, bool durable,
                             const file_facts* facts) {
   const std::string target = to_file_name(file_name);
   mode_t mode = new_file_mode();

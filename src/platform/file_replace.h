@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace diarygen {
 
@@ -36,6 +38,10 @@ enum class replace_result { written, open_failed, write_failed };
 // place rather than through a temporary file (there is no old file to keep); should that fail,
 // the part written is removed.
 replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
+                            const file_facts* facts = nullptr);
+// The same with the bytes given as consecutive pieces.
+replace_result replace_file(const std::wstring& file_name,
+                            const std::vector<std::string_view>& bytes, bool durable,
                             const file_facts* facts = nullptr);
 
 }  // namespace diarygen

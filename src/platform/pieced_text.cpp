@@ -24,11 +24,14 @@ const std::vector<size_t>& text_source::occurrences(const std::wstring& placehol
 }
 
 void text_source::append_disk_bytes(size_t begin, size_t end, std::string& out) const {
-  const std::wstring_view range = std::wstring_view(text_).substr(begin, end - begin);
-  if (!shared_) {
-    append_text_to_disk(range, out);
-    return;
+  if (shared_) {
+    out += disk_slice(begin, end);
+  } else {
+    append_text_to_disk(std::wstring_view(text_).substr(begin, end - begin), out);
   }
+}
+
+std::string_view text_source::disk_slice(size_t begin, size_t end) const {
   if (!encoded_) {
     // Each character is encoded on its own, as encoding is: so the bytes of any range are
     // those of its characters.
@@ -40,7 +43,8 @@ void text_source::append_disk_bytes(size_t begin, size_t end, std::string& out) 
     disk_offsets_.push_back(disk_bytes_.size());
     encoded_ = true;
   }
-  out.append(disk_bytes_, disk_offsets_[begin], disk_offsets_[end] - disk_offsets_[begin]);
+  return std::string_view(disk_bytes_)
+      .substr(disk_offsets_[begin], disk_offsets_[end] - disk_offsets_[begin]);
 }
 
 bool text_source::has_nul(size_t begin, size_t end) const {
@@ -188,13 +192,14 @@ void pieced_text::replace_placeholder_by_parts(const std::wstring& placeholder, 
   std::wstring chunk;
   auto close_chunk = [&] {
     if (chunk.empty()) return;
-    chunk.shrink_to_fit();
+    if (chunk.capacity() > chunk.size() + chunk.size() / 4) chunk.shrink_to_fit();
     chunks.push_back(std::make_shared<const text_source>(std::move(chunk), false));
     chunk = std::wstring();
   };
   const bool literal = literal_parts(placeholder, count, part, [&](const std::wstring& text) {
-    if (chunk.size() + text.size() > kChunk) close_chunk();
-    if (chunk.empty()) chunk.reserve(std::max(kChunk, text.size()));
+    if (!chunk.empty() && chunk.size() + text.size() > kChunk) close_chunk();
+    // A long value fills whole chunks: their room is taken at once.
+    if (chunk.empty() && !chunks.empty()) chunk.reserve(std::max(kChunk, text.size()));
     chunk += text;
   });
   if (literal) {
@@ -232,12 +237,41 @@ std::vector<std::wstring_view> pieced_text::views() const {
 }
 
 std::string pieced_text::disk_bytes() const {
-  // Room for two bytes a character, which holds any character but a reference: the bytes are
-  // then put in place without moving them again.
+  std::string storage;
   std::string bytes;
-  bytes.reserve(2 * size());
-  for (const piece& p : pieces_) p.source->append_disk_bytes(p.begin, p.end, bytes);
+  for (const std::string_view piece : disk_pieces(storage)) bytes += piece;
   return bytes;
+}
+
+std::vector<std::string_view> pieced_text::disk_pieces(std::string& storage) const {
+  // The bytes of the unshared pieces go to storage one after another; their views are taken
+  // once storage is complete, as it may move while it grows.
+  size_t unshared = 0;
+  for (const piece& p : pieces_) {
+    if (!p.source->shared()) unshared += p.end - p.begin;
+  }
+  storage.clear();
+  storage.reserve(2 * unshared);
+  std::vector<size_t> ends;
+  for (const piece& p : pieces_) {
+    if (!p.source->shared()) {
+      p.source->append_disk_bytes(p.begin, p.end, storage);
+      ends.push_back(storage.size());
+    }
+  }
+  std::vector<std::string_view> views;
+  views.reserve(pieces_.size());
+  size_t next = 0;
+  size_t start = 0;
+  for (const piece& p : pieces_) {
+    if (p.source->shared()) {
+      views.push_back(p.source->disk_slice(p.begin, p.end));
+    } else {
+      views.push_back(std::string_view(storage).substr(start, ends[next] - start));
+      start = ends[next++];
+    }
+  }
+  return views;
 }
 
 bool pieced_text::has_nul() const {

@@ -28,6 +28,8 @@ class text_source {
   const std::vector<size_t>& occurrences(const std::wstring& placeholder) const;
   // Appends text_to_disk of the range [begin, end) of the text to out.
   void append_disk_bytes(size_t begin, size_t end, std::string& out) const;
+  // text_to_disk of the range, for a shared text only: a view of its bytes, encoded once.
+  std::string_view disk_slice(size_t begin, size_t end) const;
   // True when the range [begin, end) holds a NUL character.
   bool has_nul(size_t begin, size_t end) const;
 
@@ -67,6 +69,9 @@ class pieced_text {
   std::vector<std::wstring_view> views() const;
   // text_to_disk(str()).
   std::string disk_bytes() const;
+  // The same as consecutive views, of the shared texts' bytes and of storage, which receives the
+  // bytes of the rest. Valid while this object, its texts and storage are unchanged.
+  std::vector<std::string_view> disk_pieces(std::string& storage) const;
   bool has_nul() const;
 
  private:

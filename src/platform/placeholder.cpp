@@ -65,7 +65,9 @@ const placeholder_regex& compiled_pattern(const std::wstring& placeholder) {
 }
 
 bool needs_format(std::wstring_view value) {
-  return std::any_of(value.begin(), value.end(), [](wchar_t c) { return c == L'$' || c == L'\\'; });
+  // Two searches for one character each are faster than one for either.
+  return value.find(L'$') != std::wstring_view::npos ||
+         value.find(L'\\') != std::wstring_view::npos;
 }
 
 // True when the format value can take text from around a match: only "$`", "$'" and the

@@ -1,5 +1,6 @@
 #include "site/entry_fragments.h"
 
+#include "config/site_settings.h"
 #include "entries/category_registry.h"
 #include "entries/entry_time.h"
 #include "platform/placeholder.h"
@@ -8,12 +9,29 @@
 namespace diarygen {
 
 std::wstring entry_link(const entry& e) {
-  return L"<a href=\"" + entry_url(e) + L"\">" + e.entry_name + L"</a>";
+  const std::wstring& home = home_addr();
+  std::wstring link;
+  link.reserve(home.size() + e.entry_path.size() + e.entry_name.size() + 15);
+  link += L"<a href=\"";
+  link += home;
+  link += e.entry_path;
+  link += L"\">";
+  link += e.entry_name;
+  link += L"</a>";
+  return link;
 }
 
 std::wstring category_item(const std::wstring& name, const std::wstring& suffix) {
-  return L"<li class=\"category\"><a href=\"" + category_url(name) + L"\">" + name + suffix +
-         L"</a></li>";
+  const std::wstring url = category_url(name);
+  std::wstring item;
+  item.reserve(url.size() + name.size() + suffix.size() + 42);
+  item += L"<li class=\"category\"><a href=\"";
+  item += url;
+  item += L"\">";
+  item += name;
+  item += suffix;
+  item += L"</a></li>";
+  return item;
 }
 
 std::wstring category_links(const entry& e) {

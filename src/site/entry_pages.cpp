@@ -42,10 +42,19 @@ namespace {
 void write_page_from(const entry& e, const entry* newer, const entry* older,
                      const std::shared_ptr<const text_source>& entry_template,
                      const std::wstring& header_template, const std::wstring& out,
-                     const path& out_folder, bool write_index) {
+                     const path& out_folder, std::wstring* branched, bool write_index) {
   // An address made from a source file name is checked before any folder is made for it.
   const bool contained = stays_below_output(e.entry_path);
-  if (contained) filesystem::make_branch(path(e.entry_path), out_folder);
+  if (contained) {
+    // Pages come in folders, often many to a folder: a folder chain made for the page before
+    // is there still, as nothing in the run takes folders away.
+    const path page_path(e.entry_path);
+    const std::wstring folder = page_path.branch().text();
+    if (branched == nullptr || folder.empty() || *branched != folder) {
+      filesystem::make_branch(page_path, out_folder);
+      if (branched != nullptr) *branched = folder;
+    }
+  }
   pieced_text page(entry_template);
   page.replace_placeholder(L"<%header>", entry_header(e, header_template));
   page.replace_placeholder(L"<%entry_body>", e.entry_body.str());
@@ -71,7 +80,7 @@ void write_entry_page(const entry& e, const entry* newer, const entry* older,
                       const std::wstring& entry_template, const std::wstring& header_template,
                       const std::wstring& out, bool write_index) {
   write_page_from(e, newer, older, make_template(entry_template), header_template, out,
-                  filesystem::complete_path(path(out)), write_index);
+                  filesystem::complete_path(path(out)), nullptr, write_index);
 }
 
 void write_entry_pages(const std::wstring& entry_template, const std::wstring& header_template,
@@ -79,11 +88,12 @@ void write_entry_pages(const std::wstring& entry_template, const std::wstring& h
   if (entries.empty()) return;
   const std::shared_ptr<const text_source> shared_template = make_template(entry_template);
   const path out_folder = filesystem::complete_path(path(out));
+  std::wstring branched;
   for (size_t i = 0; i < entries.size(); ++i) {
     const entry* newer = i == 0 ? nullptr : &entries[i - 1];
     const entry* older = i + 1 < entries.size() ? &entries[i + 1] : nullptr;
     write_page_from(entries[i], newer, older, shared_template, header_template, out, out_folder,
-                    index_auto && newer == nullptr);
+                    &branched, index_auto && newer == nullptr);
   }
   // The newer entries are no longer needed by anything in the run; they are released in one
   // step rather than one at a time, which would move the rest of the list each time.

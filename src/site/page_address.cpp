@@ -10,21 +10,33 @@ std::wstring decimal_text(std::int32_t n) {
   std::int64_t value = n;
   const bool negative = value < 0;
   if (negative) value = -value;
-  std::wstring digits;
+  wchar_t digits[12];
+  wchar_t* start = digits + 12;
   do {
-    digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
+    *--start = static_cast<wchar_t>(L'0' + value % 10);
     value /= 10;
   } while (value != 0);
-  if (negative) digits.insert(digits.begin(), L'-');
-  return digits;
+  if (negative) *--start = L'-';
+  return std::wstring(start, digits + 12);
 }
 
 std::wstring category_page_path(const std::wstring& name) {
-  return L"category/category" + decimal_text(category_number(name)) + L".html";
+  const std::wstring number = decimal_text(category_number(name));
+  std::wstring address;
+  address.reserve(number.size() + 22);
+  address += L"category/category";
+  address += number;
+  address += L".html";
+  return address;
 }
 
 std::wstring category_url(const std::wstring& name) {
-  return home_addr() + category_page_path(name);
+  const std::wstring address = category_page_path(name);
+  std::wstring url;
+  url.reserve(home_addr().size() + address.size());
+  url += home_addr();
+  url += address;
+  return url;
 }
 
 std::wstring month_page_path(int year, int month) {
