@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-#include "entries_test_support.h"
+#include "capture.h"
+#include "time_zone.h"
 #include "platform/codec.h"
 #include "temp_dir.h"
 

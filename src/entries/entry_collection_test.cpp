@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "entries_test_support.h"
+#include "capture.h"
+#include "time_zone.h"
 #include "fs/basic_filesystem.h"
 #include "temp_dir.h"
 

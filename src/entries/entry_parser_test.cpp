@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "entries/entry_time.h"
-#include "entries_test_support.h"
+#include "capture.h"
+#include "time_zone.h"
 #include "platform/codec.h"
 #include "platform/placeholder.h"
 #include "temp_dir.h"

@@ -6,7 +6,8 @@
 #include <cwchar>
 #include <limits>
 
-#include "entries_test_support.h"
+#include "capture.h"
+#include "time_zone.h"
 
 namespace diarygen {
 namespace {

@@ -15,35 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "config/site_settings.h"
 #include "entries/category_registry.h"
 #include "entries/entry.h"
 #include "platform/codec.h"
-#include "capture.h"
 #include "platform/local_time.h"
 #include "temp_dir.h"
+#include "time_zone.h"
 
 namespace diarygen::testing {
-
-inline void set_time_zone(const char* zone) {
-  ::setenv("TZ", zone, 1);
-  ::tzset();
-}
-
-// Seconds of a local calendar time.
-inline std::int64_t local_seconds(int year, int month, int day, int hour = 12, int minute = 0,
-                                  int second = 0) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  std::int64_t seconds = 0;
-  from_local_fields(fields, seconds);
-  return seconds;
-}
 
 inline entry make_entry(const std::wstring& entry_path, const std::wstring& name, std::int64_t time,
                         std::vector<std::wstring> categories = {}, const std::wstring& title = L"",
@@ -62,7 +43,6 @@ inline entry make_entry(const std::wstring& entry_path, const std::wstring& name
 inline void count_all(const std::vector<entry>& entries) {
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) count_entry_categories(*it);
 }
-
 
 // Console bytes of wide text (code page 932, line ends as they are).
 inline std::string console_text(const std::wstring& text) { return encode_cp932(text); }

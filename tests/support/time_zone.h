@@ -1,19 +1,15 @@
-// Shared set-up of the entries tests: a time zone set for one test, local calendar times, and
-// captured console output.
-#ifndef DIARYGEN_ENTRIES_ENTRIES_TEST_SUPPORT_H_
-#define DIARYGEN_ENTRIES_ENTRIES_TEST_SUPPORT_H_
+// Time zones and local calendar times for tests whose results depend on the local time.
+#ifndef DIARYGEN_TESTS_SUPPORT_TIME_ZONE_H_
+#define DIARYGEN_TESTS_SUPPORT_TIME_ZONE_H_
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "capture.h"
 #include "platform/local_time.h"
 
 namespace diarygen::testing {
@@ -41,8 +37,15 @@ class scoped_time_zone {
   std::optional<std::string> old_;
 };
 
+// Sets TZ for the rest of the test program.
+inline void set_time_zone(const char* zone) {
+  ::setenv("TZ", zone, 1);
+  ::tzset();
+}
+
 // Seconds of a local calendar time.
-inline std::int64_t local_seconds(int year, int month, int day, int hour, int minute, int second) {
+inline std::int64_t local_seconds(int year, int month, int day, int hour = 12, int minute = 0,
+                                  int second = 0) {
   std::tm fields{};
   fields.tm_year = year - 1900;
   fields.tm_mon = month - 1;
@@ -55,7 +58,6 @@ inline std::int64_t local_seconds(int year, int month, int day, int hour, int mi
   return seconds;
 }
 
-
 }  // namespace diarygen::testing
 
-#endif  // DIARYGEN_ENTRIES_ENTRIES_TEST_SUPPORT_H_
+#endif  // DIARYGEN_TESTS_SUPPORT_TIME_ZONE_H_
