@@ -58,7 +58,7 @@ class pieced_text {
   // gives it; placeholder must be literal.
   void replace_placeholder_by_text(const std::wstring& placeholder, std::wstring text);
   // replace_placeholder with the value part(0) + ... + part(count - 1), made part by part where
-  // literal_replacement_of_parts can (the parts are then asked for once), else as a whole.
+  // literal_parts can (the parts are then asked for once), else as a whole.
   void replace_placeholder_by_parts(const std::wstring& placeholder, size_t count,
                                     const std::function<std::wstring(size_t)>& part);
 

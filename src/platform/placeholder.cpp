@@ -8,7 +8,6 @@
 #include <iterator>
 #include <limits>
 #include <locale>
-#include <optional>
 #include <unordered_map>
 
 namespace diarygen {
@@ -158,16 +157,6 @@ bool literal_parts(const std::wstring& placeholder, size_t count,
     take(formatted_once(placeholder, p));
   }
   return true;
-}
-
-std::optional<std::wstring> literal_replacement_of_parts(
-    const std::wstring& placeholder, size_t count,
-    const std::function<std::wstring(size_t)>& part) {
-  std::wstring text;
-  if (!literal_parts(placeholder, count, part, [&](const std::wstring& p) { text += p; })) {
-    return std::nullopt;
-  }
-  return text;
 }
 
 size_t find_placeholder(std::wstring_view text, std::wstring_view placeholder, size_t from) {

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,15 +33,12 @@ bool is_literal_placeholder(std::wstring_view placeholder);
 const std::wstring* literal_replacement(const std::wstring& placeholder, const std::wstring& value,
                                         std::wstring& formatted);
 
-// The same for the value part(0) + part(1) + ... + part(count - 1), made without holding the
-// parts and their concatenation at once: only parts with "$" are read as formats, each on its
+// The text that replaces every match of placeholder for the value part(0) + part(1) + ... +
+// part(count - 1), handed to take a part at a time so that the parts and their concatenation
+// need not be held at once: only parts with "$" or a backslash are read as formats, each on its
 // own. That gives the value's text when no form of the format can run from one part into the
-// next; nothing otherwise (or when placeholder is not literal, or the text varies by match).
-std::optional<std::wstring> literal_replacement_of_parts(
-    const std::wstring& placeholder, size_t count, const std::function<std::wstring(size_t)>& part);
-
-// The same, handing the text on to take a part at a time, so that it need not be held whole.
-// False when literal_replacement_of_parts gives nothing; take may have been called by then.
+// next. False otherwise (or when placeholder is not literal, or the text varies by match); take
+// may have been called by then.
 bool literal_parts(const std::wstring& placeholder, size_t count,
                    const std::function<std::wstring(size_t)>& part,
                    const std::function<void(const std::wstring&)>& take);

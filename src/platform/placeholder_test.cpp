@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/regex.hpp>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -198,7 +199,19 @@ TEST(LiteralReplacement, OnlyForLiteralPlaceholdersAndValuesTheSameAtEveryMatch)
   EXPECT_TRUE(is_literal_placeholder(L"<!--newer_li-->"));
 }
 
-TEST(LiteralReplacementOfParts, GivesWhatTheWholeValueGives) {
+// literal_parts with the parts collected into one text; nothing when it declines.
+std::optional<std::wstring> literal_text_of_parts(const std::wstring& placeholder,
+                                                  const std::vector<std::wstring>& parts) {
+  std::wstring text;
+  if (!literal_parts(
+          placeholder, parts.size(), [&](size_t i) { return parts[i]; },
+          [&](const std::wstring& p) { text += p; })) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+TEST(LiteralParts, GiveWhatTheWholeValueGives) {
   const std::vector<std::wstring> pieces = {
       L"$",   L"$$", L"$&", L"$1", L"${", L"}", L"+", L"{", L"^", L"N",    L"MATCH",
       L"PRE", L"`",  L"'",  L"<",  L">",  L"a", L"9", L"0", L"_", L" ",    L"\n",
@@ -210,8 +223,7 @@ TEST(LiteralReplacementOfParts, GivesWhatTheWholeValueGives) {
     for (std::wstring& part : parts) part = random_text(random, pieces, 4);
     std::wstring whole;
     for (const std::wstring& part : parts) whole += part;
-    const std::optional<std::wstring> text =
-        literal_replacement_of_parts(L"<%x>", parts.size(), [&](size_t i) { return parts[i]; });
+    const std::optional<std::wstring> text = literal_text_of_parts(L"<%x>", parts);
     if (!text) continue;
     ++taken;
     std::wstring expected = L"[<%x>]";
@@ -219,7 +231,7 @@ TEST(LiteralReplacementOfParts, GivesWhatTheWholeValueGives) {
     ASSERT_EQ(L"[" + *text + L"]", expected) << testing::PrintToString(parts);
   }
   EXPECT_GT(taken, 5000) << "the short way is taken often";
-  EXPECT_EQ(literal_replacement_of_parts(L"<.*>", 1, [](size_t) { return L"v"; }), std::nullopt);
+  EXPECT_EQ(literal_text_of_parts(L"<.*>", {L"v"}), std::nullopt);
 }
 
 TEST(FindPlaceholder, FindsTheFirstOccurrenceFromAPosition) {
