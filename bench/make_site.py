@@ -80,7 +80,8 @@ NAMES = [
     "Harbour lights", "庭の花", "写真の整理", "A walk by the river",
 ]
 
-ENTRY_TEMPLATE = """<!DOCTYPE html>
+# The parts the entry and archive templates share.
+PAGE_HEAD = """<!DOCTYPE html>
 <html lang="ja">
 <head>
 <meta charset="Shift_JIS">
@@ -98,7 +99,37 @@ ENTRY_TEMPLATE = """<!DOCTYPE html>
 </header>
 <div class="layout">
 <main>
-<article class="entry">
+"""
+
+SIDE_LISTS = """</main>
+<aside class="side">
+<section>
+<h2>カテゴリー</h2>
+<ul class="categories"><%category_li></ul>
+</section>
+<section>
+<h2>月別アーカイブ</h2>
+<ul class="months"><%month_li></ul>
+</section>
+<section>
+<h2>新しい記事</h2>
+<ul class="newest"><%new_li></ul>
+</section>
+"""
+
+FEED_BOX = """<section>
+<p class="feed"><a href="<%rss>">RSS 1.0 feed</a></p>
+</section>
+"""
+
+PAGE_END = """</aside>
+</div>
+<footer class="site"><p>&copy; <%author> &middot; <a href="<%home_addr>"><%site_name></a></p></footer>
+</body>
+</html>
+"""
+
+ENTRY_TEMPLATE = PAGE_HEAD + """<article class="entry">
 <%header>
 <div class="entry-body">
 <%entry_body></div>
@@ -109,49 +140,9 @@ ENTRY_TEMPLATE = """<!DOCTYPE html>
 <%older_li>
 </ul>
 </nav>
-</main>
-<aside class="side">
-<section>
-<h2>カテゴリー</h2>
-<ul class="categories"><%category_li></ul>
-</section>
-<section>
-<h2>月別アーカイブ</h2>
-<ul class="months"><%month_li></ul>
-</section>
-<section>
-<h2>新しい記事</h2>
-<ul class="newest"><%new_li></ul>
-</section>
-<section>
-<p class="feed"><a href="<%rss>">RSS 1.0 feed</a></p>
-</section>
-</aside>
-</div>
-<footer class="site"><p>&copy; <%author> &middot; <a href="<%home_addr>"><%site_name></a></p></footer>
-</body>
-</html>
-"""
+""" + SIDE_LISTS + FEED_BOX + PAGE_END
 
-ARCHIVE_TEMPLATE = """<!DOCTYPE html>
-<html lang="ja">
-<head>
-<meta charset="Shift_JIS">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<meta name="author" content="<%author>">
-<title><%title> - <%site_name></title>
-<link rel="stylesheet" href="<%home_addr>style.css">
-<link rel="alternate" type="application/rss+xml" title="<%site_name>" href="<%rss>">
-</head>
-<body>
-<header class="site">
-<p class="site-name"><a href="<%home_addr>index.html"><%site_name></a></p>
-<p class="site-author">written by <%author></p>
-<nav class="global"><a href="<%home_addr>index.html">ホーム</a> | <a href="<%rss>">RSS</a></nav>
-</header>
-<div class="layout">
-<main>
-<h1 class="archive-title"><%title></h1>
+ARCHIVE_TEMPLATE = PAGE_HEAD + """<h1 class="archive-title"><%title></h1>
 <div class="archive">
 <%entry></div>
 <nav class="pager">
@@ -160,26 +151,7 @@ ARCHIVE_TEMPLATE = """<!DOCTYPE html>
 <%older_li>
 </ul>
 </nav>
-</main>
-<aside class="side">
-<section>
-<h2>カテゴリー</h2>
-<ul class="categories"><%category_li></ul>
-</section>
-<section>
-<h2>月別アーカイブ</h2>
-<ul class="months"><%month_li></ul>
-</section>
-<section>
-<h2>新しい記事</h2>
-<ul class="newest"><%new_li></ul>
-</section>
-</aside>
-</div>
-<footer class="site"><p>&copy; <%author> &middot; <a href="<%home_addr>"><%site_name></a></p></footer>
-</body>
-</html>
-"""
+""" + SIDE_LISTS + PAGE_END
 
 HEADER_TEMPLATE = """<div class="entry-header">
 <h2 class="entry-name"><%entry_name></h2>
