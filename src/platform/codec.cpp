@@ -319,6 +319,46 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf) {
   out.resize(static_cast<size_t>(o - out.data()));
 }
 
+// Whether a character's bytes decode to it again, whatever byte follows them: 0 not yet known,
+// 1 yes, 2 no.
+std::uint8_t (&reads_back_table())[1 << 16] {
+  static std::uint8_t table[1 << 16] = {};
+  return table;
+}
+
+bool ask_reads_back(wchar_t c) {
+  decode_tables& t = decode_table();
+  const std::uint32_t e = encode_entry(c);
+  if ((e & kStateMask) != kMapped || !t.usable) return false;
+  const auto code = static_cast<std::uint32_t>(c);
+  const unsigned char high = static_cast<unsigned char>(e >> 8);
+  const unsigned char low = static_cast<unsigned char>(e);
+  switch ((e >> 16) & 3u) {
+    case 2: {
+      // The tables decode a pair of bytes without looking at the byte after it.
+      const unsigned char pair[2] = {high, low};
+      return decode_entry(t, pair, 0, 2) == (kTwoBytes | code);
+    }
+    case 1:
+      if (decode_entry(t, &low, 0, 1) != (kOneByte | code)) return false;
+      for (unsigned next = 0; next < 256; ++next) {
+        const unsigned char pair[2] = {low, static_cast<unsigned char>(next)};
+        if (decode_entry(t, pair, 0, 2) != (kOneByte | code)) return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool char_reads_back(wchar_t c) {
+  const auto code = static_cast<std::uint32_t>(c);
+  if (code == 0 || code >= (1u << 16)) return false;
+  std::uint8_t& slot = reads_back_table()[code];
+  if (slot == 0) slot = ask_reads_back(c) ? 1 : 2;
+  return slot == 1;
+}
+
 // disk_text_equals decoding one character at a time, so that a text that differs early costs
 // little; nothing when the tables cannot be used.
 std::optional<bool> streamed_text_equals(std::string_view bytes,
@@ -452,6 +492,32 @@ std::string crlf_line_ends(std::string_view bytes) {
     out += c;
   }
   return out;
+}
+
+bool reads_back(std::wstring_view text) {
+  // Blocks of ASCII characters other than NUL need no look-up when ASCII is written and read
+  // as it is.
+  static const bool ascii = ascii_as_is() && ascii_decodes_as_is();
+  constexpr size_t kBlock = 8;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (ascii && i + kBlock <= text.size()) {
+      std::uint32_t bits = 0;
+      bool nul = false;
+      for (size_t k = 0; k < kBlock; ++k) {
+        bits |= static_cast<std::uint32_t>(text[i + k]);
+        nul |= text[i + k] == L'\0';
+      }
+      if (bits < 0x80 && !nul) {
+        i += kBlock;
+        continue;
+      }
+    }
+    for (const size_t stop = std::min(text.size(), i + kBlock); i < stop; ++i) {
+      if (!char_reads_back(text[i])) return false;
+    }
+  }
+  return true;
 }
 
 bool disk_text_equals(std::string_view bytes, const std::vector<std::wstring_view>& pieces) {

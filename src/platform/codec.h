@@ -29,6 +29,12 @@ void append_text_to_disk(std::wstring_view text, std::string& out);
 // the concatenation of pieces. Decodes only as far as the first difference.
 bool disk_text_equals(std::string_view bytes, const std::vector<std::wstring_view>& pieces);
 
+// True when every character of text is written as bytes that decode to that character again,
+// whatever bytes come before (ending on a whole character) or after them: none is NUL or
+// written as a character reference. Read back, text_to_disk(text) then gives text, except that
+// a CR at its end joins an LF that follows it.
+bool reads_back(std::wstring_view text);
+
 // Text mode line ends only, for the UTF-8 feed: every LF becomes CR LF.
 std::string crlf_line_ends(std::string_view bytes);
 

@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -138,6 +139,28 @@ TEST(Cp932Tables, EncodeEveryCharacterAsTheConverterDoesInOnePiece) {
   std::string appended = "kept";
   append_text_to_disk(all, appended);
   EXPECT_EQ(appended, "kept" + text_to_disk(all));
+}
+
+// reads_back against its meaning, by the coders the tests above check against the converter.
+TEST(ReadsBack, HoldsForCharactersWhoseBytesDecodeToThem) {
+  const unsigned char kFollowing[] = {0x00, 0x0a, 0x0d, 0x40, 0x7e, 0x7f, 0x80,
+                                      0x81, 0x9f, 0xa1, 0xdf, 0xe0, 0xfc, 0xff};
+  size_t reading_back = 0;
+  for (std::uint32_t code = 0; code < 0x10000; ++code) {
+    const wchar_t c = static_cast<wchar_t>(code);
+    const std::string bytes = encode_cp932(std::wstring(1, c));
+    bool expected =
+        c != L'\0' && bytes.rfind("&#", 0) != 0 && decode_cp932(bytes) == std::wstring(1, c);
+    for (const unsigned char next : kFollowing) {
+      expected = expected && decode_cp932(bytes + static_cast<char>(next))[0] == c;
+    }
+    ASSERT_EQ(reads_back(std::wstring(1, c)), expected) << std::hex << code;
+    reading_back += expected;
+  }
+  EXPECT_GT(reading_back, 7000u);  // ASCII, kana and the kanji of the code page
+  EXPECT_TRUE(reads_back(L"a\r\n\u65e5\uff71"));
+  EXPECT_FALSE(reads_back(L"a\U0001F600"));
+  EXPECT_TRUE(reads_back(L""));
 }
 
 // The text read_text_file gives for bytes.

@@ -108,6 +108,17 @@ bool finish_file(int fd, mode_t mode, const std::vector<std::string_view>& bytes
   return (::close(fd) == 0) && ok;
 }
 
+// Allocates the room for a temporary file's bytes before they are written. Renaming a file over
+// another makes ext4 (with its default auto_da_alloc) write out the new file's data that is not
+// yet placed on disk, within the rename itself; room allocated in advance leaves none of that to
+// do there, and the data is written back later like any other. Only a hint: where the file
+// system cannot allocate in advance, the write goes on as it would have.
+void reserve_room(int fd, const std::vector<std::string_view>& bytes) {
+  off_t total = 0;
+  for (const std::string_view piece : bytes) total += static_cast<off_t>(piece.size());
+  if (total > 0) ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, total);
+}
+
 std::string folder_of(const std::string& file) {
   const size_t slash = file.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -189,6 +200,7 @@ replace_result replace_file(const std::wstring& file_name,
   std::string temp;
   const int fd = create_temporary(target, mode, temp);
   if (fd < 0) return replace_result::open_failed;
+  reserve_room(fd, bytes);
   bool ok = finish_file(fd, mode, bytes, durable);
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {

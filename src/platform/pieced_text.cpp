@@ -53,6 +53,15 @@ bool text_source::has_nul(size_t begin, size_t end) const {
   return std::wstring_view(text_).substr(begin, end - begin).find(L'\0') != std::wstring::npos;
 }
 
+bool text_source::reads_back(size_t begin, size_t end) const {
+  const std::wstring_view range = std::wstring_view(text_).substr(begin, end - begin);
+  if (!shared_) return diarygen::reads_back(range);
+  // A template's pieces are asked about on every page: the answer for the whole text, once,
+  // settles it for each of them unless some character fails.
+  if (reads_back_ < 0) reads_back_ = diarygen::reads_back(text_) ? 1 : 0;
+  return reads_back_ == 1 || diarygen::reads_back(range);
+}
+
 std::shared_ptr<const text_source> make_template(std::wstring text) {
   return std::make_shared<const text_source>(std::move(text), true);
 }
@@ -272,6 +281,11 @@ std::vector<std::string_view> pieced_text::disk_pieces(std::string& storage) con
     }
   }
   return views;
+}
+
+bool pieced_text::piece_reads_back(size_t index) const {
+  const piece& p = pieces_[index];
+  return p.source->reads_back(p.begin, p.end);
 }
 
 bool pieced_text::has_nul() const {

@@ -32,6 +32,8 @@ class text_source {
   std::string_view disk_slice(size_t begin, size_t end) const;
   // True when the range [begin, end) holds a NUL character.
   bool has_nul(size_t begin, size_t end) const;
+  // reads_back (codec.h) of the range [begin, end).
+  bool reads_back(size_t begin, size_t end) const;
 
  private:
   std::wstring text_;
@@ -41,6 +43,7 @@ class text_source {
   mutable std::string disk_bytes_;
   mutable std::vector<size_t> disk_offsets_;  // by character: where its bytes start
   mutable int nul_ = -1;                      // whether the text holds a NUL; -1 unknown
+  mutable int reads_back_ = -1;               // reads_back of the whole text; -1 unknown
 };
 
 // A template for many pages.
@@ -73,6 +76,8 @@ class pieced_text {
   // bytes of the rest. Valid while this object, its texts and storage are unchanged.
   std::vector<std::string_view> disk_pieces(std::string& storage) const;
   bool has_nul() const;
+  // reads_back (codec.h) of piece index of views() and disk_pieces().
+  bool piece_reads_back(size_t index) const;
 
  private:
   struct piece {

@@ -1,6 +1,8 @@
 #include "platform/text_file.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -82,28 +84,56 @@ void report_replacement(replace_result result, const std::wstring& file_name,
   }
 }
 
-// write_text_file for a content given as consecutive views and its disk bytes in pieces.
-void write_if_changed(const std::vector<std::wstring_view>& content, bool content_has_nul,
-                      const std::vector<std::string_view>& new_bytes, const std::wstring& file_name,
-                      bool durable) {
+// A text to write, as consecutive pieces with the disk bytes of each.
+struct page_content {
+  std::vector<std::wstring_view> text;
+  std::vector<std::string_view> bytes;  // one for each piece of text
+  bool has_nul;
+  std::function<bool(size_t)> piece_reads_back;  // null when not known for any piece
+};
+
+// True when old_bytes read as text equal the content. Equal bytes mean equal text unless the
+// content itself holds a NUL (the read text stops there); other bytes can still be the same
+// text (LF-only line ends), so the old bytes are then decoded, though not those of the leading
+// pieces they hold unchanged and that read back as their text. A piece ending in CR is decoded
+// all the same, as an LF after it in the old bytes would join it.
+bool same_text(const std::string& old_bytes, const page_content& content) {
+  if (same_bytes(old_bytes, content.bytes) && !content.has_nul) return true;
+  size_t first = 0;
+  size_t at = 0;
+  if (content.piece_reads_back) {
+    while (first < content.bytes.size()) {
+      const std::string_view piece = content.bytes[first];
+      if (old_bytes.size() - at < piece.size() || old_bytes.compare(at, piece.size(), piece) != 0 ||
+          !content.piece_reads_back(first)) {
+        break;
+      }
+      at += piece.size();
+      ++first;
+    }
+    while (at > 0 && old_bytes[at - 1] == '\r') at -= content.bytes[--first].size();
+  }
+  return disk_text_equals(
+      std::string_view(old_bytes).substr(at),
+      {content.text.begin() + static_cast<std::ptrdiff_t>(first), content.text.end()});
+}
+
+void write_if_changed(const page_content& content, const std::wstring& file_name, bool durable) {
   file_facts facts;
   const std::optional<std::string> old_bytes = read_file_bytes(file_name, nullptr, &facts);
   bool equal;
   if (!old_bytes) {
     report_open_failure(file_name, false);
-    equal = std::all_of(content.begin(), content.end(),
+    equal = std::all_of(content.text.begin(), content.text.end(),
                         [](std::wstring_view piece) { return piece.empty(); });
   } else {
-    // Equal bytes mean equal text unless content itself holds a NUL (the read text stops there);
-    // other bytes can still be the same text (LF-only line ends), so decode only then.
-    equal = (same_bytes(*old_bytes, new_bytes) && !content_has_nul) ||
-            disk_text_equals(*old_bytes, content);
+    equal = same_text(*old_bytes, content);
   }
   if (equal) {
     console_write(L"skip " + file_name + L"\n");
     return;
   }
-  report_replacement(replace_file(file_name, new_bytes, durable, &facts), file_name, L"write ",
+  report_replacement(replace_file(file_name, content.bytes, durable, &facts), file_name, L"write ",
                      L"fail to open output file, ");
 }
 
@@ -111,14 +141,15 @@ void write_if_changed(const std::vector<std::wstring_view>& content, bool conten
 
 void write_text_file(const std::wstring& content, const std::wstring& file_name, bool durable) {
   const std::string bytes = text_to_disk(content);
-  write_if_changed({content}, content.find(L'\0') != std::wstring::npos, {bytes}, file_name,
-                   durable);
+  write_if_changed({{content}, {bytes}, content.find(L'\0') != std::wstring::npos, nullptr},
+                   file_name, durable);
 }
 
 void write_text_file(const pieced_text& content, const std::wstring& file_name) {
   std::string storage;
-  write_if_changed(content.views(), content.has_nul(), content.disk_pieces(storage), file_name,
-                   false);
+  write_if_changed({content.views(), content.disk_pieces(storage), content.has_nul(),
+                    [&content](size_t index) { return content.piece_reads_back(index); }},
+                   file_name, false);
 }
 
 void replace_file_reporting(const std::wstring& file_name, const std::string& bytes, bool durable,
