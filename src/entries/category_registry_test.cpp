@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "capture.h"
-#include "time_zone.h"
 #include "platform/codec.h"
 #include "temp_dir.h"
+#include "time_zone.h"
 
 namespace diarygen {
 namespace {

@@ -21,16 +21,32 @@ bool first_visit(const path& folder, visited_folders& visited) {
   return !identity || visited.insert(*identity).second;
 }
 
-void collect_items(const path& input_folder, const std::vector<path>& items, entry_list& entries,
-                   visited_folders& visited) {
-  for (const path& item : items) {
-    if (filesystem::is_folder(item)) {
-      const path folder = filesystem::complete_path(item);
+using listed_entry = filesystem::listed_entry;
+
+// What the listing told saves a look-up for every file and folder; a link is looked up.
+bool is_folder(const listed_entry& entry) {
+  switch (entry.kind) {
+    case host::listed_kind::file:
+      return false;
+    case host::listed_kind::folder:
+      return true;
+    case host::listed_kind::unknown:
+      break;
+  }
+  return filesystem::is_folder(entry.item);
+}
+
+void collect_items(const path& input_folder, const std::vector<listed_entry>& items,
+                   entry_list& entries, visited_folders& visited) {
+  for (const listed_entry& entry : items) {
+    if (is_folder(entry)) {
+      // A folder lists as itself (see list_folder).
+      const path folder = filesystem::complete_path(entry.item);
       if (first_visit(folder, visited)) {
-        collect_items(input_folder, filesystem::list_folder(folder), entries, visited);
+        collect_items(input_folder, filesystem::list_dir_entries(folder), entries, visited);
       }
     } else {
-      entries.push_back(parse_entry(input_folder, item));
+      entries.push_back(parse_entry(input_folder, entry.item));
     }
   }
 }
@@ -54,7 +70,10 @@ void collect_entries(const path& input_folder, const std::vector<path>& items,
                      entry_list& entries) {
   visited_folders visited;
   visit_input_folder_and_above(input_folder, visited);
-  collect_items(input_folder, items, entries, visited);
+  std::vector<listed_entry> listed;
+  listed.reserve(items.size());
+  for (const path& item : items) listed.push_back({item, host::listed_kind::unknown});
+  collect_items(input_folder, listed, entries, visited);
   std::stable_sort(entries.begin(), entries.end(),
                    [](const entry& a, const entry& b) { return a.entry_time > b.entry_time; });
 }

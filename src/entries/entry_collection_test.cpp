@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "capture.h"
-#include "time_zone.h"
 #include "fs/basic_filesystem.h"
 #include "temp_dir.h"
+#include "time_zone.h"
 
 namespace diarygen {
 namespace {

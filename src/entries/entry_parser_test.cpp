@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "entries/entry_time.h"
 #include "capture.h"
-#include "time_zone.h"
+#include "entries/entry_time.h"
 #include "platform/codec.h"
 #include "platform/placeholder.h"
 #include "temp_dir.h"
+#include "time_zone.h"
 
 namespace diarygen {
 namespace {

@@ -83,9 +83,17 @@ path basic_filesystem<CharT, TraitT>::split_leaf(path& p) {
 template <class CharT, class TraitT>
 std::vector<path> basic_filesystem<CharT, TraitT>::list_dir(const path& folder) {
   std::vector<path> entries;
-  for (const std::wstring& name : host::folder_names(folder)) {
-    require_name_without_backslash(folder, name);
-    entries.push_back(folder / name);
+  for (listed_entry& entry : list_dir_entries(folder)) entries.push_back(std::move(entry.item));
+  return entries;
+}
+
+template <class CharT, class TraitT>
+std::vector<typename basic_filesystem<CharT, TraitT>::listed_entry>
+basic_filesystem<CharT, TraitT>::list_dir_entries(const path& folder) {
+  std::vector<listed_entry> entries;
+  for (const host::listed_name& entry : host::folder_entries(folder)) {
+    require_name_without_backslash(folder, entry.name);
+    entries.push_back({folder / entry.name, entry.kind});
   }
   return entries;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fs/host_files.h"
 #include "fs/path.h"
 
 namespace diarygen {
@@ -30,6 +31,15 @@ class basic_filesystem {
   // holding a backslash, which the path form would read as a separator, raises
   // std::filesystem::filesystem_error.
   static std::vector<path> list_dir(const path& folder);
+
+  // An entry of a listing with its kind as the listing told it, which saves looking up files
+  // and folders (not links) again.
+  struct listed_entry {
+    path item;
+    host::listed_kind kind;
+  };
+  // list_dir with the kind of each entry.
+  static std::vector<listed_entry> list_dir_entries(const path& folder);
 
   // Moves folder to the entry name, or, when there is none, to the only entry whose whole
   // leaf matches name read as a Perl pattern. False (folder unchanged) otherwise and on any

@@ -121,12 +121,26 @@ path resolve(const path& p) {
   return resolved.empty() ? L"/" : resolved;
 }
 
-std::vector<std::wstring> folder_names(const path& folder) {
-  std::vector<std::wstring> names;
+namespace {
+
+// The kind the listing gave, which directory_entry keeps (it looks the entry up only when the
+// listing told nothing); a link and any failure are left unknown.
+listed_kind kind_of(const stdfs::directory_entry& entry) {
+  std::error_code error;
+  if (entry.is_symlink(error) || error) return listed_kind::unknown;
+  if (entry.is_directory(error)) return listed_kind::folder;
+  if (error) return listed_kind::unknown;
+  return entry.is_regular_file(error) && !error ? listed_kind::file : listed_kind::unknown;
+}
+
+}  // namespace
+
+std::vector<listed_name> folder_entries(const path& folder) {
+  std::vector<listed_name> entries;
   for (const stdfs::directory_entry& entry : stdfs::directory_iterator(native(folder))) {
-    names.push_back(from_file_name(entry.path().filename().native()));
+    entries.push_back({from_file_name(entry.path().filename().native()), kind_of(entry)});
   }
-  return names;
+  return entries;
 }
 
 }  // namespace diarygen::host

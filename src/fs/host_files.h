@@ -45,8 +45,17 @@ path current_folder();
 // "/" unless it is the root "/". The empty path stays empty.
 path resolve(const path& p);
 
-// The names of the entries of folder in the host's enumeration order, "." and ".." left out.
-std::vector<std::wstring> folder_names(const path& folder);
+// The kind of a listed entry as the listing tells it, without looking the entry up: unknown for
+// a link (whose target may be anything) or when the host does not tell.
+enum class listed_kind { unknown, file, folder };
+
+struct listed_name {
+  std::wstring name;
+  listed_kind kind;
+};
+
+// The entries of folder in the host's enumeration order, "." and ".." left out.
+std::vector<listed_name> folder_entries(const path& folder);
 
 }  // namespace diarygen::host
 

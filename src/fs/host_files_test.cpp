@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -136,11 +137,11 @@ TEST_F(HostFiles, ResolvesByTextAgainstTheCurrentFolder) {
 
 TEST_F(HostFiles, ListsNamesThatAreNotUtf8SoTheyCanBeOpenedAgain) {
   temp_dir empty;
-  EXPECT_TRUE(host::folder_names(empty.wpath()).empty());
+  EXPECT_TRUE(host::folder_entries(empty.wpath()).empty());
   write_bytes(empty.file("\xff\x82\xa0.txt"), "raw");
-  const std::vector<std::wstring> names = host::folder_names(empty.wpath());
+  const std::vector<host::listed_name> names = host::folder_entries(empty.wpath());
   ASSERT_EQ(names.size(), 1u);
-  const path listed = path(empty.wpath()) / names[0];
+  const path listed = path(empty.wpath()) / names[0].name;
   EXPECT_TRUE(host::exists(listed));
   EXPECT_FALSE(host::is_folder(listed));
   std::ifstream in(to_file_name(listed.text()), std::ios::binary);
@@ -150,8 +151,32 @@ TEST_F(HostFiles, ListsNamesThatAreNotUtf8SoTheyCanBeOpenedAgain) {
 }
 
 TEST_F(HostFiles, ListingAFolderThatCannotBeOpenedRaises) {
-  EXPECT_THROW(host::folder_names(at("missing")), std::filesystem::filesystem_error);
-  EXPECT_THROW(host::folder_names(at("a.txt")), std::filesystem::filesystem_error);
+  EXPECT_THROW(host::folder_entries(at("missing")), std::filesystem::filesystem_error);
+  EXPECT_THROW(host::folder_entries(at("a.txt")), std::filesystem::filesystem_error);
+}
+
+// Only files and folders are told by the listing; links, whatever they lead to, are looked up.
+TEST_F(HostFiles, ListingTellsFilesAndFoldersButNotLinks) {
+  temp_dir folder;
+  write_bytes(folder.file("file"), "x");
+  std::filesystem::create_directory(folder.file("folder"));
+  std::filesystem::create_symlink(folder.file("file"), folder.file("link-to-file"));
+  std::filesystem::create_symlink(folder.file("folder"), folder.file("link-to-folder"));
+  std::filesystem::create_symlink(folder.file("gone"), folder.file("dangling"));
+  ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
+  std::map<std::wstring, host::listed_kind> kinds;
+  for (const host::listed_name& entry : host::folder_entries(folder.wpath())) {
+    kinds[entry.name] = entry.kind;
+  }
+  const std::map<std::wstring, host::listed_kind> expected = {
+      {L"file", host::listed_kind::file},
+      {L"folder", host::listed_kind::folder},
+      {L"link-to-file", host::listed_kind::unknown},
+      {L"link-to-folder", host::listed_kind::unknown},
+      {L"dangling", host::listed_kind::unknown},
+      {L"fifo", host::listed_kind::unknown},
+  };
+  EXPECT_EQ(kinds, expected);
 }
 
 }  // namespace
