@@ -15,6 +15,7 @@
 #include "platform/run_status.h"
 #include "platform/text_file.h"
 #include "site/category_pages.h"
+#include "site/entry_fragments.h"
 #include "site/entry_pages.h"
 #include "site/feed.h"
 #include "site/month_pages.h"
@@ -48,9 +49,11 @@ void build_site() {
   const std::wstring out = filesystem::complete_path(path(out_text)).text();
   const templates t = prepare_templates(config, entries);
   write_rss(out, entries, config);
-  write_category_pages(t.archive, t.header, out, entries);
-  write_month_pages(t.archive, t.header, out, entries);
-  write_entry_pages(t.entry, t.header, out, entries, index_auto);
+  // Every entry's header is shown on its category, month and entry pages: it is made once.
+  entry_headers headers(entries, t.header);
+  write_category_pages(t.archive, headers, out, entries);
+  write_month_pages(t.archive, headers, out, entries);
+  write_entry_pages(t.entry, headers, out, entries, index_auto);
 
   save_categories(config, kConfigFileName);
   console_write_narrow("done\n");

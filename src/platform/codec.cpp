@@ -146,48 +146,71 @@ bool ascii_decodes_as_is() {
   return as_is;
 }
 
-// Decodes bytes by the tables into out; false (out in an unspecified state) when the tables
-// cannot be used.
-bool decode_by_table(std::string_view bytes, std::wstring& out) {
+// Decodes bytes by the tables into out; with crlf, a CR decoded just before an LF is dropped, as
+// text mode reads them. False (out in an unspecified state) when the tables cannot be used.
+bool decode_by_table(std::string_view bytes, std::wstring& out, bool crlf) {
   decode_tables& t = decode_table();
   if (!t.usable) return false;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
   out.resize(size);
-  wchar_t* o = out.data();
+  wchar_t* const begin = out.data();
+  wchar_t* o = begin;
   const bool ascii = ascii_decodes_as_is();
+  // An LF after a CR replaces it; the CR is the character just written.
+  auto put_line_feed = [&] {
+    if (crlf && o != begin && o[-1] == L'\r') --o;
+    *o++ = L'\n';
+  };
   constexpr size_t kBlock = 8;
   size_t i = 0;
   while (i < size) {
     if (ascii && i + kBlock <= size) {
       unsigned char bits = 0;
-      for (size_t k = 0; k < kBlock; ++k) bits |= b[i + k];
-      if (bits < 0x80) {
+      bool line_end = false;
+      for (size_t k = 0; k < kBlock; ++k) {
+        bits |= b[i + k];
+        line_end |= b[i + k] == '\n';
+      }
+      if (bits < 0x80 && !line_end) {
         for (size_t k = 0; k < kBlock; ++k) o[k] = static_cast<wchar_t>(b[i + k]);
         o += kBlock;
         i += kBlock;
         continue;
       }
     }
-    const std::uint32_t e = decode_entry(t, b, i, size);
-    switch (e & kStateMask) {
-      case kOneByte:
-        *o++ = static_cast<wchar_t>(e & kCharMask);
-        i += 1;
-        break;
-      case kTwoBytes:
-        *o++ = static_cast<wchar_t>(e & kCharMask);
-        i += 2;
-        break;
-      case kBadByte:
-        *o++ = L'\uFFFD';
-        i += 1;
-        break;
-      default:
-        return false;
+    for (const size_t stop = std::min(size, i + kBlock); i < stop;) {
+      if (ascii && b[i] < 0x80) {
+        if (b[i] == '\n') {
+          put_line_feed();
+        } else {
+          *o++ = static_cast<wchar_t>(b[i]);
+        }
+        ++i;
+        continue;
+      }
+      const std::uint32_t e = decode_entry(t, b, i, size);
+      const auto c = static_cast<wchar_t>(e & kCharMask);
+      switch (e & kStateMask) {
+        case kOneByte:
+        case kTwoBytes:
+          if (c == L'\n') {
+            put_line_feed();
+          } else {
+            *o++ = c;
+          }
+          i += (e & kStateMask) == kOneByte ? 1 : 2;
+          break;
+        case kBadByte:
+          *o++ = L'\uFFFD';
+          i += 1;
+          break;
+        default:
+          return false;
+      }
     }
   }
-  out.resize(static_cast<size_t>(o - out.data()));
+  out.resize(static_cast<size_t>(o - begin));
   return true;
 }
 
@@ -453,7 +476,7 @@ std::optional<bool> streamed_text_equals(std::string_view bytes,
 
 std::wstring decode_cp932(std::string_view bytes) {
   std::wstring out;
-  if (decode_by_table(bytes, out)) return out;
+  if (decode_by_table(bytes, out, false)) return out;
   return decode_whole(bytes);
 }
 
@@ -464,7 +487,9 @@ std::string encode_cp932(std::wstring_view text) {
 }
 
 std::wstring text_from_disk(std::string_view bytes) {
-  std::wstring text = decode_cp932(bytes);
+  std::wstring text;
+  if (decode_by_table(bytes, text, true)) return text;
+  text = decode_whole(bytes);
   size_t kept = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;

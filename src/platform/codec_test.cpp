@@ -121,10 +121,22 @@ TEST(Cp932Tables, DecodeEveryBytePairAsTheConverterDoesInOnePiece) {
     }
   }
   EXPECT_EQ(decode_cp932(all_pairs), reference_decode(all_pairs));
+  // Text mode: the decoded text with every CR LF joined, as a second step.
+  auto reference_text = [](const std::string& bytes) {
+    std::wstring text = reference_decode(bytes);
+    std::wstring joined;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+      joined += text[i];
+    }
+    return joined;
+  };
+  EXPECT_EQ(text_from_disk(all_pairs), reference_text(all_pairs));
   std::mt19937 random(932);
   for (int round = 0; round < 20000; ++round) {
-    const std::string bytes = random_bytes(random, random() % 12);
+    const std::string bytes = random_bytes(random, random() % (round % 2 == 0 ? 12 : 40));
     ASSERT_EQ(decode_cp932(bytes), reference_decode(bytes)) << round;
+    ASSERT_EQ(text_from_disk(bytes), reference_text(bytes)) << round;
   }
 }
 

@@ -17,16 +17,14 @@ namespace {
 
 // Writes the page of the category name, showing the entries at the positions members.
 void write_page(const std::wstring& name, const std::wstring& path,
-                const std::shared_ptr<const text_source>& archive_template,
-                const std::wstring& header_template, const entry_list& entries,
-                const std::vector<size_t>& members) {
+                const std::shared_ptr<const text_source>& archive_template, entry_headers& headers,
+                const entry_list& entries, const std::vector<size_t>& members) {
   pieced_text page(archive_template);
   page.replace_placeholder(L"<%title>", L"カテゴリー " + name);
   page.replace_placeholder(L"<%newer_li>", L"<!--newer_li-->");
   page.replace_placeholder(L"<%older_li>", L"<!--older_li-->");
-  page.replace_placeholder_by_parts(L"<%entry>", members.size(), [&](size_t i) {
-    return entry_header(entries[members[i]], header_template);
-  });
+  page.replace_placeholder_by_parts(
+      L"<%entry>", members.size(), [&](size_t i) { return headers.of(entries[members[i]]).str(); });
   write_text_file(page, path);
 }
 
@@ -75,11 +73,18 @@ bool entry_in_category(const entry& e, const std::wstring& name) {
 void write_category_page(const std::wstring& name, const std::wstring& path,
                          const std::wstring& archive_template, const std::wstring& header_template,
                          const entry_list& entries) {
-  write_page(name, path, make_template(archive_template), header_template, entries,
+  entry_headers headers(entries, header_template);
+  write_page(name, path, make_template(archive_template), headers, entries,
              members_of(name, entries));
 }
 
 void write_category_pages(const std::wstring& archive_template, const std::wstring& header_template,
+                          const std::wstring& out, const entry_list& entries) {
+  entry_headers headers(entries, header_template);
+  write_category_pages(archive_template, headers, out, entries);
+}
+
+void write_category_pages(const std::wstring& archive_template, entry_headers& headers,
                           const std::wstring& out, const entry_list& entries) {
   const std::shared_ptr<const text_source> shared_template = make_template(archive_template);
   const std::unordered_map<std::wstring, std::vector<size_t>> members = members_of_all(entries);
@@ -87,8 +92,8 @@ void write_category_pages(const std::wstring& archive_template, const std::wstri
   for (const category_info& c : categories_by_number()) {
     if (c.entry_count == 0) continue;
     const auto found = members.find(c.name);
-    write_page(c.name, output_path(out, category_page_path(c.name)), shared_template,
-               header_template, entries, found == members.end() ? none : found->second);
+    write_page(c.name, output_path(out, category_page_path(c.name)), shared_template, headers,
+               entries, found == members.end() ? none : found->second);
   }
 }
 

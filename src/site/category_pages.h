@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entries/entry_collection.h"
+#include "site/entry_fragments.h"
 
 namespace diarygen {
 
@@ -26,6 +27,9 @@ void write_category_page(const std::wstring& name, const std::wstring& path,
 
 // Writes the page of every category with entries, in number order, below out.
 void write_category_pages(const std::wstring& archive_template, const std::wstring& header_template,
+                          const std::wstring& out, const entry_list& entries);
+// The same with the headers of entries made once for the run.
+void write_category_pages(const std::wstring& archive_template, entry_headers& headers,
                           const std::wstring& out, const entry_list& entries);
 
 }  // namespace diarygen

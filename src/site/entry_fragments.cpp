@@ -1,5 +1,8 @@
 #include "site/entry_fragments.h"
 
+#include <functional>
+#include <utility>
+
 #include "config/site_settings.h"
 #include "entries/category_registry.h"
 #include "entries/entry_time.h"
@@ -47,6 +50,28 @@ std::wstring entry_header(const entry& e, const std::wstring& header_template) {
   replace_placeholder(fragment, L"<%entry_time>", entry_time_text(e));
   replace_placeholder(fragment, L"<%entry_category>", category_links(e));
   return fragment;
+}
+
+entry_headers::entry_headers(const entry_list& entries, std::wstring header_template)
+    : entries_(entries),
+      template_(std::move(header_template)),
+      headers_(entries.size()),
+      made_(entries.size()) {}
+
+const compact_text& entry_headers::of(const entry& e) {
+  const std::less_equal<const entry*> not_after;
+  const bool listed =
+      !entries_.empty() && not_after(&entries_.front(), &e) && not_after(&e, &entries_.back());
+  if (!listed) {
+    other_ = entry_header(e, template_);
+    return other_;
+  }
+  const auto index = static_cast<size_t>(&e - &entries_.front());
+  if (!made_[index]) {
+    headers_[index] = entry_header(e, template_);
+    made_[index] = true;
+  }
+  return headers_[index];
 }
 
 }  // namespace diarygen

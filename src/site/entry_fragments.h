@@ -4,8 +4,11 @@
 #define DIARYGEN_SITE_ENTRY_FRAGMENTS_H_
 
 #include <string>
+#include <vector>
 
 #include "entries/entry.h"
+#include "entries/entry_collection.h"
+#include "platform/compact_text.h"
 
 namespace diarygen {
 
@@ -22,6 +25,24 @@ std::wstring category_links(const entry& e);
 // header_template with "<%entry_name>", "<%entry_time>" and "<%entry_category>" filled for e,
 // in that order, so text inserted by one step is searched by the next.
 std::wstring entry_header(const entry& e, const std::wstring& header_template);
+
+// The header fragments of a run's entries, each made by entry_header once and kept compactly, as
+// the category, month and entry pages all show them. The list must stay as it is while headers
+// are asked for.
+class entry_headers {
+ public:
+  entry_headers(const entry_list& entries, std::wstring header_template);
+
+  // entry_header(e, header_template), kept when e is one of the list's entries.
+  const compact_text& of(const entry& e);
+
+ private:
+  const entry_list& entries_;
+  std::wstring template_;
+  std::vector<compact_text> headers_;
+  std::vector<bool> made_;
+  compact_text other_;  // the header of an entry that is not in the list
+};
 
 }  // namespace diarygen
 

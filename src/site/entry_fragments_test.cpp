@@ -80,5 +80,19 @@ TEST_F(EntryFragments, InsertedTextIsReadAsAFormatAndSearchedByLaterSteps) {
   }
 }
 
+TEST_F(EntryFragments, HeadersAreTheEntriesHeadersMadeOnce) {
+  add_to_category(L"未分類", 0);
+  const std::wstring header_template = L"[<%entry_name>|<%entry_category>]";
+  const entry_list entries = {make_entry(L"a.html", L"\u65e5 $& A", time),
+                              make_entry(L"b.html", L"B \u2603", time)};
+  const entry outside = make_entry(L"c.html", L"C", time);
+  entry_headers headers(entries, header_template);
+  for (int round = 0; round < 2; ++round) {
+    for (const entry& e : entries) EXPECT_EQ(headers.of(e), entry_header(e, header_template));
+    EXPECT_EQ(headers.of(outside), entry_header(outside, header_template));
+  }
+  EXPECT_EQ(&headers.of(entries[1]), &headers.of(entries[1]));
+}
+
 }  // namespace
 }  // namespace diarygen

@@ -41,8 +41,8 @@ namespace {
 
 void write_page_from(const entry& e, const entry* newer, const entry* older,
                      const std::shared_ptr<const text_source>& entry_template,
-                     const std::wstring& header_template, const std::wstring& out,
-                     const path& out_folder, std::wstring* branched, bool write_index) {
+                     entry_headers& headers, const std::wstring& out, const path& out_folder,
+                     std::wstring* branched, bool write_index) {
   // An address made from a source file name is checked before any folder is made for it.
   const bool contained = stays_below_output(e.entry_path);
   if (contained) {
@@ -56,7 +56,7 @@ void write_page_from(const entry& e, const entry* newer, const entry* older,
     }
   }
   pieced_text page(entry_template);
-  page.replace_placeholder(L"<%header>", entry_header(e, header_template));
+  page.replace_placeholder_by_compact(L"<%header>", headers.of(e));
   page.replace_placeholder_by_compact(L"<%entry_body>", e.entry_body);
   page.replace_placeholder(L"<%newer_li>", newer_item(newer));
   page.replace_placeholder(L"<%older_li>", older_item(older));
@@ -79,11 +79,19 @@ void write_page_from(const entry& e, const entry* newer, const entry* older,
 void write_entry_page(const entry& e, const entry* newer, const entry* older,
                       const std::wstring& entry_template, const std::wstring& header_template,
                       const std::wstring& out, bool write_index) {
-  write_page_from(e, newer, older, make_template(entry_template), header_template, out,
+  const entry_list no_list;
+  entry_headers headers(no_list, header_template);
+  write_page_from(e, newer, older, make_template(entry_template), headers, out,
                   filesystem::complete_path(path(out)), nullptr, write_index);
 }
 
 void write_entry_pages(const std::wstring& entry_template, const std::wstring& header_template,
+                       const std::wstring& out, entry_list& entries, bool index_auto) {
+  entry_headers headers(entries, header_template);
+  write_entry_pages(entry_template, headers, out, entries, index_auto);
+}
+
+void write_entry_pages(const std::wstring& entry_template, entry_headers& headers,
                        const std::wstring& out, entry_list& entries, bool index_auto) {
   if (entries.empty()) return;
   const std::shared_ptr<const text_source> shared_template = make_template(entry_template);
@@ -92,8 +100,8 @@ void write_entry_pages(const std::wstring& entry_template, const std::wstring& h
   for (size_t i = 0; i < entries.size(); ++i) {
     const entry* newer = i == 0 ? nullptr : &entries[i - 1];
     const entry* older = i + 1 < entries.size() ? &entries[i + 1] : nullptr;
-    write_page_from(entries[i], newer, older, shared_template, header_template, out, out_folder,
-                    &branched, index_auto && newer == nullptr);
+    write_page_from(entries[i], newer, older, shared_template, headers, out, out_folder, &branched,
+                    index_auto && newer == nullptr);
   }
   // The newer entries are no longer needed by anything in the run; they are released in one
   // step rather than one at a time, which would move the rest of the list each time.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entries/entry_collection.h"
+#include "site/entry_fragments.h"
 
 namespace diarygen {
 
@@ -27,6 +28,10 @@ void write_entry_page(const entry& e, const entry* newer, const entry* older,
 // Writes every entry's page, newest first, and with index_auto the index page just before the
 // newest entry's page. The list is consumed: only its oldest entry is left afterwards.
 void write_entry_pages(const std::wstring& entry_template, const std::wstring& header_template,
+                       const std::wstring& out, entry_list& entries, bool index_auto);
+// The same with the headers of entries made once for the run; they are not to be asked for
+// afterwards, as the list has changed.
+void write_entry_pages(const std::wstring& entry_template, entry_headers& headers,
                        const std::wstring& out, entry_list& entries, bool index_auto);
 
 }  // namespace diarygen

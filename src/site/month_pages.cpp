@@ -54,7 +54,7 @@ namespace {
 
 entry_list::const_iterator write_page_from(
     entry_list::const_iterator run_start, entry_list::const_iterator list_end,
-    const std::shared_ptr<const text_source>& archive_template, const std::wstring& header_template,
+    const std::shared_ptr<const text_source>& archive_template, entry_headers& headers,
     const std::wstring& out) {
   if (run_start == list_end) return run_start;
   pieced_text page(archive_template);
@@ -65,9 +65,8 @@ entry_list::const_iterator write_page_from(
   while (position != list_end && month_of(*position) == run_month) ++position;
   page.replace_placeholder(L"<%newer_li>", L"");
   page.replace_placeholder(L"<%older_li>", L"");
-  page.replace_placeholder_by_parts(
-      L"<%entry>", static_cast<size_t>(position - run_start),
-      [&](size_t i) { return entry_header(run_start[i], header_template); });
+  page.replace_placeholder_by_parts(L"<%entry>", static_cast<size_t>(position - run_start),
+                                    [&](size_t i) { return headers.of(run_start[i]).str(); });
   write_text_file(page, output_path(out, month_page_path(run_month.year, run_month.month)));
   return position;
 }
@@ -79,16 +78,24 @@ entry_list::const_iterator write_month_page(entry_list::const_iterator run_start
                                             const std::wstring& archive_template,
                                             const std::wstring& header_template,
                                             const std::wstring& out) {
-  return write_page_from(run_start, list_end, make_template(archive_template), header_template,
-                         out);
+  // Without the list, each header is made as it is needed.
+  const entry_list no_list;
+  entry_headers headers(no_list, header_template);
+  return write_page_from(run_start, list_end, make_template(archive_template), headers, out);
 }
 
 void write_month_pages(const std::wstring& archive_template, const std::wstring& header_template,
                        const std::wstring& out, const entry_list& entries) {
+  entry_headers headers(entries, header_template);
+  write_month_pages(archive_template, headers, out, entries);
+}
+
+void write_month_pages(const std::wstring& archive_template, entry_headers& headers,
+                       const std::wstring& out, const entry_list& entries) {
   const std::shared_ptr<const text_source> shared_template = make_template(archive_template);
   auto position = entries.begin();
   while (position != entries.end()) {
-    position = write_page_from(position, entries.end(), shared_template, header_template, out);
+    position = write_page_from(position, entries.end(), shared_template, headers, out);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entries/entry_collection.h"
+#include "site/entry_fragments.h"
 
 namespace diarygen {
 
@@ -27,6 +28,9 @@ entry_list::const_iterator write_month_page(entry_list::const_iterator run_start
 
 // Writes the page of every month run below out, newest first.
 void write_month_pages(const std::wstring& archive_template, const std::wstring& header_template,
+                       const std::wstring& out, const entry_list& entries);
+// The same with the headers of entries made once for the run.
+void write_month_pages(const std::wstring& archive_template, entry_headers& headers,
                        const std::wstring& out, const entry_list& entries);
 
 }  // namespace diarygen
