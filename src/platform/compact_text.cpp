@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/codec.h"
-
 namespace diarygen {
 
 namespace {
@@ -52,12 +50,6 @@ size_t compact_length(std::uint32_t value) {
 }  // namespace
 
 compact_text::compact_text(std::wstring_view text) : size_(text.size()) {
-  if (reads_back(text)) {
-    bytes_ = text_to_disk(text);
-    bytes_.shrink_to_fit();
-    disk_form_ = true;
-    return;
-  }
   size_t length = 0;
   for (const wchar_t c : text) length += compact_length(static_cast<std::uint32_t>(c));
   bytes_.resize(length);
@@ -73,7 +65,6 @@ compact_text::compact_text(std::wstring_view text) : size_(text.size()) {
 }
 
 std::wstring compact_text::str() const {
-  if (disk_form_) return text_from_disk(bytes_);
   std::wstring text(size_, L'\0');
   const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
   size_t at = 0;

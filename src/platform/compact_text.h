@@ -1,9 +1,7 @@
 // Wide text kept in a compact form, for long texts held for a whole run (the bodies of every
-// entry): a text that reads back from its disk form (see reads_back in codec.h), as nearly every
-// text read from a file does, is kept as those bytes, at most two for each character, and is
-// then written without encoding it again; any other text takes one byte for each ASCII
-// character and at most three for any other character of code page 932, instead of four bytes
-// for every character. Every wide character, whatever its value, comes back as it was.
+// entry): one byte for each ASCII character and at most three for any other character of code
+// page 932, instead of four bytes for every character. Every wide character, whatever its value,
+// comes back as it was.
 #ifndef DIARYGEN_PLATFORM_COMPACT_TEXT_H_
 #define DIARYGEN_PLATFORM_COMPACT_TEXT_H_
 
@@ -22,14 +20,12 @@ class compact_text {
 
   // The text as it was given.
   std::wstring str() const;
-  // text_to_disk(str()) when the text is kept in that form, else null.
-  const std::string* disk_bytes() const { return disk_form_ ? &bytes_ : nullptr; }
   // Its length in wide characters.
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
   friend bool operator==(const compact_text& a, const compact_text& b) {
-    return a.size_ == b.size_ && a.disk_form_ == b.disk_form_ && a.bytes_ == b.bytes_;
+    return a.size_ == b.size_ && a.bytes_ == b.bytes_;
   }
   friend bool operator!=(const compact_text& a, const compact_text& b) { return !(a == b); }
   friend bool operator==(const compact_text& a, const std::wstring& b) { return a.str() == b; }
@@ -38,7 +34,6 @@ class compact_text {
  private:
   std::string bytes_;
   size_t size_ = 0;
-  bool disk_form_ = false;  // bytes_ holds text_to_disk of the text
 };
 
 }  // namespace diarygen

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/codec.h"
-
 namespace diarygen {
 namespace {
 
@@ -22,19 +20,6 @@ TEST(CompactText, EveryCharacterComesBackAsItWas) {
   const compact_text text(all);
   EXPECT_EQ(text.str(), all);
   EXPECT_EQ(text.size(), all.size());
-}
-
-TEST(CompactText, TextThatReadsBackIsKeptAsItsDiskBytes) {
-  const std::wstring body = L"<p>\u6e2f\u753a</p>\r\n\r";
-  const compact_text text(body);
-  ASSERT_NE(text.disk_bytes(), nullptr);
-  EXPECT_EQ(*text.disk_bytes(), text_to_disk(body));
-  EXPECT_EQ(text.str(), body);
-  for (const std::wstring& other : {std::wstring(L"a\0b", 3), std::wstring(L"\u2603")}) {
-    const compact_text kept(other);
-    EXPECT_EQ(kept.disk_bytes(), nullptr);
-    EXPECT_EQ(kept.str(), other);
-  }
 }
 
 TEST(CompactText, ComparesAndStandsInForWideStrings) {

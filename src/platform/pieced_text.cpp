@@ -5,19 +5,12 @@
 #include <utility>
 
 #include "platform/codec.h"
-#include "platform/compact_text.h"
 #include "platform/placeholder.h"
 
 namespace diarygen {
 
 text_source::text_source(std::wstring text, bool shared)
     : text_(std::move(text)), shared_(shared) {}
-
-text_source::text_source(std::wstring text, std::string disk_bytes)
-    : text_(std::move(text)),
-      shared_(false),
-      known_bytes_(true),
-      disk_bytes_(std::move(disk_bytes)) {}
 
 const std::vector<size_t>& text_source::occurrences(const std::wstring& placeholder) const {
   auto found = occurrences_.find(placeholder);
@@ -33,8 +26,6 @@ const std::vector<size_t>& text_source::occurrences(const std::wstring& placehol
 void text_source::append_disk_bytes(size_t begin, size_t end, std::string& out) const {
   if (shared_) {
     out += disk_slice(begin, end);
-  } else if (known_bytes_ && begin == 0 && end == text_.size()) {
-    out += disk_bytes_;
   } else {
     append_text_to_disk(std::wstring_view(text_).substr(begin, end - begin), out);
   }
@@ -190,23 +181,6 @@ void pieced_text::replace_placeholder(const std::wstring& placeholder, std::wstr
   }
   replace_placeholder_by_text(placeholder,
                               replacement == &value ? std::move(value) : std::move(formatted));
-}
-
-void pieced_text::replace_placeholder_by_compact(const std::wstring& placeholder,
-                                                 const compact_text& value) {
-  std::wstring text = value.str();
-  std::wstring formatted;
-  const std::string* bytes = value.disk_bytes();
-  // Known bytes serve only a value inserted as it is.
-  if (bytes == nullptr || text.empty() ||
-      literal_replacement(placeholder, text, formatted) != &text) {
-    replace_placeholder(placeholder, std::move(text));
-    return;
-  }
-  const std::vector<size_t> starts = match_starts(placeholder);
-  if (starts.empty()) return;
-  replace_matches(starts, placeholder.size(),
-                  {std::make_shared<const text_source>(std::move(text), *bytes)});
 }
 
 void pieced_text::replace_placeholder_by_text(const std::wstring& placeholder, std::wstring text) {

@@ -15,15 +15,11 @@
 
 namespace diarygen {
 
-class compact_text;
-
 // A text that pieces refer to. A shared one (a template used for many pages) keeps its disk
 // bytes and the positions of the placeholders searched in it, worked out on first use.
 class text_source {
  public:
   text_source(std::wstring text, bool shared);
-  // An unshared text with text_to_disk(text) already known.
-  text_source(std::wstring text, std::string disk_bytes);
 
   const std::wstring& text() const { return text_; }
   bool shared() const { return shared_; }
@@ -42,7 +38,6 @@ class text_source {
  private:
   std::wstring text_;
   bool shared_;
-  bool known_bytes_ = false;  // disk_bytes_ holds the bytes of the whole unshared text
   mutable std::unordered_map<std::wstring, std::vector<size_t>> occurrences_;
   mutable bool encoded_ = false;
   mutable std::string disk_bytes_;
@@ -62,8 +57,6 @@ class pieced_text {
   // What replace_placeholder(text, placeholder, value) does to the whole text, done on the
   // pieces: exactly the same text results.
   void replace_placeholder(const std::wstring& placeholder, std::wstring value);
-  // The same with a value kept compactly, whose disk bytes are then used as they are kept.
-  void replace_placeholder_by_compact(const std::wstring& placeholder, const compact_text& value);
   // The same with the text that replaces every match already known, as literal_replacement
   // gives it; placeholder must be literal.
   void replace_placeholder_by_text(const std::wstring& placeholder, std::wstring text);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/codec.h"
-#include "platform/compact_text.h"
 #include "platform/placeholder.h"
 
 namespace diarygen {
@@ -67,16 +66,13 @@ TEST(PiecedText, ReplacesLikeTheWholeText) {
     std::wstring expected = c.text;
     pieced_text shared(make_template(c.text));
     pieced_text own{c.text};
-    pieced_text packed(make_template(c.text));  // values kept compactly
     for (const step& s : c.steps) {
       replace_placeholder(expected, s.placeholder, s.value);
       shared.replace_placeholder(s.placeholder, s.value);
       own.replace_placeholder(s.placeholder, s.value);
-      packed.replace_placeholder_by_compact(s.placeholder, compact_text(s.value));
     }
     expect_same(shared, expected);
     expect_same(own, expected);
-    expect_same(packed, expected);
   }
 }
 
@@ -99,11 +95,7 @@ TEST(PiecedText, RandomReplacementsGiveTheWholeTextsResult) {
       const std::wstring& placeholder = placeholders[random() % 2];
       const std::wstring value = random_text(3);
       replace_placeholder(expected, placeholder, value);
-      if (random() % 2 == 0) {
-        page.replace_placeholder(placeholder, value);
-      } else {
-        page.replace_placeholder_by_compact(placeholder, compact_text(value));
-      }
+      page.replace_placeholder(placeholder, value);
       if (random() % 4 == 0) {
         pieced_text copy = page;
         page = copy;
