@@ -1,5 +1,6 @@
 #include "platform/compact_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace diarygen {
@@ -50,16 +51,42 @@ size_t compact_length(std::uint32_t value) {
 }  // namespace
 
 compact_text::compact_text(std::wstring_view text) : size_(text.size()) {
+  // Runs of ASCII take one byte a character: a block of them is measured and copied at once.
+  constexpr size_t kBlock = 8;
+  auto ascii_block = [&text](size_t i) {
+    std::uint32_t bits = 0;
+    for (size_t k = 0; k < kBlock; ++k) bits |= static_cast<std::uint32_t>(text[i + k]);
+    return bits < 0x80;
+  };
   size_t length = 0;
-  for (const wchar_t c : text) length += compact_length(static_cast<std::uint32_t>(c));
+  size_t i = 0;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    if (ascii_block(i)) {
+      length += kBlock;
+    } else {
+      for (size_t k = 0; k < kBlock; ++k) {
+        length += compact_length(static_cast<std::uint32_t>(text[i + k]));
+      }
+    }
+  }
+  for (; i < text.size(); ++i) length += compact_length(static_cast<std::uint32_t>(text[i]));
   bytes_.resize(length);
   char* out = bytes_.data();
-  for (const wchar_t c : text) {
-    const auto value = static_cast<std::uint32_t>(c);
-    if (value < 0x80) {
-      *out++ = static_cast<char>(value);
-    } else {
-      out = put_compact(value, out);
+  i = 0;
+  while (i < text.size()) {
+    if (i + kBlock <= text.size() && ascii_block(i)) {
+      for (size_t k = 0; k < kBlock; ++k) out[k] = static_cast<char>(text[i + k]);
+      out += kBlock;
+      i += kBlock;
+      continue;
+    }
+    for (const size_t stop = std::min(text.size(), i + kBlock); i < stop; ++i) {
+      const auto value = static_cast<std::uint32_t>(text[i]);
+      if (value < 0x80) {
+        *out++ = static_cast<char>(value);
+      } else {
+        out = put_compact(value, out);
+      }
     }
   }
 }
@@ -67,19 +94,33 @@ compact_text::compact_text(std::wstring_view text) : size_(text.size()) {
 std::wstring compact_text::str() const {
   std::wstring text(size_, L'\0');
   const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
+  const size_t byte_count = bytes_.size();
+  constexpr size_t kBlock = 8;
   size_t at = 0;
-  for (wchar_t& c : text) {
+  size_t i = 0;
+  while (i < size_) {
+    // A block of ASCII bytes is a block of characters.
+    if (at + kBlock <= byte_count && i + kBlock <= size_) {
+      unsigned char bits = 0;
+      for (size_t k = 0; k < kBlock; ++k) bits |= b[at + k];
+      if (bits < 0x80) {
+        for (size_t k = 0; k < kBlock; ++k) text[i + k] = static_cast<wchar_t>(b[at + k]);
+        i += kBlock;
+        at += kBlock;
+        continue;
+      }
+    }
     const unsigned char lead = b[at++];
     if (lead < 0x80) {
-      c = static_cast<wchar_t>(lead);
+      text[i++] = static_cast<wchar_t>(lead);
       continue;
     }
     // The lead byte's ones before its first zero: the bytes of the character.
     int ones = 1;
     while (ones < 8 && (lead & (0x80 >> ones))) ++ones;
     std::uint32_t value = lead & (0x7F >> ones);
-    for (int i = 1; i < ones; ++i) value = (value << 6) | (b[at++] & 0x3F);
-    c = static_cast<wchar_t>(value);
+    for (int k = 1; k < ones; ++k) value = (value << 6) | (b[at++] & 0x3F);
+    text[i++] = static_cast<wchar_t>(value);
   }
   return text;
 }

@@ -20,6 +20,21 @@ TEST(CompactText, EveryCharacterComesBackAsItWas) {
   const compact_text text(all);
   EXPECT_EQ(text.str(), all);
   EXPECT_EQ(text.size(), all.size());
+  // Runs of ASCII of every length between other characters.
+  const wchar_t kMix[] = {L'a',
+                          L'\n',
+                          L'\u00e9',
+                          L'\u65e5',
+                          static_cast<wchar_t>(0x1F600),
+                          static_cast<wchar_t>(0x80000000u)};
+  for (int round = 0; round < 2000; ++round) {
+    std::wstring mixed;
+    for (int n = random() % 40; n > 0; --n) {
+      const wchar_t c = kMix[random() % 6];
+      mixed.append(c == L'a' ? random() % 20 : 1, c);
+    }
+    ASSERT_EQ(compact_text(mixed).str(), mixed) << round;
+  }
 }
 
 TEST(CompactText, ComparesAndStandsInForWideStrings) {
