@@ -1,14 +1,12 @@
 #include "platform/file_replace.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 
+#include "file_size_limit.h"
 #include "temp_dir.h"
 
 namespace diarygen {
@@ -124,21 +122,15 @@ TEST(ReplaceFile, RefusesFoldersAndFilesThatMayNotBeWritten) {
 TEST(ReplaceFile, NewFileCutShortIsRemoved) {
   temp_dir dir;
   const std::string file = dir.file("page.html");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {4, 4};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  const testing::limited_run run = testing::run_with_file_size_limit(4, [&] {
     file_facts facts;
     read_file_bytes(wide(file), nullptr, &facts);
-    const bool failed = replace_file(wide(file), std::string(1000, 'x'), false, &facts) ==
-                        replace_result::write_failed;
-    ::_exit(failed ? 3 : 0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 3);
+    return replace_file(wide(file), std::string(1000, 'x'), false, &facts) ==
+                   replace_result::write_failed
+               ? 3
+               : 0;
+  });
+  EXPECT_EQ(run.exit_status, 3);
   EXPECT_EQ(entries_in(dir.path()), 0u);
 }
 

@@ -2,16 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <functional>
 
 #include "capture.h"
+#include "file_size_limit.h"
 #include "platform/pieced_text.h"
 #include "platform/run_status.h"
 #include "temp_dir.h"
@@ -161,29 +159,12 @@ TEST(WriteTextFile, FailedWriteKeepsTheOldFile) {
   temp_dir dir;
   const std::string file = dir.file("config.txt");
   write_bytes(file, "old content\r\n");
-  std::fflush(stdout);
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {4, 4};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  const testing::limited_run run = testing::run_with_file_size_limit(4, [&] {
     write_text_file(std::wstring(1000, L'x'), dir.wfile("config.txt"), true);
-    std::fflush(stdout);
-    ::_exit(run_failed() ? 3 : 0);
-  }
-  ::close(out[1]);
-  std::string printed;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 3);
-  EXPECT_EQ(printed, "fail to write output file, " + file);
+    return run_failed() ? 3 : 0;
+  });
+  EXPECT_EQ(run.exit_status, 3);
+  EXPECT_EQ(run.printed, "fail to write output file, " + file);
   EXPECT_EQ(read_bytes(file), "old content\r\n");
   EXPECT_EQ(
       std::system(("test -z \"$(ls -A " + dir.path() + " | grep -v '^config.txt$')\"").c_str()), 0)

@@ -24,13 +24,19 @@ bool append_utf8(char32_t code, std::string& out) {
   return true;
 }
 
+bool append_utf8_text(std::wstring_view text, bool crlf, std::string& out) {
+  for (const wchar_t c : text) {
+    if (c == L'\0') return false;
+    if (crlf && c == L'\n') out += '\r';
+    if (!append_utf8(static_cast<char32_t>(c), out)) append_utf8(0xFFFD, out);
+  }
+  return true;
+}
+
 std::string to_utf8(const std::wstring& text) {
   std::string out;
   out.reserve(text.size());
-  for (wchar_t c : text) {
-    if (c == L'\0') break;
-    if (!append_utf8(static_cast<char32_t>(c), out)) append_utf8(0xFFFD, out);
-  }
+  append_utf8_text(text, false, out);
   return out;
 }
 

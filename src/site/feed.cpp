@@ -33,15 +33,7 @@ std::string utf8_file_bytes(const pieced_text& feed) {
   std::string bytes;
   bytes.reserve(feed.size() + feed.size() / 8);
   for (const std::wstring_view piece : feed.views()) {
-    for (const wchar_t c : piece) {
-      if (c == L'\0') return bytes;
-      if (c > 0 && c < 0x80) {
-        if (c == L'\n') bytes += '\r';
-        bytes += static_cast<char>(c);
-      } else if (!append_utf8(static_cast<char32_t>(c), bytes)) {
-        append_utf8(0xFFFD, bytes);
-      }
-    }
+    if (!append_utf8_text(piece, true, bytes)) break;
   }
   return bytes;
 }

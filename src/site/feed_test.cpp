@@ -1,13 +1,11 @@
 #include "site/feed.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <utility>
 
+#include "file_size_limit.h"
 #include "platform/run_status.h"
 #include "site/site_test_support.h"
 
@@ -138,29 +136,12 @@ TEST_F(Feed, MissingFolderIsReportedAndNothingThrown) {
 // A feed write cut short by the file-size limit leaves the old feed whole and fails the run.
 TEST_F(Feed, FailedWriteKeepsTheOldFeed) {
   write_bytes(feed_file(), "old feed\r\n");
-  std::fflush(stdout);
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipe_ends[1], 1);
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {4, 4};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  const testing::limited_run run = testing::run_with_file_size_limit(4, [&] {
     write_utf8_file(std::wstring(1000, L'x'), dir.wfile("out/rss.xml"));
-    std::fflush(stdout);
-    ::_exit(run_failed() ? 3 : 0);
-  }
-  ::close(pipe_ends[1]);
-  std::string printed;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 3);
-  EXPECT_EQ(printed, "fail to write output file, " + feed_file());
+    return run_failed() ? 3 : 0;
+  });
+  EXPECT_EQ(run.exit_status, 3);
+  EXPECT_EQ(run.printed, "fail to write output file, " + feed_file());
   EXPECT_EQ(read_bytes(feed_file()), "old feed\r\n");
 }
 
