@@ -104,6 +104,28 @@ std::uint32_t decode_entry(decode_tables& t, const unsigned char* bytes, size_t 
   return *slot;
 }
 
+// Decodes the character at position i of bytes by the tables into c and moves i past it; false
+// when the tables cannot be used.
+bool decode_next(decode_tables& t, const unsigned char* bytes, size_t& i, size_t size, wchar_t& c) {
+  const std::uint32_t e = decode_entry(t, bytes, i, size);
+  switch (e & kStateMask) {
+    case kOneByte:
+      c = static_cast<wchar_t>(e & kCharMask);
+      i += 1;
+      return true;
+    case kTwoBytes:
+      c = static_cast<wchar_t>(e & kCharMask);
+      i += 2;
+      return true;
+    case kBadByte:
+      c = L'\uFFFD';
+      i += 1;
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Decoding in one piece, the reference the tables follow.
 std::wstring decode_whole(std::string_view bytes) {
   // Every byte gives at most one character.
@@ -180,33 +202,16 @@ bool decode_by_table(std::string_view bytes, std::wstring& out, bool crlf) {
       }
     }
     for (const size_t stop = std::min(size, i + kBlock); i < stop;) {
+      wchar_t c;
       if (ascii && b[i] < 0x80) {
-        if (b[i] == '\n') {
-          put_line_feed();
-        } else {
-          *o++ = static_cast<wchar_t>(b[i]);
-        }
-        ++i;
-        continue;
+        c = static_cast<wchar_t>(b[i++]);
+      } else if (!decode_next(t, b, i, size, c)) {
+        return false;
       }
-      const std::uint32_t e = decode_entry(t, b, i, size);
-      const auto c = static_cast<wchar_t>(e & kCharMask);
-      switch (e & kStateMask) {
-        case kOneByte:
-        case kTwoBytes:
-          if (c == L'\n') {
-            put_line_feed();
-          } else {
-            *o++ = c;
-          }
-          i += (e & kStateMask) == kOneByte ? 1 : 2;
-          break;
-        case kBadByte:
-          *o++ = L'\uFFFD';
-          i += 1;
-          break;
-        default:
-          return false;
+      if (c == L'\n') {
+        put_line_feed();
+      } else {
+        *o++ = c;
       }
     }
   }
@@ -394,24 +399,8 @@ std::optional<bool> streamed_text_equals(std::string_view bytes,
   // The next decoded character; false at the end of the bytes or when the tables fail.
   auto next_decoded = [&](wchar_t& c) {
     if (i >= size || !usable) return false;
-    const std::uint32_t e = decode_entry(t, b, i, size);
-    switch (e & kStateMask) {
-      case kOneByte:
-        c = static_cast<wchar_t>(e & kCharMask);
-        i += 1;
-        return true;
-      case kTwoBytes:
-        c = static_cast<wchar_t>(e & kCharMask);
-        i += 2;
-        return true;
-      case kBadByte:
-        c = L'\uFFFD';
-        i += 1;
-        return true;
-      default:
-        usable = false;
-        return false;
-    }
+    usable = decode_next(t, b, i, size, c);
+    return usable;
   };
   bool have_pending = false;
   wchar_t pending = 0;

@@ -53,10 +53,7 @@ std::wstring entry_header(const entry& e, const std::wstring& header_template) {
 }
 
 entry_headers::entry_headers(const entry_list& entries, std::wstring header_template)
-    : entries_(entries),
-      template_(std::move(header_template)),
-      headers_(entries.size()),
-      made_(entries.size()) {}
+    : entries_(entries), template_(std::move(header_template)), headers_(entries.size()) {}
 
 const compact_text& entry_headers::of(const entry& e) {
   const std::less_equal<const entry*> not_after;
@@ -66,12 +63,9 @@ const compact_text& entry_headers::of(const entry& e) {
     other_ = entry_header(e, template_);
     return other_;
   }
-  const auto index = static_cast<size_t>(&e - &entries_.front());
-  if (!made_[index]) {
-    headers_[index] = entry_header(e, template_);
-    made_[index] = true;
-  }
-  return headers_[index];
+  std::optional<compact_text>& header = headers_[static_cast<size_t>(&e - &entries_.front())];
+  if (!header) header = entry_header(e, template_);
+  return *header;
 }
 
 }  // namespace diarygen

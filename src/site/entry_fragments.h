@@ -3,6 +3,7 @@
 #ifndef DIARYGEN_SITE_ENTRY_FRAGMENTS_H_
 #define DIARYGEN_SITE_ENTRY_FRAGMENTS_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,7 @@ class entry_headers {
  private:
   const entry_list& entries_;
   std::wstring template_;
-  std::vector<compact_text> headers_;
-  std::vector<bool> made_;
+  std::vector<std::optional<compact_text>> headers_;  // by position in the list, once made
   compact_text other_;  // the header of an entry that is not in the list
 };
 
