@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "entries/entry_time.h"
 #include "fs/basic_filesystem.h"
@@ -75,30 +76,32 @@ std::int64_t default_entry_time(const path& source) {
   throw message;
 }
 
-void read_paragraph(line_reader& lines, entry& e, std::wstring& body) {
-  body += L"<p>";
+// The body is put together in its compact form as it is read: the entries of a run are many,
+// and a wide copy of each body would only be made to be compacted.
+void read_paragraph(line_reader& lines, entry& e, compact_text& body) {
+  body.append(L"<p>");
   bool first = true;
   std::wstring_view line;
   while (lines.next(line) && line != L"%p") {
     if (e.rss.empty()) e.rss = strip_tags(std::wstring(line));
-    if (!first) body += L"<br/>";
-    body += line;
+    if (!first) body.append(L"<br/>");
+    body.append(line);
     first = false;
   }
-  body += L"</p>";
+  body.append(L"</p>");
 }
 
-void read_raw_block(line_reader& lines, std::wstring& body) {
+void read_raw_block(line_reader& lines, compact_text& body) {
   std::wstring_view line;
   while (lines.next(line) && line != L"%") {
-    body += line;
-    body += L'\n';
+    body.append(line);
+    body.append(L"\n");
   }
 }
 
 void read_directives(const std::wstring& text, const path& source, entry& e) {
   line_reader lines(text);
-  std::wstring body;
+  compact_text body;
   std::wstring_view line;
   while (lines.next(line)) {
     if (line == L"%entry_name") {
@@ -119,7 +122,8 @@ void read_directives(const std::wstring& text, const path& source, entry& e) {
       throw_bad_syntax(line, source);
     }
   }
-  e.entry_body = body;
+  body.shrink_to_fit();
+  e.entry_body = std::move(body);
 }
 
 // Removes the text from the first occurrence of opener to the last ">" after it, as the

@@ -50,7 +50,9 @@ size_t compact_length(std::uint32_t value) {
 
 }  // namespace
 
-compact_text::compact_text(std::wstring_view text) : size_(text.size()) {
+compact_text::compact_text(std::wstring_view text) { append(text); }
+
+void compact_text::append(std::wstring_view text) {
   // Runs of ASCII take one byte a character: a block of them is measured and copied at once.
   constexpr size_t kBlock = 8;
   auto ascii_block = [&text](size_t i) {
@@ -70,8 +72,10 @@ compact_text::compact_text(std::wstring_view text) : size_(text.size()) {
     }
   }
   for (; i < text.size(); ++i) length += compact_length(static_cast<std::uint32_t>(text[i]));
-  bytes_.resize(length);
-  char* out = bytes_.data();
+  const size_t used = bytes_.size();
+  bytes_.resize(used + length);
+  size_ += text.size();
+  char* out = bytes_.data() + used;
   i = 0;
   while (i < text.size()) {
     if (i + kBlock <= text.size() && ascii_block(i)) {

@@ -18,6 +18,11 @@ class compact_text {
   compact_text(const std::wstring& text) : compact_text(std::wstring_view(text)) {}  // NOLINT
   compact_text(const wchar_t* text) : compact_text(std::wstring_view(text)) {}       // NOLINT
 
+  // Appends text, as if the whole were given at once.
+  void append(std::wstring_view text);
+  // Gives back the room that appending left unused.
+  void shrink_to_fit() { bytes_.shrink_to_fit(); }
+
   // The text as it was given.
   std::wstring str() const;
   // Its length in wide characters.

@@ -34,6 +34,13 @@ TEST(CompactText, EveryCharacterComesBackAsItWas) {
       mixed.append(c == L'a' ? random() % 20 : 1, c);
     }
     ASSERT_EQ(compact_text(mixed).str(), mixed) << round;
+    // The same text appended in two parts.
+    const size_t cut = mixed.empty() ? 0 : random() % (mixed.size() + 1);
+    compact_text appended(std::wstring_view(mixed).substr(0, cut));
+    appended.append(std::wstring_view(mixed).substr(cut));
+    appended.shrink_to_fit();
+    ASSERT_EQ(appended, compact_text(mixed)) << round;
+    ASSERT_EQ(appended.size(), mixed.size()) << round;
   }
 }
 
