@@ -50,6 +50,14 @@ bool is_root(const path& p) { return p.text() == L"/"; }
 std::wstring page_path(const path& input_folder, const path& source) {
   const path folder = filesystem::complete_path(input_folder);
   path current = filesystem::complete_path(source);
+  // Resolved paths have no empty, "." or ".." components, so a source below the folder, as
+  // every listed source is, gives what follows the folder's text.
+  const std::wstring& base = folder.text();
+  const std::wstring& full = current.text();
+  const std::size_t start = is_root(folder) ? 1 : base.size() + 1;
+  if (full.size() > start && full[start - 1] == L'/' && full.compare(0, base.size(), base) == 0) {
+    return path(full.substr(start)).replace_extension(L"html").text();
+  }
   std::wstring relative;
   while (current != folder && !current.empty() && !is_root(current)) {
     const std::size_t length = current.text().size();
