@@ -119,6 +119,18 @@ std::wstring compact_text::str() const {
       text[i++] = static_cast<wchar_t>(lead);
       continue;
     }
+    // Code page 932 text is made of two- and three-byte forms; any other is read in general.
+    if (lead < 0xE0) {
+      text[i++] = static_cast<wchar_t>(((lead & 0x1F) << 6) | (b[at] & 0x3F));
+      at += 1;
+      continue;
+    }
+    if (lead < 0xF0) {
+      text[i++] =
+          static_cast<wchar_t>(((lead & 0x0F) << 12) | ((b[at] & 0x3F) << 6) | (b[at + 1] & 0x3F));
+      at += 2;
+      continue;
+    }
     // The lead byte's ones before its first zero: the bytes of the character.
     int ones = 1;
     while (ones < 8 && (lead & (0x80 >> ones))) ++ones;

@@ -25,7 +25,19 @@ bool append_utf8(char32_t code, std::string& out) {
 }
 
 bool append_utf8_text(std::wstring_view text, bool crlf, std::string& out) {
-  for (const wchar_t c : text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    // A run of ASCII other than NUL and LF is its own bytes, put in at once.
+    size_t end = i;
+    while (end < text.size() && text[end] > 0 && text[end] < 0x80 && text[end] != L'\n') ++end;
+    if (end > i) {
+      const size_t used = out.size();
+      out.resize(used + (end - i));
+      for (size_t k = i; k < end; ++k) out[used + (k - i)] = static_cast<char>(text[k]);
+      i = end;
+      continue;
+    }
+    const wchar_t c = text[i++];
     if (c == L'\0') return false;
     if (crlf && c == L'\n') out += '\r';
     if (!append_utf8(static_cast<char32_t>(c), out)) append_utf8(0xFFFD, out);
