@@ -23,9 +23,21 @@ std::wstring item_reference(const entry& e) {
 
 std::wstring item_element(const entry& e) {
   const std::wstring url = entry_url(e);
-  return L"<item rdf:about=\"" + url + L"\">" + L"<title>" + display_title(e) + L"</title>" +
-         L"<link>" + url + L"</link>" + L"<description>" + e.rss.str() + L"</description>" +
-         L"<dc:date>" + rss_date(e) + L"</dc:date>" + L"</item>";
+  const std::wstring& title = display_title(e);
+  const std::wstring description = e.rss.str();
+  const std::wstring date = rss_date(e);
+  std::wstring item;
+  item.reserve(2 * url.size() + title.size() + description.size() + date.size() + 96);
+  for (const std::wstring_view part :
+       {std::wstring_view(L"<item rdf:about=\""), std::wstring_view(url),
+        std::wstring_view(L"\"><title>"), std::wstring_view(title),
+        std::wstring_view(L"</title><link>"), std::wstring_view(url),
+        std::wstring_view(L"</link><description>"), std::wstring_view(description),
+        std::wstring_view(L"</description><dc:date>"), std::wstring_view(date),
+        std::wstring_view(L"</dc:date></item>")}) {
+    item += part;
+  }
+  return item;
 }
 
 // crlf_line_ends(to_utf8(feed.str())), without the copies.
