@@ -161,7 +161,7 @@ entry parse_entry(const path& input_folder, const path& source) {
   // The time of the opened file is the one a look-up by name gives; only a file that cannot be
   // opened is looked up by name.
   std::optional<std::int64_t> modified;
-  std::optional<std::string> bytes = read_file_bytes(source.text(), &modified);
+  std::optional<file_bytes> bytes = read_file_bytes(source.text(), &modified);
   e.entry_time = modified ? supported_entry_time(*modified) : default_entry_time(source);
   if (!bytes) return e;
   const std::wstring text = text_from_disk(*bytes);

@@ -8,35 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "platform/file_name.h"
 
 namespace diarygen {
 
 namespace {
-
-// Reads the whole file straight into bytes; size is its size when it was opened. One byte more
-// is asked for, so that a file of that size is read in one call: a read that comes back short at
-// exactly that size has met the end of the file. Otherwise reading goes on until a read gives
-// nothing.
-bool read_all(int fd, size_t size, std::string& bytes) {
-  bytes.resize(size + 1);
-  size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(2 * bytes.size());
-    const size_t wanted = bytes.size() - used;
-    const ssize_t n = ::read(fd, bytes.data() + used, wanted);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    used += static_cast<size_t>(n);
-    if (static_cast<size_t>(n) < wanted && used == size) break;
-  }
-  bytes.resize(used);
-  return true;
-}
 
 // Writes every piece, in order, with as few calls as the system allows.
 bool write_all(int fd, const std::vector<std::string_view>& pieces) {
@@ -135,9 +114,36 @@ void sync_folder(const std::string& file) {
 
 }  // namespace
 
-std::optional<std::string> read_file_bytes(const std::wstring& file_name,
-                                           std::optional<std::int64_t>* modified,
-                                           file_facts* facts) {
+// One byte more than expected is asked for, so that a file of that size is read in one call: a
+// read that comes back short at exactly that size has met the end of the file. Otherwise
+// reading goes on, in a larger buffer when needed, until a read gives nothing.
+bool file_bytes::read_from(int fd, size_t expected) {
+  size_t capacity = expected + 1;
+  data_.reset(new char[capacity]);
+  size_ = 0;
+  for (;;) {
+    if (size_ == capacity) {
+      std::unique_ptr<char[]> larger(new char[2 * capacity]);
+      std::memcpy(larger.get(), data_.get(), size_);
+      data_ = std::move(larger);
+      capacity *= 2;
+    }
+    const size_t wanted = capacity - size_;
+    const ssize_t n = ::read(fd, data_.get() + size_, wanted);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    size_ += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < wanted && size_ == expected) break;
+  }
+  return true;
+}
+
+std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
+                                          std::optional<std::int64_t>* modified,
+                                          file_facts* facts) {
   if (facts != nullptr) *facts = file_facts{};
   // Without O_NONBLOCK, opening a FIFO would wait for a writer that never comes.
   const int fd = ::open(to_file_name(file_name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -146,7 +152,7 @@ std::optional<std::string> read_file_bytes(const std::wstring& file_name,
     return std::nullopt;
   }
   struct stat info;
-  std::string bytes;
+  file_bytes bytes;
   bool ok = ::fstat(fd, &info) == 0;
   if (ok && modified != nullptr) *modified = static_cast<std::int64_t>(info.st_mtim.tv_sec);
   // Only regular files are read: a FIFO or a device could block or never end.
@@ -155,7 +161,7 @@ std::optional<std::string> read_file_bytes(const std::wstring& file_name,
     facts->regular = true;
     facts->mode = info.st_mode & 07777;
   }
-  if (ok) ok = read_all(fd, static_cast<size_t>(info.st_size), bytes);
+  if (ok) ok = bytes.read_from(fd, static_cast<size_t>(info.st_size));
   ::close(fd);
   if (!ok) return std::nullopt;
   return bytes;

@@ -4,7 +4,9 @@
 #ifndef DIARYGEN_PLATFORM_FILE_REPLACE_H_
 #define DIARYGEN_PLATFORM_FILE_REPLACE_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,13 +22,31 @@ struct file_facts {
   unsigned mode = 0;
 };
 
+// The bytes of a file as read: the room for them is not filled with anything before the read,
+// as a run reads every page it may rewrite.
+class file_bytes {
+ public:
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
+  operator std::string_view() const { return view(); }  // NOLINT: stands in for its bytes
+  size_t size() const { return size_; }
+
+  // Reads what fd holds from its position to its end; expected is its size as fstat told it.
+  bool read_from(int fd, size_t expected);
+
+  friend bool operator==(const file_bytes& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
 // The bytes of a regular file; nothing when it cannot be opened or read (or is a folder). When
 // modified is given and the file could be opened (whatever its kind), it receives the file's
 // modification time in seconds since 1970-01-01 00:00:00 UTC, as stat() gives it. facts, when
 // given, receives what was found out on the way.
-std::optional<std::string> read_file_bytes(const std::wstring& file_name,
-                                           std::optional<std::int64_t>* modified = nullptr,
-                                           file_facts* facts = nullptr);
+std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
+                                          std::optional<std::int64_t>* modified = nullptr,
+                                          file_facts* facts = nullptr);
 
 enum class replace_result { written, open_failed, write_failed };
 

@@ -1,5 +1,6 @@
 #include "platform/file_replace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,24 @@ mode_t current_mask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
+}
+
+// A file that grew after its size was taken is still read to its end; one that shrank, only
+// as far as it goes.
+TEST(FileBytes, ReadsToTheEndWhateverSizeWasExpected) {
+  temp_dir dir;
+  std::string content;
+  for (int i = 0; i < 100000; ++i) content += static_cast<char>('a' + i % 26);
+  write_bytes(dir.file("f"), content);
+  for (const size_t expected :
+       {size_t{0}, size_t{10}, content.size() - 1, content.size(), content.size() + 5000}) {
+    const int fd = ::open(dir.file("f").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    file_bytes bytes;
+    EXPECT_TRUE(bytes.read_from(fd, expected));
+    ::close(fd);
+    EXPECT_EQ(bytes.view(), content) << expected;
+  }
 }
 
 TEST(ReadFileBytes, ReadsWholeFilesAndTellsWhatItFound) {

@@ -25,7 +25,7 @@ std::wstring up_to_nul(std::wstring text) {
 
 // The file's text as read_text_file would give it, without the message.
 std::optional<std::wstring> read_text(const std::wstring& file_name) {
-  const std::optional<std::string> bytes = read_file_bytes(file_name);
+  const std::optional<file_bytes> bytes = read_file_bytes(file_name);
   if (!bytes) return std::nullopt;
   return up_to_nul(text_from_disk(*bytes));
 }
@@ -52,7 +52,7 @@ void read_text_file(const std::wstring& file_name, std::wstring& text, bool wait
 
 namespace {
 
-bool same_bytes(const std::string& bytes, const std::vector<std::string_view>& pieces) {
+bool same_bytes(std::string_view bytes, const std::vector<std::string_view>& pieces) {
   size_t at = 0;
   for (const std::string_view piece : pieces) {
     if (bytes.size() - at < piece.size() || bytes.compare(at, piece.size(), piece) != 0) {
@@ -97,7 +97,7 @@ struct page_content {
 // text (LF-only line ends), so the old bytes are then decoded, though not those of the leading
 // pieces they hold unchanged and that read back as their text. A piece ending in CR is decoded
 // all the same, as an LF after it in the old bytes would join it.
-bool same_text(const std::string& old_bytes, const page_content& content) {
+bool same_text(std::string_view old_bytes, const page_content& content) {
   if (same_bytes(old_bytes, content.bytes) && !content.has_nul) return true;
   size_t first = 0;
   size_t at = 0;
@@ -114,13 +114,13 @@ bool same_text(const std::string& old_bytes, const page_content& content) {
     while (at > 0 && old_bytes[at - 1] == '\r') at -= content.bytes[--first].size();
   }
   return disk_text_equals(
-      std::string_view(old_bytes).substr(at),
+      old_bytes.substr(at),
       {content.text.begin() + static_cast<std::ptrdiff_t>(first), content.text.end()});
 }
 
 void write_if_changed(const page_content& content, const std::wstring& file_name, bool durable) {
   file_facts facts;
-  const std::optional<std::string> old_bytes = read_file_bytes(file_name, nullptr, &facts);
+  const std::optional<file_bytes> old_bytes = read_file_bytes(file_name, nullptr, &facts);
   bool equal;
   if (!old_bytes) {
     report_open_failure(file_name, false);
