@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/byte_words.h"
+
 namespace diarygen {
 
 namespace {
@@ -188,13 +190,8 @@ bool decode_by_table(std::string_view bytes, std::wstring& out, bool crlf) {
   size_t i = 0;
   while (i < size) {
     if (ascii && i + kBlock <= size) {
-      unsigned char bits = 0;
-      bool line_end = false;
-      for (size_t k = 0; k < kBlock; ++k) {
-        bits |= b[i + k];
-        line_end |= b[i + k] == '\n';
-      }
-      if (bits < 0x80 && !line_end) {
+      const std::uint64_t word = load_word(b + i);
+      if (all_ascii(word) && !has_byte(word, '\n')) {
         for (size_t k = 0; k < kBlock; ++k) o[k] = static_cast<wchar_t>(b[i + k]);
         o += kBlock;
         i += kBlock;
@@ -294,13 +291,7 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf) {
   // Blocks of ASCII characters other than LF are copied as they are; any other block is
   // written one character at a time.
   auto plain_block = [&](size_t i) {
-    std::uint32_t bits = 0;
-    bool line_end = false;
-    for (size_t k = 0; k < kBlock; ++k) {
-      bits |= static_cast<std::uint32_t>(text[i + k]);
-      line_end |= text[i + k] == L'\n';
-    }
-    return bits < 0x80 && !line_end;
+    return all_ascii_wide(text.data() + i) && !has_wide(text.data() + i, L'\n');
   };
   size_t i = 0;
   while (i < text.size()) {
@@ -428,12 +419,8 @@ std::optional<bool> streamed_text_equals(std::string_view bytes,
   constexpr size_t kBlock = 8;
   const bool ascii = ascii_decodes_as_is();
   auto plain_block = [&](size_t at) {
-    bool plain = true;
-    for (size_t k = 0; k < kBlock; ++k) {
-      const unsigned char byte = b[at + k];
-      plain &= byte != 0 && byte != '\r' && byte < 0x80;
-    }
-    return plain;
+    const std::uint64_t word = load_word(b + at);
+    return all_ascii(word) && !has_byte(word, 0) && !has_byte(word, '\r');
   };
   wchar_t c;
   for (std::wstring_view piece : pieces) {

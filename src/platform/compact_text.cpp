@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/byte_words.h"
+
 namespace diarygen {
 
 namespace {
@@ -55,11 +57,7 @@ compact_text::compact_text(std::wstring_view text) { append(text); }
 void compact_text::append(std::wstring_view text) {
   // Runs of ASCII take one byte a character: a block of them is measured and copied at once.
   constexpr size_t kBlock = 8;
-  auto ascii_block = [&text](size_t i) {
-    std::uint32_t bits = 0;
-    for (size_t k = 0; k < kBlock; ++k) bits |= static_cast<std::uint32_t>(text[i + k]);
-    return bits < 0x80;
-  };
+  auto ascii_block = [&text](size_t i) { return all_ascii_wide(text.data() + i); };
   size_t length = 0;
   size_t i = 0;
   for (; i + kBlock <= text.size(); i += kBlock) {
@@ -105,9 +103,7 @@ std::wstring compact_text::str() const {
   while (i < size_) {
     // A block of ASCII bytes is a block of characters.
     if (at + kBlock <= byte_count && i + kBlock <= size_) {
-      unsigned char bits = 0;
-      for (size_t k = 0; k < kBlock; ++k) bits |= b[at + k];
-      if (bits < 0x80) {
+      if (all_ascii(load_word(b + at))) {
         for (size_t k = 0; k < kBlock; ++k) text[i + k] = static_cast<wchar_t>(b[at + k]);
         i += kBlock;
         at += kBlock;
