@@ -1,5 +1,6 @@
 // The record of one entry source file: what every page, list and the feed show of it. The
-// long texts are held compactly, as a run holds every entry until its last page is written.
+// long texts are held compactly, as a run holds every entry until its last page is written; the
+// body in the form its page takes on disk.
 #ifndef DIARYGEN_ENTRIES_ENTRY_H_
 #define DIARYGEN_ENTRIES_ENTRY_H_
 
@@ -8,12 +9,13 @@
 #include <vector>
 
 #include "platform/compact_text.h"
+#include "platform/disk_text.h"
 
 namespace diarygen {
 
 struct entry {
   std::wstring entry_path;  // page address below the output folder and home_addr, "/"-separated
-  compact_text entry_body;  // the HTML body: paragraphs and raw blocks in file order
+  disk_text entry_body;     // the HTML body: paragraphs and raw blocks in file order
   std::wstring entry_name;  // the text of every link to the entry
   std::wstring title;       // the page title; may be empty
   compact_text rss;         // the feed description

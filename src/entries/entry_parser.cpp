@@ -1,10 +1,12 @@
 #include "entries/entry_parser.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "entries/entry_time.h"
 #include "fs/basic_filesystem.h"
@@ -16,31 +18,88 @@ namespace diarygen {
 
 namespace {
 
-// The lines of a text: each ends at LF, which is not part of it; a final LF ends the last line
-// and does not start another.
-class line_reader {
+// The lines of a text in memory: each ends at LF, which is not part of it; a final LF ends the
+// last line and does not start another.
+class text_lines {
  public:
-  explicit line_reader(const std::wstring& text) : text_(text) {}
+  explicit text_lines(const std::wstring& text) : text_(text) {}
 
-  bool next(std::wstring_view& line) {
+  // Moves to the next line; false after the last.
+  bool next() {
     if (position_ >= text_.size()) return false;
     std::size_t end = text_.find(L'\n', position_);
     if (end == std::wstring::npos) end = text_.size();
-    line = std::wstring_view(text_).substr(position_, end - position_);
+    line_ = std::wstring_view(text_).substr(position_, end - position_);
     position_ = end + 1;
     return true;
   }
-
-  // The next line, or the empty text after the last one.
-  std::wstring value() {
-    std::wstring_view line;
-    return next(line) ? std::wstring(line) : std::wstring();
-  }
+  bool is(std::wstring_view directive) const { return line_ == directive; }
+  std::wstring_view text() const { return line_; }
+  void append_to(disk_text& body) const { body.append(line_); }
 
  private:
   const std::wstring& text_;
   std::size_t position_ = 0;
+  std::wstring_view line_;
 };
+
+// The same lines read from the bytes of a file whose every line round-trips (codec.h): a line's
+// text is then compared and taken into the body as its bytes, decoding only the values.
+class byte_lines {
+ public:
+  // Splits bytes into lines as text mode reads them (a CR before an LF goes with the line end).
+  explicit byte_lines(std::string_view bytes) {
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+      std::size_t end = bytes.find('\n', position);
+      std::string_view line = bytes.substr(
+          position, end == std::string_view::npos ? std::string_view::npos : end - position);
+      if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+      }
+      const std::optional<round_trip_facts> facts = round_trip(line);
+      if (!facts) {
+        round_trips_ = false;
+        return;
+      }
+      lines_.push_back({line, *facts});
+      position = end == std::string_view::npos ? bytes.size() : end + 1;
+    }
+  }
+
+  // Whether every line round-trips; the lines may be read only then.
+  bool round_trips() const { return round_trips_; }
+
+  bool next() {
+    if (next_ >= lines_.size()) return false;
+    line_ = lines_[next_++];
+    return true;
+  }
+  // A directive is ASCII, which is its own bytes.
+  bool is(std::wstring_view directive) const {
+    return line_.bytes.size() == directive.size() &&
+           std::equal(directive.begin(), directive.end(), line_.bytes.begin(),
+                      [](wchar_t c, char byte) { return c == static_cast<unsigned char>(byte); });
+  }
+  std::wstring text() const { return text_from_disk(line_.bytes); }
+  void append_to(disk_text& body) const { body.append_round_trip(line_.bytes, line_.facts); }
+
+ private:
+  struct line {
+    std::string_view bytes;
+    round_trip_facts facts;
+  };
+  std::vector<line> lines_;
+  std::size_t next_ = 0;
+  line line_;
+  bool round_trips_ = true;
+};
+
+// The next line's text, or the empty text after the last line.
+template <typename Lines>
+std::wstring next_value(Lines& lines) {
+  return lines.next() ? std::wstring(lines.text()) : std::wstring();
+}
 
 bool is_root(const path& p) { return p.text() == L"/"; }
 
@@ -84,50 +143,49 @@ std::int64_t default_entry_time(const path& source) {
   throw message;
 }
 
-// The body is put together in its compact form as it is read: the entries of a run are many,
-// and a wide copy of each body would only be made to be compacted.
-void read_paragraph(line_reader& lines, entry& e, compact_text& body) {
+// The body is put together in its disk form as it is read: the entries of a run are many, and a
+// wide copy of each body would only be made to be encoded.
+template <typename Lines>
+void read_paragraph(Lines& lines, entry& e, disk_text& body) {
   body.append(L"<p>");
   bool first = true;
-  std::wstring_view line;
-  while (lines.next(line) && line != L"%p") {
-    if (e.rss.empty()) e.rss = strip_tags(std::wstring(line));
+  while (lines.next() && !lines.is(L"%p")) {
+    if (e.rss.empty()) e.rss = strip_tags(std::wstring(lines.text()));
     if (!first) body.append(L"<br/>");
-    body.append(line);
+    lines.append_to(body);
     first = false;
   }
   body.append(L"</p>");
 }
 
-void read_raw_block(line_reader& lines, compact_text& body) {
-  std::wstring_view line;
-  while (lines.next(line) && line != L"%") {
-    body.append(line);
+template <typename Lines>
+void read_raw_block(Lines& lines, disk_text& body) {
+  while (lines.next() && !lines.is(L"%")) {
+    lines.append_to(body);
     body.append(L"\n");
   }
 }
 
-void read_directives(const std::wstring& text, const path& source, entry& e) {
-  line_reader lines(text);
-  compact_text body;
-  std::wstring_view line;
-  while (lines.next(line)) {
-    if (line == L"%entry_name") {
-      e.entry_name = lines.value();
-    } else if (line == L"%entry_time") {
-      parse_entry_time(e, lines.value());
-    } else if (line == L"%entry_category") {
-      add_category(e, lines.value());
-    } else if (line == L"%title") {
-      e.title = lines.value();
-    } else if (line == L"%rss") {
-      e.rss = lines.value();
-    } else if (line == L"%p") {
+template <typename Lines>
+void read_directives(Lines& lines, const path& source, entry& e) {
+  disk_text body;
+  while (lines.next()) {
+    if (lines.is(L"%entry_name")) {
+      e.entry_name = next_value(lines);
+    } else if (lines.is(L"%entry_time")) {
+      parse_entry_time(e, next_value(lines));
+    } else if (lines.is(L"%entry_category")) {
+      add_category(e, next_value(lines));
+    } else if (lines.is(L"%title")) {
+      e.title = next_value(lines);
+    } else if (lines.is(L"%rss")) {
+      e.rss = next_value(lines);
+    } else if (lines.is(L"%p")) {
       read_paragraph(lines, e, body);
-    } else if (line == L"%") {
+    } else if (lines.is(L"%")) {
       read_raw_block(lines, body);
     } else {
-      throw_bad_syntax(line, source);
+      throw_bad_syntax(lines.text(), source);
     }
   }
   body.shrink_to_fit();
@@ -164,9 +222,15 @@ entry parse_entry(const path& input_folder, const path& source) {
   std::optional<file_bytes> bytes = read_file_bytes(source.text(), &modified);
   e.entry_time = modified ? supported_entry_time(*modified) : default_entry_time(source);
   if (!bytes) return e;
+  byte_lines from_bytes(*bytes);
+  if (from_bytes.round_trips()) {
+    read_directives(from_bytes, source, e);
+    return e;
+  }
   const std::wstring text = text_from_disk(*bytes);
   bytes.reset();
-  read_directives(text, source, e);
+  text_lines from_text(text);
+  read_directives(from_text, source, e);
   return e;
 }
 

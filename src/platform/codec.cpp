@@ -378,6 +378,42 @@ bool char_reads_back(wchar_t c) {
   return slot == 1;
 }
 
+// Whether the bytes at a position (one character) read as a character that is written as those
+// bytes again and reads back: 0 not yet known, 1 and 2 yes (the character's length), 3 no. By the
+// same two bytes as the decoding tables.
+struct round_trip_tables {
+  std::uint8_t pair[1 << 16] = {};
+  std::uint8_t last[1 << 8] = {};
+};
+
+round_trip_tables& round_trip_table() {
+  static round_trip_tables tables;
+  return tables;
+}
+
+constexpr std::uint8_t kNoRoundTrip = 3;
+
+std::uint8_t ask_round_trip(const unsigned char* bytes, size_t size) {
+  decode_tables& t = decode_table();
+  const std::uint32_t decoded = decode_entry(t, bytes, 0, size);
+  if (!t.usable) return kNoRoundTrip;
+  const auto c = static_cast<wchar_t>(decoded & kCharMask);
+  if (c == L'\n' || !char_reads_back(c)) return kNoRoundTrip;
+  const std::uint32_t encoded = encode_entry(c);
+  const std::uint32_t length = (encoded >> 16) & 3u;
+  switch (decoded & kStateMask) {
+    case kOneByte:
+      return length == 1 && static_cast<unsigned char>(encoded) == bytes[0] ? 1 : kNoRoundTrip;
+    case kTwoBytes:
+      return length == 2 &&
+                     (encoded & 0xFFFFu) == static_cast<std::uint32_t>((bytes[0] << 8) | bytes[1])
+                 ? 2
+                 : kNoRoundTrip;
+    default:
+      return kNoRoundTrip;
+  }
+}
+
 // disk_text_equals decoding one character at a time, so that a text that differs early costs
 // little; nothing when the tables cannot be used.
 std::optional<bool> streamed_text_equals(std::string_view bytes,
@@ -519,6 +555,38 @@ bool reads_back(std::wstring_view text) {
     }
   }
   return true;
+}
+
+std::optional<round_trip_facts> round_trip(std::string_view bytes) {
+  round_trip_tables& t = round_trip_table();
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  static const bool ascii = ascii_as_is() && ascii_decodes_as_is();
+  round_trip_facts facts;
+  constexpr size_t kBlock = 8;
+  size_t i = 0;
+  while (i < size) {
+    // ASCII other than NUL and LF is written and read as it is.
+    if (ascii && i + kBlock <= size) {
+      const std::uint64_t word = load_word(b + i);
+      if (all_ascii(word) && !has_byte(word, 0) && !has_byte(word, '\n')) {
+        facts.has_format = facts.has_format || has_byte(word, '$') || has_byte(word, '\\');
+        facts.chars += kBlock;
+        i += kBlock;
+        continue;
+      }
+    }
+    for (const size_t stop = std::min(size, i + kBlock); i < stop;) {
+      std::uint8_t& slot = i + 1 < size ? t.pair[(b[i] << 8) | b[i + 1]] : t.last[b[i]];
+      if (slot == 0) slot = ask_round_trip(b + i, i + 1 < size ? 2 : 1);
+      if (slot == kNoRoundTrip) return std::nullopt;
+      // Only a character of its own can be "$" or a backslash; it is that byte then.
+      facts.has_format = facts.has_format || (slot == 1 && (b[i] == '$' || b[i] == '\\'));
+      ++facts.chars;
+      i += slot;
+    }
+  }
+  return facts;
 }
 
 bool disk_text_equals(std::string_view bytes, const std::vector<std::wstring_view>& pieces) {

@@ -3,6 +3,8 @@
 #ifndef DIARYGEN_PLATFORM_CODEC_H_
 #define DIARYGEN_PLATFORM_CODEC_H_
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,17 @@ bool disk_text_equals(std::string_view bytes, const std::vector<std::wstring_vie
 // written as a character reference. Read back, text_to_disk(text) then gives text, except that
 // a CR at its end joins an LF that follows it.
 bool reads_back(std::wstring_view text);
+
+// What bytes hold when each of their characters reads back and is written as the very bytes
+// it is read from, so that text_to_disk(text_from_disk(bytes)) is bytes again.
+struct round_trip_facts {
+  size_t chars = 0;         // how many characters the bytes decode to
+  bool has_format = false;  // whether one of them is "$" or a backslash
+};
+
+// The facts of bytes that hold no LF, when every character of them is as round_trip_facts says;
+// none otherwise (and for bytes that end within a character).
+std::optional<round_trip_facts> round_trip(std::string_view bytes);
 
 // Text mode line ends only, for the UTF-8 feed: every LF becomes CR LF.
 std::string crlf_line_ends(std::string_view bytes);

@@ -12,6 +12,47 @@ namespace diarygen {
 text_source::text_source(std::wstring text, bool shared)
     : text_(std::move(text)), shared_(shared) {}
 
+text_source::text_source(const disk_text* text) : shared_(false), disk_(text) {}
+
+text_source::text_source(disk_text text) : shared_(false), held_(std::move(text)), disk_(&held_) {}
+
+const std::wstring& text_source::text() const {
+  if (disk_ != nullptr && !decoded_) {
+    text_ = disk_->str();
+    decoded_ = true;
+  }
+  return text_;
+}
+
+wchar_t text_source::at(size_t i) const {
+  // Placeholders are looked for across the ends of pieces: the characters near the ends of a
+  // disk text are decoded on their own.
+  constexpr size_t kNear = 32;
+  if (disk_ != nullptr && !decoded_ && disk_->reads_back()) {
+    const size_t size = disk_->size();
+    if (size - i <= kNear) {
+      if (!tail_) tail_ = disk_->tail(kNear);
+      return (*tail_)[i - (size - tail_->size())];
+    }
+    if (i < kNear) {
+      if (!head_) head_ = disk_->head(kNear);
+      return (*head_)[i];
+    }
+  }
+  return text()[i];
+}
+
+bool text_source::may_hold(const std::wstring& placeholder, size_t begin, size_t end) const {
+  if (disk_ == nullptr || decoded_ || !whole(begin, end)) return true;
+  return disk_->may_contain(placeholder);
+}
+
+std::optional<std::string_view> text_source::disk_view(size_t begin, size_t end) const {
+  if (shared_) return disk_slice(begin, end);
+  if (disk_ != nullptr && whole(begin, end)) return disk_->bytes();
+  return std::nullopt;
+}
+
 const std::vector<size_t>& text_source::occurrences(const std::wstring& placeholder) const {
   auto found = occurrences_.find(placeholder);
   if (found != occurrences_.end()) return found->second;
@@ -24,8 +65,8 @@ const std::vector<size_t>& text_source::occurrences(const std::wstring& placehol
 }
 
 void text_source::append_disk_bytes(size_t begin, size_t end, std::string& out) const {
-  if (shared_) {
-    out += disk_slice(begin, end);
+  if (const std::optional<std::string_view> view = disk_view(begin, end)) {
+    out += *view;
   } else {
     append_text_to_disk(std::wstring_view(text_).substr(begin, end - begin), out);
   }
@@ -48,13 +89,20 @@ std::string_view text_source::disk_slice(size_t begin, size_t end) const {
 }
 
 bool text_source::has_nul(size_t begin, size_t end) const {
-  if (nul_ < 0) nul_ = text_.find(L'\0') != std::wstring::npos ? 1 : 0;
-  if (nul_ == 0) return false;
-  return std::wstring_view(text_).substr(begin, end - begin).find(L'\0') != std::wstring::npos;
+  if (disk_ != nullptr) {
+    if (!disk_->has_nul()) return false;
+    if (whole(begin, end)) return true;
+  } else {
+    if (nul_ < 0) nul_ = text_.find(L'\0') != std::wstring::npos ? 1 : 0;
+    if (nul_ == 0) return false;
+  }
+  return std::wstring_view(text()).substr(begin, end - begin).find(L'\0') != std::wstring::npos;
 }
 
 bool text_source::reads_back(size_t begin, size_t end) const {
-  const std::wstring_view range = std::wstring_view(text_).substr(begin, end - begin);
+  // Every character of a disk text that reads back reads back, so every range of it does.
+  if (disk_ != nullptr && disk_->reads_back()) return true;
+  const std::wstring_view range = std::wstring_view(text()).substr(begin, end - begin);
   if (!shared_) return diarygen::reads_back(range);
   // A template's pieces are asked about on every page: the answer for the whole text, once,
   // settles it for each of them unless some character fails.
@@ -67,7 +115,7 @@ std::shared_ptr<const text_source> make_template(std::wstring text) {
 }
 
 pieced_text::pieced_text(std::shared_ptr<const text_source> base) {
-  if (!base->text().empty()) pieces_.push_back({base.get(), 0, base->text().size()});
+  if (base->size() != 0) pieces_.push_back({base.get(), 0, base->size()});
   keep(std::move(base));
 }
 
@@ -87,7 +135,7 @@ bool pieced_text::matches_at(size_t index, size_t position, const std::wstring& 
       if (++index == pieces_.size()) return false;
       position = pieces_[index].begin;
     }
-    if (pieces_[index].source->text()[position] != placeholder[matched]) return false;
+    if (pieces_[index].source->at(position) != placeholder[matched]) return false;
     ++position;
     ++matched;
   }
@@ -116,7 +164,7 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
              it != found.end() && *it + length <= p.end; ++it) {
           take(offset + (*it - p.begin));
         }
-      } else {
+      } else if (p.source->may_hold(placeholder, p.begin, p.end)) {
         const std::wstring_view text = std::wstring_view(p.source->text()).substr(p.begin, size);
         for (size_t at = find_placeholder(text, placeholder, 0); at != std::wstring::npos;
              at = find_placeholder(text, placeholder, at + 1)) {
@@ -162,7 +210,7 @@ void pieced_text::replace_matches(const std::vector<size_t>& starts, size_t leng
     advance_to(start, true);
     advance_to(start + length, false);
     for (const auto& source : inserted) {
-      result.push_back({source.get(), 0, source->text().size()});
+      result.push_back({source.get(), 0, source->size()});
     }
   }
   advance_to(size(), true);
@@ -223,6 +271,50 @@ void pieced_text::replace_placeholder_by_parts(const std::wstring& placeholder, 
   replace_placeholder(placeholder, std::move(value));
 }
 
+void pieced_text::replace_placeholder(const std::wstring& placeholder, const disk_text& value) {
+  // A literal placeholder is replaced by the value itself unless the value is read as a format.
+  if (!is_literal_placeholder(placeholder) || value.has_format()) {
+    replace_placeholder(placeholder, value.str());
+    return;
+  }
+  const std::vector<size_t> starts = match_starts(placeholder);
+  if (starts.empty()) return;
+  std::vector<std::shared_ptr<const text_source>> inserted;
+  if (!value.empty()) inserted.push_back(std::make_shared<const text_source>(&value));
+  replace_matches(starts, placeholder.size(), std::move(inserted));
+}
+
+void pieced_text::replace_placeholder_by_disk_parts(
+    const std::wstring& placeholder, size_t count,
+    const std::function<const disk_text&(size_t)>& part) {
+  bool plain = is_literal_placeholder(placeholder);
+  for (size_t i = 0; plain && i < count; ++i) plain = !part(i).has_format();
+  if (!plain) {
+    replace_placeholder_by_parts(placeholder, count, [&part](size_t i) { return part(i).str(); });
+    return;
+  }
+  const std::vector<size_t> starts = match_starts(placeholder);
+  if (starts.empty()) return;
+  // The bytes are kept in chunks of about this size, for the reason replace_placeholder_by_parts
+  // keeps its text in chunks.
+  constexpr size_t kChunkBytes = 1 << 17;
+  std::vector<std::shared_ptr<const text_source>> chunks;
+  disk_text chunk;
+  auto close_chunk = [&] {
+    if (chunk.empty()) return;
+    chunk.shrink_to_fit();
+    chunks.push_back(std::make_shared<const text_source>(std::move(chunk)));
+    chunk = disk_text();
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const disk_text& p = part(i);
+    if (!chunk.empty() && chunk.bytes().size() + p.bytes().size() > kChunkBytes) close_chunk();
+    chunk.append(p);
+  }
+  close_chunk();
+  replace_matches(starts, placeholder.size(), std::move(chunks));
+}
+
 size_t pieced_text::size() const {
   size_t total = 0;
   for (const piece& p : pieces_) total += p.end - p.begin;
@@ -239,10 +331,13 @@ std::wstring pieced_text::str() const {
 std::vector<std::wstring_view> pieced_text::views() const {
   std::vector<std::wstring_view> result;
   result.reserve(pieces_.size());
-  for (const piece& p : pieces_) {
-    result.push_back(std::wstring_view(p.source->text()).substr(p.begin, p.end - p.begin));
-  }
+  for (size_t i = 0; i < pieces_.size(); ++i) result.push_back(piece_text(i));
   return result;
+}
+
+std::wstring_view pieced_text::piece_text(size_t index) const {
+  const piece& p = pieces_[index];
+  return std::wstring_view(p.source->text()).substr(p.begin, p.end - p.begin);
 }
 
 std::string pieced_text::disk_bytes() const {
@@ -253,18 +348,21 @@ std::string pieced_text::disk_bytes() const {
 }
 
 std::vector<std::string_view> pieced_text::disk_pieces(std::string& storage) const {
-  // The bytes of the unshared pieces go to storage one after another; their views are taken
-  // once storage is complete, as it may move while it grows.
-  size_t unshared = 0;
+  // The bytes of the pieces that the sources do not keep go to storage one after another;
+  // their views are taken once storage is complete, as it may move while it grows.
+  std::vector<std::optional<std::string_view>> kept;
+  kept.reserve(pieces_.size());
+  size_t unkept = 0;
   for (const piece& p : pieces_) {
-    if (!p.source->shared()) unshared += p.end - p.begin;
+    kept.push_back(p.source->disk_view(p.begin, p.end));
+    if (!kept.back()) unkept += p.end - p.begin;
   }
   storage.clear();
-  storage.reserve(2 * unshared);
+  storage.reserve(2 * unkept);
   std::vector<size_t> ends;
-  for (const piece& p : pieces_) {
-    if (!p.source->shared()) {
-      p.source->append_disk_bytes(p.begin, p.end, storage);
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    if (!kept[i]) {
+      pieces_[i].source->append_disk_bytes(pieces_[i].begin, pieces_[i].end, storage);
       ends.push_back(storage.size());
     }
   }
@@ -272,9 +370,9 @@ std::vector<std::string_view> pieced_text::disk_pieces(std::string& storage) con
   views.reserve(pieces_.size());
   size_t next = 0;
   size_t start = 0;
-  for (const piece& p : pieces_) {
-    if (p.source->shared()) {
-      views.push_back(p.source->disk_slice(p.begin, p.end));
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    if (kept[i]) {
+      views.push_back(*kept[i]);
     } else {
       views.push_back(std::string_view(storage).substr(start, ends[next] - start));
       start = ends[next++];

@@ -8,36 +8,60 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/disk_text.h"
+
 namespace diarygen {
 
 // A text that pieces refer to. A shared one (a template used for many pages) keeps its disk
-// bytes and the positions of the placeholders searched in it, worked out on first use.
+// bytes and the positions of the placeholders searched in it, worked out on first use. One made
+// from a disk_text has its bytes already and is decoded only when its characters are needed.
 class text_source {
  public:
   text_source(std::wstring text, bool shared);
+  // Refers to text, which must stay as it is while the source is used.
+  explicit text_source(const disk_text* text);
+  // Holds text.
+  explicit text_source(disk_text text);
+  text_source(const text_source&) = delete;
+  text_source& operator=(const text_source&) = delete;
 
-  const std::wstring& text() const { return text_; }
+  const std::wstring& text() const;
+  size_t size() const { return disk_ != nullptr ? disk_->size() : text_.size(); }
+  // text()[i], without decoding where the disk bytes tell it.
+  wchar_t at(size_t i) const;
   bool shared() const { return shared_; }
 
   // Positions of every occurrence of placeholder, overlapping ones included, in order.
   const std::vector<size_t>& occurrences(const std::wstring& placeholder) const;
+  // False when the range [begin, end) surely does not hold placeholder.
+  bool may_hold(const std::wstring& placeholder, size_t begin, size_t end) const;
   // Appends text_to_disk of the range [begin, end) of the text to out.
   void append_disk_bytes(size_t begin, size_t end, std::string& out) const;
-  // text_to_disk of the range, for a shared text only: a view of its bytes, encoded once.
-  std::string_view disk_slice(size_t begin, size_t end) const;
+  // text_to_disk of the range as a view of bytes the source keeps: for a shared text (encoded
+  // once) and for the whole of a disk text; none otherwise.
+  std::optional<std::string_view> disk_view(size_t begin, size_t end) const;
   // True when the range [begin, end) holds a NUL character.
   bool has_nul(size_t begin, size_t end) const;
   // reads_back (codec.h) of the range [begin, end).
   bool reads_back(size_t begin, size_t end) const;
 
  private:
-  std::wstring text_;
+  std::string_view disk_slice(size_t begin, size_t end) const;
+  bool whole(size_t begin, size_t end) const { return begin == 0 && end == size(); }
+
+  mutable std::wstring text_;  // for a disk text, once decoded
   bool shared_;
+  disk_text held_;
+  const disk_text* disk_ = nullptr;
+  mutable bool decoded_ = false;
+  mutable std::optional<std::wstring> head_;  // of a disk text, when asked for
+  mutable std::optional<std::wstring> tail_;
   mutable std::unordered_map<std::wstring, std::vector<size_t>> occurrences_;
   mutable bool encoded_ = false;
   mutable std::string disk_bytes_;
@@ -64,12 +88,21 @@ class pieced_text {
   // literal_parts can (the parts are then asked for once), else as a whole.
   void replace_placeholder_by_parts(const std::wstring& placeholder, size_t count,
                                     const std::function<std::wstring(size_t)>& part);
+  // replace_placeholder(placeholder, value.str()), with the bytes of value taken as they are;
+  // value must stay as it is while this text is used.
+  void replace_placeholder(const std::wstring& placeholder, const disk_text& value);
+  // replace_placeholder_by_parts with parts given as disk texts, whose bytes are put together
+  // as they are when no part is read as a format.
+  void replace_placeholder_by_disk_parts(const std::wstring& placeholder, size_t count,
+                                         const std::function<const disk_text&(size_t)>& part);
 
   std::wstring str() const;
   bool empty() const { return pieces_.empty(); }
   size_t size() const;
   // The text as consecutive views, valid while this object is unchanged.
   std::vector<std::wstring_view> views() const;
+  // views()[index], decoding only that piece's text where it is needed.
+  std::wstring_view piece_text(size_t index) const;
   // text_to_disk(str()).
   std::string disk_bytes() const;
   // The same as consecutive views, of the shared texts' bytes and of storage, which receives the

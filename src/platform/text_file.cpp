@@ -84,10 +84,11 @@ void report_replacement(replace_result result, const std::wstring& file_name,
   }
 }
 
-// A text to write, as consecutive pieces with the disk bytes of each.
+// A text to write, as consecutive pieces with the disk bytes of each. The text of a piece is
+// asked for only when old bytes must be decoded to be compared with it.
 struct page_content {
-  std::vector<std::wstring_view> text;
-  std::vector<std::string_view> bytes;  // one for each piece of text
+  std::vector<std::string_view> bytes;
+  std::function<std::wstring_view(size_t)> text;  // of piece i
   bool has_nul;
   std::function<bool(size_t)> piece_reads_back;  // null when not known for any piece
 };
@@ -113,9 +114,9 @@ bool same_text(std::string_view old_bytes, const page_content& content) {
     }
     while (at > 0 && old_bytes[at - 1] == '\r') at -= content.bytes[--first].size();
   }
-  return disk_text_equals(
-      old_bytes.substr(at),
-      {content.text.begin() + static_cast<std::ptrdiff_t>(first), content.text.end()});
+  std::vector<std::wstring_view> rest;
+  for (size_t i = first; i < content.bytes.size(); ++i) rest.push_back(content.text(i));
+  return disk_text_equals(old_bytes.substr(at), rest);
 }
 
 void write_if_changed(const page_content& content, const std::wstring& file_name, bool durable) {
@@ -124,8 +125,9 @@ void write_if_changed(const page_content& content, const std::wstring& file_name
   bool equal;
   if (!old_bytes) {
     report_open_failure(file_name, false);
-    equal = std::all_of(content.text.begin(), content.text.end(),
-                        [](std::wstring_view piece) { return piece.empty(); });
+    // A piece's bytes are empty when its text is.
+    equal = std::all_of(content.bytes.begin(), content.bytes.end(),
+                        [](std::string_view piece) { return piece.empty(); });
   } else {
     equal = same_text(*old_bytes, content);
   }
@@ -141,15 +143,19 @@ void write_if_changed(const page_content& content, const std::wstring& file_name
 
 void write_text_file(const std::wstring& content, const std::wstring& file_name, bool durable) {
   const std::string bytes = text_to_disk(content);
-  write_if_changed({{content}, {bytes}, content.find(L'\0') != std::wstring::npos, nullptr},
+  write_if_changed({{bytes},
+                    [&content](size_t) { return std::wstring_view(content); },
+                    content.find(L'\0') != std::wstring::npos,
+                    nullptr},
                    file_name, durable);
 }
 
 void write_text_file(const pieced_text& content, const std::wstring& file_name) {
   std::string storage;
-  write_if_changed({content.views(), content.disk_pieces(storage), content.has_nul(),
-                    [&content](size_t index) { return content.piece_reads_back(index); }},
-                   file_name, false);
+  write_if_changed(
+      {content.disk_pieces(storage), [&content](size_t index) { return content.piece_text(index); },
+       content.has_nul(), [&content](size_t index) { return content.piece_reads_back(index); }},
+      file_name, false);
 }
 
 void replace_file_reporting(const std::wstring& file_name, const std::string& bytes, bool durable,

@@ -23,8 +23,9 @@ void write_page(const std::wstring& name, const std::wstring& path,
   page.replace_placeholder(L"<%title>", L"カテゴリー " + name);
   page.replace_placeholder(L"<%newer_li>", L"<!--newer_li-->");
   page.replace_placeholder(L"<%older_li>", L"<!--older_li-->");
-  page.replace_placeholder_by_parts(
-      L"<%entry>", members.size(), [&](size_t i) { return headers.of(entries[members[i]]).str(); });
+  page.replace_placeholder_by_disk_parts(
+      L"<%entry>", members.size(),
+      [&](size_t i) -> const disk_text& { return headers.of(entries[members[i]]); });
   write_text_file(page, path);
 }
 

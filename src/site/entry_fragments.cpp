@@ -55,16 +55,16 @@ std::wstring entry_header(const entry& e, const std::wstring& header_template) {
 entry_headers::entry_headers(const entry_list& entries, std::wstring header_template)
     : entries_(entries), template_(std::move(header_template)), headers_(entries.size()) {}
 
-const compact_text& entry_headers::of(const entry& e) {
+const disk_text& entry_headers::of(const entry& e) {
   const std::less_equal<const entry*> not_after;
   const bool listed =
       !entries_.empty() && not_after(&entries_.front(), &e) && not_after(&e, &entries_.back());
   if (!listed) {
-    other_ = entry_header(e, template_);
+    other_ = disk_text(entry_header(e, template_));
     return other_;
   }
-  std::optional<compact_text>& header = headers_[static_cast<size_t>(&e - &entries_.front())];
-  if (!header) header = entry_header(e, template_);
+  std::optional<disk_text>& header = headers_[static_cast<size_t>(&e - &entries_.front())];
+  if (!header) header = disk_text(entry_header(e, template_));
   return *header;
 }
 

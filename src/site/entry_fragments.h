@@ -9,7 +9,7 @@
 
 #include "entries/entry.h"
 #include "entries/entry_collection.h"
-#include "platform/compact_text.h"
+#include "platform/disk_text.h"
 
 namespace diarygen {
 
@@ -27,21 +27,22 @@ std::wstring category_links(const entry& e);
 // in that order, so text inserted by one step is searched by the next.
 std::wstring entry_header(const entry& e, const std::wstring& header_template);
 
-// The header fragments of a run's entries, each made by entry_header once and kept compactly, as
-// the category, month and entry pages all show them. The list must stay as it is while headers
-// are asked for.
+// The header fragments of a run's entries, each made by entry_header once and kept in its disk
+// form, as the category, month and entry pages all show them. The list must stay as it is while
+// headers are asked for.
 class entry_headers {
  public:
   entry_headers(const entry_list& entries, std::wstring header_template);
 
-  // entry_header(e, header_template), kept when e is one of the list's entries.
-  const compact_text& of(const entry& e);
+  // entry_header(e, header_template), kept for the run when e is one of the list's entries,
+  // else until the next header asked for an entry outside the list.
+  const disk_text& of(const entry& e);
 
  private:
   const entry_list& entries_;
   std::wstring template_;
-  std::vector<std::optional<compact_text>> headers_;  // by position in the list, once made
-  compact_text other_;  // the header of an entry that is not in the list
+  std::vector<std::optional<disk_text>> headers_;  // by position in the list, once made
+  disk_text other_;                                // the header of an entry that is not in the list
 };
 
 }  // namespace diarygen

@@ -56,8 +56,8 @@ void write_page_from(const entry& e, const entry* newer, const entry* older,
     }
   }
   pieced_text page(entry_template);
-  page.replace_placeholder(L"<%header>", headers.of(e).str());
-  page.replace_placeholder(L"<%entry_body>", e.entry_body.str());
+  page.replace_placeholder(L"<%header>", headers.of(e));
+  page.replace_placeholder(L"<%entry_body>", e.entry_body);
   page.replace_placeholder(L"<%newer_li>", newer_item(newer));
   page.replace_placeholder(L"<%older_li>", older_item(older));
   if (write_index) {

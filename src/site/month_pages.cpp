@@ -65,8 +65,9 @@ entry_list::const_iterator write_page_from(
   while (position != list_end && month_of(*position) == run_month) ++position;
   page.replace_placeholder(L"<%newer_li>", L"");
   page.replace_placeholder(L"<%older_li>", L"");
-  page.replace_placeholder_by_parts(L"<%entry>", static_cast<size_t>(position - run_start),
-                                    [&](size_t i) { return headers.of(run_start[i]).str(); });
+  page.replace_placeholder_by_disk_parts(
+      L"<%entry>", static_cast<size_t>(position - run_start),
+      [&](size_t i) -> const disk_text& { return headers.of(run_start[i]); });
   write_text_file(page, output_path(out, month_page_path(run_month.year, run_month.month)));
   return position;
 }

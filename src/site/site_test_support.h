@@ -35,7 +35,7 @@ inline entry make_entry(const std::wstring& entry_path, const std::wstring& name
   e.entry_time = time;
   e.entry_category = std::move(categories);
   e.title = title;
-  e.entry_body = body;
+  e.entry_body = disk_text(body);
   return e;
 }
 
