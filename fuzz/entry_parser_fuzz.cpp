@@ -1,5 +1,6 @@
 // The entry source parser on arbitrary file bytes: it either gives an entry or throws the syntax
-// error text, and the entry's path, time and categories keep their invariants.
+// error text, and the entry's path, time and categories keep their invariants. Bytes read as
+// bytes give what their decoded text gives.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "entries/entry_parser.h"
 #include "entries/entry_time.h"
 #include "fuzz_support.h"
+#include "platform/codec.h"
 #include "platform/file_name.h"
 
 namespace diarygen::fuzzing {
@@ -58,6 +61,47 @@ void check_syntax_error(const std::wstring& error) {
   FUZZ_REQUIRE(error.compare(error.size() - suffix.size(), suffix.size(), suffix) == 0);
 }
 
+// What reading gives: the entry's fields, or the error, as one text each.
+struct read_result {
+  std::vector<std::wstring> fields;
+  std::string body_bytes;
+};
+
+template <typename Read>
+read_result read_with(Read read) {
+  entry e;
+  read_result result;
+  try {
+    if (!read(e)) return result;
+  } catch (const std::wstring& error) {
+    result.fields = {L"error", error};
+    return result;
+  }
+  result.fields = {e.entry_body.str(),
+                   e.entry_name,
+                   e.title,
+                   e.rss.str(),
+                   std::to_wstring(e.entry_time),
+                   e.entry_body.has_format() ? L"$" : L""};
+  result.fields.insert(result.fields.end(), e.entry_category.begin(), e.entry_category.end());
+  result.body_bytes = std::string(e.entry_body.bytes());
+  return result;
+}
+
+void check_readers_agree(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const path file(from_file_name(source));
+  const read_result from_bytes =
+      read_with([&](entry& e) { return read_entry_bytes(bytes, file, e); });
+  if (from_bytes.fields.empty()) return;
+  const read_result from_text = read_with([&](entry& e) {
+    read_entry_text(text_from_disk(bytes), file, e);
+    return true;
+  });
+  FUZZ_REQUIRE(from_bytes.fields == from_text.fields);
+  FUZZ_REQUIRE(from_bytes.body_bytes == from_text.body_bytes);
+}
+
 }  // namespace
 }  // namespace diarygen::fuzzing
 
@@ -84,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::wstring& error) {
     check_syntax_error(error);
   }
+  check_readers_agree(data, size);
   return 0;
 }

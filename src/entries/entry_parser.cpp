@@ -213,6 +213,18 @@ std::wstring strip_tags(const std::wstring& line) {
   return stripped;
 }
 
+void read_entry_text(const std::wstring& text, const path& source, entry& e) {
+  text_lines lines(text);
+  read_directives(lines, source, e);
+}
+
+bool read_entry_bytes(std::string_view bytes, const path& source, entry& e) {
+  byte_lines lines(bytes);
+  if (!lines.round_trips()) return false;
+  read_directives(lines, source, e);
+  return true;
+}
+
 entry parse_entry(const path& input_folder, const path& source) {
   entry e;
   e.entry_path = page_path(input_folder, source);
@@ -221,16 +233,10 @@ entry parse_entry(const path& input_folder, const path& source) {
   std::optional<std::int64_t> modified;
   std::optional<file_bytes> bytes = read_file_bytes(source.text(), &modified);
   e.entry_time = modified ? supported_entry_time(*modified) : default_entry_time(source);
-  if (!bytes) return e;
-  byte_lines from_bytes(*bytes);
-  if (from_bytes.round_trips()) {
-    read_directives(from_bytes, source, e);
-    return e;
-  }
+  if (!bytes || read_entry_bytes(*bytes, source, e)) return e;
   const std::wstring text = text_from_disk(*bytes);
   bytes.reset();
-  text_lines from_text(text);
-  read_directives(from_text, source, e);
+  read_entry_text(text, source, e);
   return e;
 }
 

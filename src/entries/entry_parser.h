@@ -5,6 +5,7 @@
 #define DIARYGEN_ENTRIES_ENTRY_PARSER_H_
 
 #include <string>
+#include <string_view>
 
 #include "entries/entry.h"
 #include "fs/path.h"
@@ -18,6 +19,14 @@ namespace diarygen {
 // "bad syntax, what=" + line + ", file=" + source's text. A value directive on the last line
 // takes the empty value.
 entry parse_entry(const path& input_folder, const path& source);
+
+// The directives of a source's text read into e, as parse_entry reads them.
+void read_entry_text(const std::wstring& text, const path& source, entry& e);
+
+// The same from the file's bytes, without decoding more than the values, when every line of them
+// round-trips (codec.h): the result is then that of read_entry_text(text_from_disk(bytes)).
+// False, and e unchanged, otherwise.
+bool read_entry_bytes(std::string_view bytes, const path& source, entry& e);
 
 // line without markup: everything from the first "</" to the last ">" after it removed, then
 // everything from the first "<" to the last ">" after it.

@@ -195,6 +195,73 @@ TEST_F(ParseEntry, ByteOrderMarkAndInvalidBytesNeverCrash) {
   EXPECT_EQ(e.title, L"\ufffd");
 }
 
+// What reading a source gives: the entry, or the error it throws.
+struct read_result {
+  entry e;
+  std::wstring error;
+};
+
+void expect_same_entries(const read_result& a, const read_result& b) {
+  EXPECT_EQ(a.error, b.error);
+  EXPECT_TRUE(a.e.entry_body == b.e.entry_body);
+  EXPECT_EQ(a.e.entry_body.str(), b.e.entry_body.str());
+  EXPECT_EQ(a.e.entry_body.bytes(), b.e.entry_body.bytes());
+  EXPECT_EQ(a.e.entry_body.has_format(), b.e.entry_body.has_format());
+  EXPECT_EQ(a.e.entry_name, b.e.entry_name);
+  EXPECT_EQ(a.e.title, b.e.title);
+  EXPECT_TRUE(a.e.rss == b.e.rss);
+  EXPECT_EQ(a.e.entry_category, b.e.entry_category);
+  EXPECT_EQ(a.e.entry_time, b.e.entry_time);
+}
+
+TEST(ReadEntryBytes, GivesWhatReadingTheTextGives) {
+  scoped_time_zone zone("Asia/Tokyo");
+  const path source(L"a.txt");
+  struct bytes_case {
+    std::string bytes;
+    bool round_trips;
+  };
+  const bytes_case cases[] = {
+      {"", true},
+      {"\r\n", true},
+      {"%entry_name\r\n\x93\xfa\x8b\x4c\r\n%entry_time\r\n2008.01.05.18.30.00\r\n"
+       "%entry_category\r\ntravel\r\n%entry_category\r\n\x83\x5c\r\n%title\r\nt\r\n"
+       "%p\r\n<b>bold</b> \x83\x5c $& \\n\r\nsecond\r\n%p\r\n%\r\nraw <%title>\r\n%\r\n",
+       true},
+      {"%p\nLF only\n%p\n%rss\nfeed text\n%p\nmore\n", true},
+      {"%p\r\r\nlone CR\r\r\nend\r%p\r\n%\r\nraw\r\r\n\r\n%", true},
+      {"%p\r\nno final line end", true},
+      {"%title\r\n", true},
+      {"%entry_time\r\n2008.13.99\r\n", true},
+      {"%p\r\nx\r\n%p\r\n\xb1\xb2\r\n", true},
+      {"%p \r\nx\r\n", true},
+      {"%p\r\n\x81\x20x\r\n%p\r\n", false},
+      {"%title\r\n\x81", false},
+      {"%title\r\n\xed\x40\r\n", false},
+      {std::string("%p\r\na\0b\r\n%p\r\n", 14), false},
+  };
+  for (const bytes_case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    read_result from_bytes;
+    bool read = false;
+    try {
+      read = read_entry_bytes(c.bytes, source, from_bytes.e);
+    } catch (const std::wstring& error) {
+      read = true;
+      from_bytes.error = error;
+    }
+    ASSERT_EQ(read, c.round_trips);
+    if (!read) continue;
+    read_result from_text;
+    try {
+      read_entry_text(text_from_disk(c.bytes), source, from_text.e);
+    } catch (const std::wstring& error) {
+      from_text.error = error;
+    }
+    expect_same_entries(from_bytes, from_text);
+  }
+}
+
 TEST_F(ParseEntry, PagePathIsTheSourceBelowTheInputFolderAsHtml) {
   struct path_case {
     const char* file;

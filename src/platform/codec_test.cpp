@@ -183,6 +183,52 @@ std::wstring read_text(std::string_view bytes) {
   return text;
 }
 
+TEST(RoundTrip, TellsTheBytesThatAreWrittenAgainAsTheyAre) {
+  struct round_trip_case {
+    const char* name;
+    std::string bytes;
+    bool round_trips;
+    size_t chars;
+    bool has_format;
+  };
+  const round_trip_case cases[] = {
+      {"empty", "", true, 0, false},
+      {"ascii with a CR", "plain text, long enough for a block\r", true, 36, false},
+      {"Japanese and half-width kana", "\x93\xfa\x8b\x4c\xb1", true, 3, false},
+      {"a trail byte like a backslash is none", "\x83\x5c", true, 1, false},
+      {"a backslash", "a\\b", true, 3, true},
+      {"a dollar in a block", "price: $5 and more", true, 18, true},
+      {"an LF", "a\nb", false, 0, false},
+      {"a NUL", std::string("a\0b", 3), false, 0, false},
+      {"a bad byte", "a\x80", false, 0, false},
+      {"a lead byte cut off", "a\x82", false, 0, false},
+      {"a character written with other bytes", "\xed\x40", false, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<round_trip_facts> facts = round_trip(c.bytes);
+    ASSERT_EQ(facts.has_value(), c.round_trips);
+    if (!facts) continue;
+    EXPECT_EQ(facts->chars, c.chars);
+    EXPECT_EQ(facts->has_format, c.has_format);
+  }
+}
+
+TEST(RoundTrip, HoldsOnlyForBytesWrittenAgainAsTheyAre) {
+  for (unsigned first = 0; first < 256; ++first) {
+    for (unsigned next = 0; next < 256; ++next) {
+      const std::string bytes = {static_cast<char>(first), static_cast<char>(next)};
+      const std::optional<round_trip_facts> facts = round_trip(bytes);
+      if (!facts) continue;
+      const std::wstring text = text_from_disk(bytes);
+      ASSERT_EQ(text_to_disk(text), bytes) << first << " " << next;
+      ASSERT_TRUE(reads_back(text)) << first << " " << next;
+      ASSERT_EQ(facts->chars, text.size()) << first << " " << next;
+      ASSERT_EQ(facts->has_format, text.find_first_of(L"$\\") != std::wstring::npos);
+    }
+  }
+}
+
 TEST(DiskTextEquals, AgreesWithDecodingTheWholeFile) {
   struct equals_case {
     const char* name;

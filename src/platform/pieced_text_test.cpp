@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <random>
 #include <vector>
 
@@ -66,19 +67,24 @@ TEST(PiecedText, ReplacesLikeTheWholeText) {
     std::wstring expected = c.text;
     pieced_text shared(make_template(c.text));
     pieced_text own{c.text};
+    pieced_text from_disk(make_template(c.text));
+    std::list<disk_text> disk_values;  // they must outlive the page that refers to them
     for (const step& s : c.steps) {
       replace_placeholder(expected, s.placeholder, s.value);
       shared.replace_placeholder(s.placeholder, s.value);
       own.replace_placeholder(s.placeholder, s.value);
+      from_disk.replace_placeholder(s.placeholder, disk_values.emplace_back(s.value));
     }
     expect_same(shared, expected);
     expect_same(own, expected);
+    expect_same(from_disk, expected);
   }
 }
 
 TEST(PiecedText, RandomReplacementsGiveTheWholeTextsResult) {
-  const std::vector<std::wstring> pieces = {L"a", L"<%a>", L"<%b>", L"<%",     L"a>", L"b>", L"<",
-                                            L"%", L">",    L"\n",   L"\u65e5", L"$&", L"\\"};
+  const std::vector<std::wstring> pieces = {L"a",  L"<%a>",   L"<%b>", L"<%",    L"a>",     L"b>",
+                                            L"<",  L"%",      L">",    L"\n",    L"\u65e5", L"$&",
+                                            L"\\", L"\u30bd", L"\r",   L"\u00e9"};
   const std::wstring placeholders[] = {L"<%a>", L"<%b>"};
   std::mt19937 random(4);
   auto random_text = [&](size_t most) {
@@ -91,11 +97,17 @@ TEST(PiecedText, RandomReplacementsGiveTheWholeTextsResult) {
     const bool use_base = round % 2 == 0;
     std::wstring expected = use_base ? base->text() : random_text(12);
     pieced_text page = use_base ? pieced_text(base) : pieced_text(expected);
+    std::list<disk_text> disk_values;
     for (int steps = random() % 5; steps > 0; --steps) {
       const std::wstring& placeholder = placeholders[random() % 2];
-      const std::wstring value = random_text(3);
+      // Some values are long enough that their middle is neither near their start nor their end.
+      const std::wstring value = random_text(random() % 3 == 0 ? 40 : 3);
       replace_placeholder(expected, placeholder, value);
-      page.replace_placeholder(placeholder, value);
+      if (random() % 2 == 0) {
+        page.replace_placeholder(placeholder, value);
+      } else {
+        page.replace_placeholder(placeholder, disk_values.emplace_back(value));
+      }
       if (random() % 4 == 0) {
         pieced_text copy = page;
         page = copy;
@@ -124,6 +136,12 @@ TEST(PiecedText, ValuesInPartsGiveTheWholeValuesResult) {
     page.replace_placeholder_by_parts(L"<%a>", parts.size(), [&](size_t i) { return parts[i]; });
     page.replace_placeholder(L"<%b>", L"B");
     expect_same(page, expected);
+    const std::vector<disk_text> disk_parts(parts.begin(), parts.end());
+    pieced_text from_disk(make_template(L"[<%a>|<%a>]"));
+    from_disk.replace_placeholder_by_disk_parts(
+        L"<%a>", disk_parts.size(), [&](size_t i) -> const disk_text& { return disk_parts[i]; });
+    from_disk.replace_placeholder(L"<%b>", L"B");
+    expect_same(from_disk, expected);
   }
 }
 
