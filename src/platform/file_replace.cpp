@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/file_name.h"
@@ -56,9 +57,31 @@ mode_t creation_mask() {
 
 mode_t new_file_mode() { return static_cast<mode_t>(0666 & ~creation_mask()); }
 
+// Opens name as open() does, but by its leaf relative to a descriptor of its folder, kept from
+// the last open in that folder: a run opens many files in each folder one after another, and
+// walking the whole path again for each costs the system more than the open itself.
+int open_in_folder(const std::string& name, int flags, mode_t mode = 0) {
+  static std::string kept_folder;
+  static int kept_fd = -1;
+  const size_t slash = name.rfind('/');
+  if (slash == std::string::npos || slash + 1 == name.size()) {
+    return ::open(name.c_str(), flags, mode);
+  }
+  const std::string_view folder(name.data(), slash == 0 ? 1 : slash);
+  if (kept_fd < 0 || kept_folder != folder) {
+    const int fd = ::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // A folder that cannot be opened is left to the open of the whole name to report.
+    if (fd < 0) return ::open(name.c_str(), flags, mode);
+    if (kept_fd >= 0) ::close(kept_fd);
+    kept_fd = fd;
+    kept_folder = folder;
+  }
+  return ::openat(kept_fd, name.c_str() + slash + 1, flags, mode);
+}
+
 // Creates a new file for writing with mode, as far as the creation mask lets it.
 int create_file(const std::string& name, mode_t mode) {
-  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  return open_in_folder(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
 
 // Creates the temporary file for target, ".name.XXXXXX" beside it with a suffix not yet taken,
@@ -146,7 +169,7 @@ std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
                                           file_facts* facts) {
   if (facts != nullptr) *facts = file_facts{};
   // Without O_NONBLOCK, opening a FIFO would wait for a writer that never comes.
-  const int fd = ::open(to_file_name(file_name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open_in_folder(to_file_name(file_name), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (facts != nullptr) facts->missing = errno == ENOENT;
     return std::nullopt;
