@@ -57,9 +57,19 @@ mode_t creation_mask() {
 
 mode_t new_file_mode() { return static_cast<mode_t>(0666 & ~creation_mask()); }
 
+// True when the folder of fd has been removed (no link is left to it); errno stays as it was.
+bool removed_folder(int fd) {
+  const int error = errno;
+  struct stat info;
+  const bool removed = ::fstat(fd, &info) == 0 && info.st_nlink == 0;
+  errno = error;
+  return removed;
+}
+
 // Opens name as open() does, but by its leaf relative to a descriptor of its folder, kept from
 // the last open in that folder: a run opens many files in each folder one after another, and
-// walking the whole path again for each costs the system more than the open itself.
+// walking the whole path again for each costs the system more than the open itself. A folder
+// moved elsewhere while the run goes on is still the one opened.
 int open_in_folder(const std::string& name, int flags, mode_t mode = 0) {
   static std::string kept_folder;
   static int kept_fd = -1;
@@ -67,16 +77,20 @@ int open_in_folder(const std::string& name, int flags, mode_t mode = 0) {
   if (slash == std::string::npos || slash + 1 == name.size()) {
     return ::open(name.c_str(), flags, mode);
   }
+  const char* leaf = name.c_str() + slash + 1;
   const std::string_view folder(name.data(), slash == 0 ? 1 : slash);
-  if (kept_fd < 0 || kept_folder != folder) {
-    const int fd = ::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    // A folder that cannot be opened is left to the open of the whole name to report.
-    if (fd < 0) return ::open(name.c_str(), flags, mode);
-    if (kept_fd >= 0) ::close(kept_fd);
-    kept_fd = fd;
-    kept_folder = folder;
+  if (kept_fd >= 0 && kept_folder == folder) {
+    const int fd = ::openat(kept_fd, leaf, flags, mode);
+    // A folder removed since may have been made anew under its name.
+    if (fd >= 0 || errno != ENOENT || !removed_folder(kept_fd)) return fd;
   }
-  return ::openat(kept_fd, name.c_str() + slash + 1, flags, mode);
+  const int folder_fd = ::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // A folder that cannot be opened is left to the open of the whole name to report.
+  if (folder_fd < 0) return ::open(name.c_str(), flags, mode);
+  if (kept_fd >= 0) ::close(kept_fd);
+  kept_fd = folder_fd;
+  kept_folder = folder;
+  return ::openat(kept_fd, leaf, flags, mode);
 }
 
 // Creates a new file for writing with mode, as far as the creation mask lets it.

@@ -83,6 +83,22 @@ TEST(ReadFileBytes, ReadsWholeFilesAndTellsWhatItFound) {
   EXPECT_TRUE(modified.has_value()) << "a folder can be opened, and has a time";
 }
 
+// Files are opened by way of their folder, which is looked up once for many files: a folder
+// removed and made anew under its name is the new folder all the same.
+TEST(ReadFileBytes, FindsTheFolderNowUnderTheName) {
+  temp_dir dir;
+  const std::string folder = dir.file("pages");
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(replace_file(wide(folder + "/a.html"), "first", false), replace_result::written);
+  EXPECT_EQ(read_file_bytes(wide(folder + "/a.html")), std::string_view("first"));
+
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  EXPECT_FALSE(read_file_bytes(wide(folder + "/a.html")));
+  ASSERT_EQ(replace_file(wide(folder + "/a.html"), "again", false), replace_result::written);
+  EXPECT_EQ(read_bytes(folder + "/a.html"), "again");
+}
+
 TEST(ReplaceFile, WritesNewAndExistingFilesWithTheirModes) {
   temp_dir dir;
   const unsigned new_mode = 0666 & ~current_mask();
