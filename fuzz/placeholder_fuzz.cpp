@@ -1,6 +1,7 @@
 // Placeholder replacement with a fixed placeholder and an arbitrary text and value. A text
 // without the placeholder stays as it is; a value without "$" and backslash is inserted as it
-// stands; and any value with its "$" and backslashes doubled is inserted literally.
+// stands; any value with its "$" and backslashes doubled is inserted literally; and the result
+// is the regular-expression library's own.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -73,6 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text.find(placeholder) == std::wstring::npos) FUZZ_REQUIRE(result == text);
   const std::wstring literal = replaced_literally(text, placeholder, value);
   if (value.find_first_of(L"$\\") == std::wstring::npos) FUZZ_REQUIRE(result == literal);
+
+  std::wstring by_pattern = text;
+  replace_placeholder_by_pattern(by_pattern, placeholder, value);
+  FUZZ_REQUIRE(result == by_pattern);
 
   std::wstring escaped = text;
   replace_placeholder(escaped, placeholder, format_of(value));

@@ -9,6 +9,7 @@
 #include <limits>
 #include <locale>
 #include <unordered_map>
+#include <vector>
 
 namespace diarygen {
 
@@ -94,6 +95,8 @@ std::wstring formatted_once(const std::wstring& placeholder, const std::wstring&
   return formatted;
 }
 
+std::wstring formatted_in_parts(const std::wstring& placeholder, const std::wstring& value);
+
 }  // namespace
 
 bool is_literal_placeholder(std::wstring_view placeholder) {
@@ -112,7 +115,7 @@ const std::wstring* literal_replacement(const std::wstring& placeholder, const s
   if (!is_literal_placeholder(placeholder)) return nullptr;
   if (!needs_format(value)) return &value;
   if (may_use_context(value)) return nullptr;
-  formatted = formatted_once(placeholder, value);
+  formatted = formatted_in_parts(placeholder, value);
   return &formatted;
 }
 
@@ -158,6 +161,32 @@ bool literal_parts(const std::wstring& placeholder, size_t count,
   }
   return true;
 }
+
+namespace {
+
+// formatted_once(placeholder, value), reading the value a part at a time where literal_parts
+// can: a long value, such as an entry body, holds "$" or a backslash in few of its parts. The
+// parts end after each ">" and LF, which no form holds at its end.
+std::wstring formatted_in_parts(const std::wstring& placeholder, const std::wstring& value) {
+  constexpr size_t kShort = 64;
+  if (value.size() <= kShort) return formatted_once(placeholder, value);
+  std::vector<std::wstring_view> parts;
+  const std::wstring_view rest(value);
+  size_t start = 0;
+  while (start < rest.size()) {
+    const size_t end = rest.find_first_of(L">\n", start);
+    const size_t stop = end == std::wstring_view::npos ? rest.size() : end + 1;
+    parts.push_back(rest.substr(start, stop - start));
+    start = stop;
+  }
+  std::wstring formatted;
+  const bool by_parts = literal_parts(
+      placeholder, parts.size(), [&parts](size_t i) { return std::wstring(parts[i]); },
+      [&formatted](const std::wstring& text) { formatted += text; });
+  return by_parts ? formatted : formatted_once(placeholder, value);
+}
+
+}  // namespace
 
 size_t find_placeholder(std::wstring_view text, std::wstring_view placeholder, size_t from) {
   // Pages are full of "<", so the search looks for the rarer "%" of a placeholder first.

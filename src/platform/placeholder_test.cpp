@@ -183,6 +183,27 @@ TEST(ReplacePlaceholder, ShortWayGivesWhatThePatternGives) {
   }
 }
 
+// Long values are read as formats a part at a time, the parts ending after ">" and LF.
+TEST(ReplacePlaceholder, LongValuesGiveWhatThePatternGives) {
+  const std::vector<std::wstring> pieces = {
+      L"$",   L"$$",  L"$&",  L"$1", L"${1}", L"$+{", L"}",      L"{",        L"\\",
+      L"\\n", L"\\U", L"\\E", L"l",  L"u",    L"x",   L">",      L"\n",       L"<p>",
+      L"`",   L"'",   L"+",   L"^",  L"N",    L"0",   L"\u65e5", L"PREMATCH", L"plain words"};
+  std::mt19937 random(21);
+  for (int round = 0; round < 20000; ++round) {
+    // Mostly plain text, as a body is, with a few forms among it.
+    std::wstring value = std::wstring(40, L'a') + L">";
+    for (int n = random() % 40; n > 0; --n) {
+      value += random() % 3 == 0 ? pieces[random() % pieces.size()] : L"text>\n";
+    }
+    std::wstring expected = L"[<%x>]<%x>";
+    replace_placeholder_by_pattern(expected, L"<%x>", value);
+    std::wstring actual = L"[<%x>]<%x>";
+    replace_placeholder(actual, L"<%x>", value);
+    ASSERT_EQ(actual, expected) << testing::PrintToString(value);
+  }
+}
+
 TEST(LiteralReplacement, OnlyForLiteralPlaceholdersAndValuesTheSameAtEveryMatch) {
   std::wstring formatted;
   const std::wstring plain = L"plain <b>text</b>";
