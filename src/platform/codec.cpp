@@ -576,15 +576,24 @@ std::optional<round_trip_facts> round_trip(std::string_view bytes) {
         continue;
       }
     }
-    for (const size_t stop = std::min(size, i + kBlock); i < stop;) {
-      std::uint8_t& slot = i + 1 < size ? t.pair[(b[i] << 8) | b[i + 1]] : t.last[b[i]];
+    // Then one character, and those that follow it up to the next ASCII byte.
+    do {
+      const unsigned char first = b[i];
+      if (ascii && first < 0x80) {
+        if (first == 0 || first == '\n') return std::nullopt;
+        facts.has_format = facts.has_format || first == '$' || first == '\\';
+        ++facts.chars;
+        ++i;
+        continue;
+      }
+      std::uint8_t& slot = i + 1 < size ? t.pair[(first << 8) | b[i + 1]] : t.last[first];
       if (slot == 0) slot = ask_round_trip(b + i, i + 1 < size ? 2 : 1);
       if (slot == kNoRoundTrip) return std::nullopt;
       // Only a character of its own can be "$" or a backslash; it is that byte then.
-      facts.has_format = facts.has_format || (slot == 1 && (b[i] == '$' || b[i] == '\\'));
+      facts.has_format = facts.has_format || (slot == 1 && (first == '$' || first == '\\'));
       ++facts.chars;
       i += slot;
-    }
+    } while (i < size && b[i] >= 0x80);
   }
   return facts;
 }

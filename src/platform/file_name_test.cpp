@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/utf8.h"
 
 namespace diarygen {
@@ -27,6 +31,43 @@ TEST(Utf8, EncodesUpToTheFirstNul) {
   EXPECT_EQ(to_utf8(std::wstring(L"ab\0cd", 5)), "ab");
   EXPECT_EQ(to_utf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xef\xbf\xbd");
   EXPECT_EQ(to_utf8(L""), "");
+}
+
+// Texts converted at once give what converting each character on its own gives.
+TEST(Utf8, TextsAreTheirCharactersOneByOne) {
+  const std::vector<wchar_t> characters = {L'a',
+                                           L'<',
+                                           L'\n',
+                                           L'\r',
+                                           L'\0',
+                                           L'\u00e9',
+                                           L'\u65e5',
+                                           static_cast<wchar_t>(0xD800),
+                                           L'\U0001F600',
+                                           static_cast<wchar_t>(0x110000),
+                                           static_cast<wchar_t>(-1)};
+  std::mt19937 random(12);
+  for (int round = 0; round < 5000; ++round) {
+    std::wstring text;
+    for (size_t n = random() % 40; n > 0; --n) {
+      text += random() % 5 != 0 ? L'x' : characters[random() % characters.size()];
+    }
+    for (const bool crlf : {false, true}) {
+      std::string expected = "prefix";
+      bool whole = true;
+      for (const wchar_t c : text) {
+        if (c == L'\0') {
+          whole = false;
+          break;
+        }
+        if (crlf && c == L'\n') expected += '\r';
+        if (!append_utf8(static_cast<char32_t>(c), expected)) append_utf8(0xFFFD, expected);
+      }
+      std::string actual = "prefix";
+      ASSERT_EQ(append_utf8_text(text, crlf, actual), whole) << round;
+      ASSERT_EQ(actual, expected) << round;
+    }
+  }
 }
 
 }  // namespace

@@ -1,53 +1,78 @@
 #include "platform/utf8.h"
 
+#include "platform/byte_words.h"
+
 namespace diarygen {
 
-bool append_utf8(char32_t code, std::string& out) {
+namespace {
+
+// Writes the UTF-8 form of code at out, which has room for four bytes, and gives the end;
+// nullptr when the code point cannot be encoded.
+char* put_utf8(char32_t code, char* out) {
   if (code < 0x80) {
-    out += static_cast<char>(code);
+    *out++ = static_cast<char>(code);
   } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    *out++ = static_cast<char>(0xC0 | (code >> 6));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   } else if (code < 0x10000) {
-    if (code >= 0xD800 && code <= 0xDFFF) return false;
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    if (code >= 0xD800 && code <= 0xDFFF) return nullptr;
+    *out++ = static_cast<char>(0xE0 | (code >> 12));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   } else if (code <= 0x10FFFF) {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    *out++ = static_cast<char>(0xF0 | (code >> 18));
+    *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   } else {
-    return false;
+    return nullptr;
   }
+  return out;
+}
+
+}  // namespace
+
+bool append_utf8(char32_t code, std::string& out) {
+  char bytes[4];
+  const char* end = put_utf8(code, bytes);
+  if (end == nullptr) return false;
+  out.append(bytes, static_cast<size_t>(end - bytes));
   return true;
 }
 
 bool append_utf8_text(std::wstring_view text, bool crlf, std::string& out) {
+  // No character takes more than four bytes, an LF written as CR LF two.
+  const size_t used = out.size();
+  out.resize(used + 4 * text.size());
+  char* o = out.data() + used;
+  bool whole = true;
+  constexpr size_t kBlock = 8;
   size_t i = 0;
   while (i < text.size()) {
-    // A run of ASCII other than NUL and LF is its own bytes, put in at once.
-    size_t end = i;
-    while (end < text.size() && text[end] > 0 && text[end] < 0x80 && text[end] != L'\n') ++end;
-    if (end > i) {
-      const size_t used = out.size();
-      out.resize(used + (end - i));
-      for (size_t k = i; k < end; ++k) out[used + (k - i)] = static_cast<char>(text[k]);
-      i = end;
+    // A block of ASCII other than NUL and LF is its own bytes.
+    const wchar_t* block = text.data() + i;
+    if (i + kBlock <= text.size() && all_ascii_wide(block) && !has_wide(block, L'\0') &&
+        !has_wide(block, L'\n')) {
+      for (size_t k = 0; k < kBlock; ++k) o[k] = static_cast<char>(block[k]);
+      o += kBlock;
+      i += kBlock;
       continue;
     }
     const wchar_t c = text[i++];
-    if (c == L'\0') return false;
-    if (crlf && c == L'\n') out += '\r';
-    if (!append_utf8(static_cast<char32_t>(c), out)) append_utf8(0xFFFD, out);
+    if (c == L'\0') {
+      whole = false;
+      break;
+    }
+    if (crlf && c == L'\n') *o++ = '\r';
+    char* end = put_utf8(static_cast<char32_t>(c), o);
+    o = end != nullptr ? end : put_utf8(0xFFFD, o);
   }
-  return true;
+  out.resize(static_cast<size_t>(o - out.data()));
+  return whole;
 }
 
 std::string to_utf8(const std::wstring& text) {
   std::string out;
-  out.reserve(text.size());
   append_utf8_text(text, false, out);
   return out;
 }
