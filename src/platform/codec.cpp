@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -558,44 +559,43 @@ bool reads_back(std::wstring_view text) {
 }
 
 std::optional<round_trip_facts> round_trip(std::string_view bytes) {
-  round_trip_tables& t = round_trip_table();
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t size = bytes.size();
+  // Unless ASCII is written and read as it is, no bytes are taken as they are.
   static const bool ascii = ascii_as_is() && ascii_decodes_as_is();
-  round_trip_facts facts;
+  if (!ascii) return std::nullopt;
+  round_trip_tables& t = round_trip_table();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* const end = p + bytes.size();
+  size_t chars = 0;
+  bool format = false;
   constexpr size_t kBlock = 8;
-  size_t i = 0;
-  while (i < size) {
-    // ASCII other than NUL and LF is written and read as it is.
-    if (ascii && i + kBlock <= size) {
-      const std::uint64_t word = load_word(b + i);
+  while (p < end) {
+    if (end - p >= static_cast<std::ptrdiff_t>(kBlock)) {
+      const std::uint64_t word = load_word(p);
       if (all_ascii(word) && !has_byte(word, 0) && !has_byte(word, '\n')) {
-        facts.has_format = facts.has_format || has_byte(word, '$') || has_byte(word, '\\');
-        facts.chars += kBlock;
-        i += kBlock;
+        format = format || has_byte(word, '$') || has_byte(word, '\\');
+        chars += kBlock;
+        p += kBlock;
         continue;
       }
     }
-    // Then one character, and those that follow it up to the next ASCII byte.
+    if (*p < 0x80) {
+      if (*p == 0 || *p == '\n') return std::nullopt;
+      format = format || *p == '$' || *p == '\\';
+      ++chars;
+      ++p;
+      continue;
+    }
+    // A run of characters that start with a byte above ASCII: none of them is "$" or a
+    // backslash, whose bytes are their ASCII ones.
     do {
-      const unsigned char first = b[i];
-      if (ascii && first < 0x80) {
-        if (first == 0 || first == '\n') return std::nullopt;
-        facts.has_format = facts.has_format || first == '$' || first == '\\';
-        ++facts.chars;
-        ++i;
-        continue;
-      }
-      std::uint8_t& slot = i + 1 < size ? t.pair[(first << 8) | b[i + 1]] : t.last[first];
-      if (slot == 0) slot = ask_round_trip(b + i, i + 1 < size ? 2 : 1);
+      std::uint8_t& slot = p + 1 < end ? t.pair[(p[0] << 8) | p[1]] : t.last[p[0]];
+      if (slot == 0) slot = ask_round_trip(p, p + 1 < end ? 2 : 1);
       if (slot == kNoRoundTrip) return std::nullopt;
-      // Only a character of its own can be "$" or a backslash; it is that byte then.
-      facts.has_format = facts.has_format || (slot == 1 && (first == '$' || first == '\\'));
-      ++facts.chars;
-      i += slot;
-    } while (i < size && b[i] >= 0x80);
+      ++chars;
+      p += slot;
+    } while (p < end && *p >= 0x80);
   }
-  return facts;
+  return round_trip_facts{chars, format};
 }
 
 bool disk_text_equals(std::string_view bytes, const std::vector<std::wstring_view>& pieces) {

@@ -44,7 +44,9 @@ std::string to_file_name(const std::wstring& name) {
   out.reserve(name.size());
   for (wchar_t c : name) {
     const auto code = static_cast<char32_t>(c);
-    if (is_escaped_byte(code)) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (is_escaped_byte(code)) {
       out += static_cast<char>(code - kEscapedByteBase);
     } else if (!append_utf8(code, out)) {
       append_utf8(0xFFFD, out);

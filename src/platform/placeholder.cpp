@@ -171,14 +171,15 @@ std::wstring formatted_in_parts(const std::wstring& placeholder, const std::wstr
   constexpr size_t kShort = 64;
   if (value.size() <= kShort) return formatted_once(placeholder, value);
   std::vector<std::wstring_view> parts;
-  const std::wstring_view rest(value);
+  const std::wstring_view whole(value);
   size_t start = 0;
-  while (start < rest.size()) {
-    const size_t end = rest.find_first_of(L">\n", start);
-    const size_t stop = end == std::wstring_view::npos ? rest.size() : end + 1;
-    parts.push_back(rest.substr(start, stop - start));
-    start = stop;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (whole[i] == L'>' || whole[i] == L'\n') {
+      parts.push_back(whole.substr(start, i + 1 - start));
+      start = i + 1;
+    }
   }
+  if (start < whole.size()) parts.push_back(whole.substr(start));
   std::wstring formatted;
   const bool by_parts = literal_parts(
       placeholder, parts.size(), [&parts](size_t i) { return std::wstring(parts[i]); },
