@@ -280,9 +280,12 @@ bool ascii_as_is() {
   return as_is;
 }
 
+bool char_reads_back(wchar_t c);
+
 // Appends the code page 932 form of text to out; with crlf, every LF byte of it is preceded by
-// a CR byte.
-void append_encoded(std::wstring_view text, std::string& out, bool crlf) {
+// a CR byte. With reads_back, it is cleared unless reads_back(text) holds.
+void append_encoded(std::wstring_view text, std::string& out, bool crlf,
+                    bool* reads_back = nullptr) {
   // Two bytes hold any character but a reference, a CR LF pair included.
   size_t used = out.size();
   out.resize(used + 2 * text.size());
@@ -297,6 +300,7 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf) {
   size_t i = 0;
   while (i < text.size()) {
     if (ascii && i + kBlock <= text.size() && plain_block(i)) {
+      if (reads_back != nullptr && has_wide(text.data() + i, L'\0')) *reads_back = false;
       for (size_t k = 0; k < kBlock; ++k) o[k] = static_cast<char>(text[i + k]);
       o += kBlock;
       i += kBlock;
@@ -305,10 +309,12 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf) {
     for (const size_t stop = std::min(text.size(), i + kBlock); i < stop; ++i) {
       const wchar_t c = text[i];
       if (ascii && c >= 0 && c < 0x80) {
+        if (reads_back != nullptr && c == L'\0') *reads_back = false;
         if (crlf && c == L'\n') *o++ = '\r';
         *o++ = static_cast<char>(c);
         continue;
       }
+      if (reads_back != nullptr && *reads_back && !char_reads_back(c)) *reads_back = false;
       const auto code = static_cast<std::uint32_t>(c);
       const std::uint32_t e = code < (1u << 16) ? encode_entry(c) : kUnusual;
       const auto high = static_cast<char>(e >> 8);
@@ -518,8 +524,15 @@ std::string text_to_disk(std::wstring_view text) {
   return out;
 }
 
-void append_text_to_disk(std::wstring_view text, std::string& out) {
-  append_encoded(text, out, true);
+bool append_text_to_disk(std::wstring_view text, std::string& out) {
+  bool text_reads_back = true;
+  append_encoded(text, out, true, &text_reads_back);
+  return text_reads_back;
+}
+
+bool ascii_as_its_bytes() {
+  static const bool as_is = ascii_as_is() && ascii_decodes_as_is();
+  return as_is;
 }
 
 std::string crlf_line_ends(std::string_view bytes) {
@@ -535,7 +548,7 @@ std::string crlf_line_ends(std::string_view bytes) {
 bool reads_back(std::wstring_view text) {
   // Blocks of ASCII characters other than NUL need no look-up when ASCII is written and read
   // as it is.
-  static const bool ascii = ascii_as_is() && ascii_decodes_as_is();
+  const bool ascii = ascii_as_its_bytes();
   constexpr size_t kBlock = 8;
   size_t i = 0;
   while (i < text.size()) {
@@ -560,8 +573,7 @@ bool reads_back(std::wstring_view text) {
 
 std::optional<round_trip_facts> round_trip(std::string_view bytes) {
   // Unless ASCII is written and read as it is, no bytes are taken as they are.
-  static const bool ascii = ascii_as_is() && ascii_decodes_as_is();
-  if (!ascii) return std::nullopt;
+  if (!ascii_as_its_bytes()) return std::nullopt;
   round_trip_tables& t = round_trip_table();
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* const end = p + bytes.size();

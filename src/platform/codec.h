@@ -24,8 +24,12 @@ std::string encode_cp932(std::wstring_view text);
 std::wstring text_from_disk(std::string_view bytes);
 std::string text_to_disk(std::wstring_view text);
 
-// Appends text_to_disk(text) to out.
-void append_text_to_disk(std::wstring_view text, std::string& out);
+// Appends text_to_disk(text) to out; true when reads_back(text) holds.
+bool append_text_to_disk(std::wstring_view text, std::string& out);
+
+// True when every ASCII character is written as its own byte and read back from it whatever
+// follows, as code page 932 has them (the converter's answers are checked once).
+bool ascii_as_its_bytes();
 
 // True when the text of bytes as read from disk (text_from_disk, up to its first NUL) equals
 // the concatenation of pieces. Decodes only as far as the first difference.

@@ -22,15 +22,35 @@ bool findable_in_bytes(std::wstring_view pattern) {
 }  // namespace
 
 void disk_text::append(std::wstring_view text) {
-  if (text.empty()) return;
+  if (text.empty() || append_short_ascii(text)) return;
   has_nul_ = has_nul_ || text.find(L'\0') != std::wstring_view::npos;
   has_format_ = has_format_ || holds_format(text);
-  if (wide_ == nullptr && !diarygen::reads_back(text)) {
-    wide_ = std::make_shared<compact_text>(str());
+  const size_t before = bytes_.size();
+  if (!append_text_to_disk(text, bytes_) && wide_ == nullptr) {
+    // The text so far read back: its bytes give it.
+    wide_ =
+        std::make_shared<compact_text>(text_from_disk(std::string_view(bytes_).substr(0, before)));
   }
   if (wide_ != nullptr) own_wide().append(text);
-  append_text_to_disk(text, bytes_);
   size_ += text.size();
+}
+
+// The many short pieces of markup put between the lines of a body are ASCII: written as their
+// own bytes, they need no look-up. Longer texts are passed over faster in blocks.
+bool disk_text::append_short_ascii(std::wstring_view text) {
+  constexpr size_t kShort = 16;
+  if (text.size() > kShort || !ascii_as_its_bytes()) return false;
+  for (const wchar_t c : text) {
+    if (c <= 0 || c >= 0x80) return false;
+  }
+  for (const wchar_t c : text) {
+    if (c == L'\n') bytes_ += '\r';
+    bytes_ += static_cast<char>(c);
+  }
+  has_format_ = has_format_ || holds_format(text);
+  if (wide_ != nullptr) own_wide().append(text);
+  size_ += text.size();
+  return true;
 }
 
 void disk_text::append(const disk_text& other) {

@@ -24,7 +24,7 @@ const std::wstring& text_source::text() const {
   return text_;
 }
 
-wchar_t text_source::at(size_t i) const {
+wchar_t text_source::disk_at(size_t i) const {
   // Placeholders are looked for across the ends of pieces: the characters near the ends of a
   // disk text are decoded on their own.
   constexpr size_t kNear = 32;
@@ -175,7 +175,8 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
     // Occurrences that start in the piece and run on into the next ones: all start after
     // those within it.
     for (size_t at = size >= length ? size - length + 1 : 0; at < size; ++at) {
-      if (offset + at >= next_free && matches_at(index, p.begin + at, placeholder)) {
+      if (offset + at >= next_free && p.source->at(p.begin + at) == placeholder[0] &&
+          matches_at(index, p.begin + at, placeholder)) {
         take(offset + at);
       }
     }

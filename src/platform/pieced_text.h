@@ -34,7 +34,7 @@ class text_source {
   const std::wstring& text() const;
   size_t size() const { return disk_ != nullptr ? disk_->size() : text_.size(); }
   // text()[i], without decoding where the disk bytes tell it.
-  wchar_t at(size_t i) const;
+  wchar_t at(size_t i) const { return disk_ == nullptr ? text_[i] : disk_at(i); }
   bool shared() const { return shared_; }
 
   // Positions of every occurrence of placeholder, overlapping ones included, in order.
@@ -53,6 +53,7 @@ class text_source {
 
  private:
   std::string_view disk_slice(size_t begin, size_t end) const;
+  wchar_t disk_at(size_t i) const;
   bool whole(size_t begin, size_t end) const { return begin == 0 && end == size(); }
 
   mutable std::wstring text_;  // for a disk text, once decoded
