@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(g++ cmake make libboost-dev libboost-regex-dev)
 if [ "${1:-build}" = test ]; then
-  packages+=(libgtest-dev libgmock-dev chromium python3 python3-feedparser libxml2-utils)
+  packages+=(libgtest-dev libgmock-dev tzdata chromium python3 python3-feedparser libxml2-utils)
   packages+=(clang-14 libclang-rt-14-dev)  # scripts/fuzz.sh: clang++ with libFuzzer
 fi
 
