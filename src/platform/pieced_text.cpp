@@ -272,16 +272,70 @@ void pieced_text::replace_placeholder_by_parts(const std::wstring& placeholder, 
   replace_placeholder(placeholder, std::move(value));
 }
 
+namespace {
+
+// Appends the text of bytes of a disk text that reads back, taking them as they are.
+bool append_disk_part(std::string_view bytes, disk_text& text) {
+  // The bytes of an LF, CR LF, can only end them; round_trip takes none.
+  const bool line_end = bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n";
+  if (line_end) bytes.remove_suffix(2);
+  const std::optional<round_trip_facts> facts = round_trip(bytes);
+  if (!facts) return false;
+  text.append_round_trip(bytes, *facts);
+  if (line_end) text.append(L"\n");
+  return true;
+}
+
+// value read as a format for placeholder, a part at a time as formatted_part reads parts, in its
+// disk form: the parts end after each ">" and LF (bytes no two-byte character holds), and only
+// those with a "$" or backslash byte are decoded. Nothing when a part cannot be read on its own.
+std::optional<disk_text> formatted_in_parts(const std::wstring& placeholder,
+                                            const disk_text& value) {
+  if (!value.reads_back()) return std::nullopt;
+  const std::string_view bytes = value.bytes();
+  disk_text formatted;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = start;
+    while (end < bytes.size() && bytes[end] != '>' && bytes[end] != '\n') ++end;
+    end = std::min(end + 1, bytes.size());
+    const std::string_view part = bytes.substr(start, end - start);
+    start = end;
+    if (part.find('$') == std::string_view::npos && part.find('\\') == std::string_view::npos) {
+      if (!append_disk_part(part, formatted)) return std::nullopt;
+      continue;
+    }
+    const std::optional<std::wstring> text = formatted_part(placeholder, text_from_disk(part));
+    if (!text) return std::nullopt;
+    formatted.append(*text);
+  }
+  return formatted;
+}
+
+}  // namespace
+
 void pieced_text::replace_placeholder(const std::wstring& placeholder, const disk_text& value) {
   // A literal placeholder is replaced by the value itself unless the value is read as a format.
-  if (!is_literal_placeholder(placeholder) || value.has_format()) {
+  if (!is_literal_placeholder(placeholder)) {
     replace_placeholder(placeholder, value.str());
     return;
+  }
+  std::optional<disk_text> formatted;
+  if (value.has_format()) {
+    formatted = formatted_in_parts(placeholder, value);
+    if (!formatted) {
+      replace_placeholder(placeholder, value.str());
+      return;
+    }
   }
   const std::vector<size_t> starts = match_starts(placeholder);
   if (starts.empty()) return;
   std::vector<std::shared_ptr<const text_source>> inserted;
-  if (!value.empty()) inserted.push_back(std::make_shared<const text_source>(&value));
+  if (formatted && !formatted->empty()) {
+    inserted.push_back(std::make_shared<const text_source>(std::move(*formatted)));
+  } else if (!formatted && !value.empty()) {
+    inserted.push_back(std::make_shared<const text_source>(&value));
+  }
   replace_matches(starts, placeholder.size(), std::move(inserted));
 }
 

@@ -141,6 +141,18 @@ bool may_change_case(std::wstring_view part) {
 
 }  // namespace
 
+std::optional<std::wstring> formatted_part(const std::wstring& placeholder,
+                                           const std::wstring& part) {
+  if (!needs_format(part)) return part;
+  // A form ends within its part unless the part ends inside one, or holds "$+{", whose name
+  // runs to the next "}" wherever that is; and a case change may carry on into the next part.
+  if (part.find(L"$+{") != std::wstring::npos || may_change_case(part) || !ends_form_free(part) ||
+      may_use_context(part)) {
+    return std::nullopt;
+  }
+  return formatted_once(placeholder, part);
+}
+
 bool literal_parts(const std::wstring& placeholder, size_t count,
                    const std::function<std::wstring(size_t)>& part,
                    const std::function<void(const std::wstring&)>& take) {
@@ -151,13 +163,9 @@ bool literal_parts(const std::wstring& placeholder, size_t count,
       take(p);
       continue;
     }
-    // A form ends within its part unless the part ends inside one, or holds "$+{", whose name
-    // runs to the next "}" wherever that is; and a case change may carry on into the next part.
-    if (p.find(L"$+{") != std::wstring::npos || may_change_case(p) || !ends_form_free(p) ||
-        may_use_context(p)) {
-      return false;
-    }
-    take(formatted_once(placeholder, p));
+    const std::optional<std::wstring> formatted = formatted_part(placeholder, p);
+    if (!formatted) return false;
+    take(*formatted);
   }
   return true;
 }

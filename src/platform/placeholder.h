@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,12 @@ const std::wstring* literal_replacement(const std::wstring& placeholder, const s
 bool literal_parts(const std::wstring& placeholder, size_t count,
                    const std::function<std::wstring(size_t)>& part,
                    const std::function<void(const std::wstring&)>& take);
+
+// part read as a format on its own for a match of placeholder (literal): what the part gives
+// within a longer value when no form of it runs on into what follows, as literal_parts reads its
+// parts. Nothing when a form may run on, or the part may take text from around the match.
+std::optional<std::wstring> formatted_part(const std::wstring& placeholder,
+                                           const std::wstring& part);
 
 // The position of the first occurrence of placeholder (not empty) in text at or after from;
 // npos when there is none.
