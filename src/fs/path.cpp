@@ -37,12 +37,14 @@ std::wstring::size_type path::leaf_start() const {
   return slash == std::wstring::npos ? 0 : slash + 1;
 }
 
-path path::leaf() const {
-  if (text_.empty()) return path();
+std::wstring_view path::leaf_text() const {
+  if (text_.empty()) return {};
   if (is_separators_only()) return L"/";
   const auto start = leaf_start();
-  return start == text_.size() ? L"." : text_.substr(start);
+  return start == text_.size() ? L"." : std::wstring_view(text_).substr(start);
 }
+
+path path::leaf() const { return path(std::wstring(leaf_text())); }
 
 path path::branch() const {
   if (text_.empty() || is_separators_only()) return path();
@@ -53,14 +55,17 @@ path path::branch() const {
   return text_.substr(0, end);
 }
 
-path path::extension() const {
-  const std::wstring name = leaf().text();
+std::wstring_view path::extension_text() const {
+  const std::wstring_view name = leaf_text();
   const auto dot = name.rfind(L'.');
-  return dot == std::wstring::npos ? L"" : name.substr(dot);
+  return dot == std::wstring_view::npos ? std::wstring_view() : name.substr(dot);
 }
 
+path path::extension() const { return path(std::wstring(extension_text())); }
+
 path& path::replace_extension(const std::wstring& extension) {
-  const std::wstring old = this->extension().text();
+  // A copy: the view is into text_, which changes below.
+  const std::wstring old(extension_text());
   // The "." leaf after a trailing "/" is not part of the text, so there is nothing to remove.
   if (!old.empty() && text_.size() >= old.size() &&
       text_.compare(text_.size() - old.size(), old.size(), old) == 0) {

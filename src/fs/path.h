@@ -5,6 +5,7 @@
 #define DIARYGEN_FS_PATH_H_
 
 #include <string>
+#include <string_view>
 
 namespace diarygen {
 
@@ -48,6 +49,9 @@ class path {
  private:
   // Start of the leaf in text_; text_.size() when the leaf is the "." after a trailing "/".
   std::wstring::size_type leaf_start() const;
+  // The text of leaf() and of extension(), without making paths.
+  std::wstring_view leaf_text() const;
+  std::wstring_view extension_text() const;
   bool is_separators_only() const;
 
   std::wstring text_;

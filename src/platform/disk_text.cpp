@@ -40,14 +40,17 @@ void disk_text::append(std::wstring_view text) {
 bool disk_text::append_short_ascii(std::wstring_view text) {
   constexpr size_t kShort = 16;
   if (text.size() > kShort || !ascii_as_its_bytes()) return false;
+  char bytes[2 * kShort];
+  size_t length = 0;
+  bool format = false;
   for (const wchar_t c : text) {
     if (c <= 0 || c >= 0x80) return false;
+    if (c == L'\n') bytes[length++] = '\r';
+    bytes[length++] = static_cast<char>(c);
+    format = format || c == L'$' || c == L'\\';
   }
-  for (const wchar_t c : text) {
-    if (c == L'\n') bytes_ += '\r';
-    bytes_ += static_cast<char>(c);
-  }
-  has_format_ = has_format_ || holds_format(text);
+  bytes_.append(bytes, length);
+  has_format_ = has_format_ || format;
   if (wide_ != nullptr) own_wide().append(text);
   size_ += text.size();
   return true;
