@@ -10,15 +10,6 @@ bool holds_format(std::wstring_view text) {
   return text.find(L'$') != std::wstring_view::npos || text.find(L'\\') != std::wstring_view::npos;
 }
 
-// A pattern whose occurrences in a text that reads back are those of its bytes in the text's
-// bytes: its first byte is no byte of a two-byte character, so a match of the bytes starts at a
-// character, and the rest are single-byte characters.
-bool findable_in_bytes(std::wstring_view pattern) {
-  if (pattern.empty() || pattern[0] >= L'@') return false;
-  return std::all_of(pattern.begin(), pattern.end(),
-                     [](wchar_t c) { return c >= 0 && c < 0x80 && c != L'\r' && c != L'\n'; });
-}
-
 }  // namespace
 
 void disk_text::append(std::wstring_view text) {
@@ -94,6 +85,22 @@ bool disk_text::may_contain(std::wstring_view pattern) const {
     if (bytes.compare(hit - anchor, wanted.size(), wanted) == 0) return true;
   }
   return false;
+}
+
+// A match of the pattern's bytes starts at a character, as its first byte is no byte of a
+// two-byte character, and the pattern's other bytes are then single-byte characters.
+bool disk_text::findable_in_bytes(std::wstring_view pattern) {
+  if (pattern.empty() || pattern[0] >= L'@') return false;
+  return std::all_of(pattern.begin(), pattern.end(),
+                     [](wchar_t c) { return c >= 0 && c < 0x80 && c != L'\r' && c != L'\n'; });
+}
+
+bool disk_text::ends_with_start_of(std::wstring_view pattern, size_t count) const {
+  const char* tail = bytes_.data() + bytes_.size() - count;
+  for (size_t k = 0; k < count; ++k) {
+    if (static_cast<unsigned char>(tail[k]) != static_cast<std::uint32_t>(pattern[k])) return false;
+  }
+  return true;
 }
 
 // A character that reads back takes one byte or two, an LF the two of CR LF. A byte below "@"

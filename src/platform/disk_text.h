@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,9 +45,14 @@ class disk_text {
   // True when the text holds "$" or a backslash, which a placeholder value reads as a format.
   bool has_format() const { return has_format_; }
   // False when the text does not hold pattern, as its bytes tell when it reads back and pattern
-  // is ASCII without line ends and starts below "@" (no byte of a two-byte character is that
-  // low); true when it may.
+  // is findable in them; true when it may.
   bool may_contain(std::wstring_view pattern) const;
+  // True when the bytes of a text that reads back tell where it holds pattern: pattern is ASCII
+  // without line ends and starts below "@" (no byte of a two-byte character is that low).
+  static bool findable_in_bytes(std::wstring_view pattern);
+  // Whether the last count characters (count at most size() and below pattern's length) are the
+  // first count of pattern, for a text that reads back and a pattern findable in its bytes.
+  bool ends_with_start_of(std::wstring_view pattern, size_t count) const;
   // For a text that reads back, decoding only part of the bytes: its first count characters
   // (all when it has fewer), and its last characters, at least count of them or all.
   std::wstring head(size_t count) const;

@@ -53,9 +53,9 @@ TEST(DiskText, IsTheDiskFormOfWhatWasAppended) {
   }
 }
 
-TEST(DiskText, TellsFromItsBytesWhetherItMayHoldAPlaceholder) {
+TEST(DiskText, TellsFromItsBytesWhereItMayHoldAPlaceholder) {
   std::mt19937 random(5);
-  const std::wstring patterns[] = {L"<%title>", L"<%", L"%title>", L"title"};
+  const std::wstring patterns[] = {L"<%title>", L"<%", L"%title>", L"title", L"<p>"};
   for (int round = 0; round < 3000; ++round) {
     std::wstring whole;
     for (const std::wstring& part : random_parts(random)) whole += part;
@@ -64,8 +64,14 @@ TEST(DiskText, TellsFromItsBytesWhetherItMayHoldAPlaceholder) {
       const bool holds = whole.find(pattern) != std::wstring::npos;
       // Exact for a pattern that starts below "@", when the text reads back; else it may only
       // err towards "may".
-      if (text.reads_back() && pattern[0] == L'<') {
+      const bool findable = disk_text::findable_in_bytes(pattern);
+      ASSERT_EQ(findable, pattern[0] < L'@');
+      if (text.reads_back() && findable) {
         ASSERT_EQ(text.may_contain(pattern), holds) << round;
+        for (size_t count = 1; count < pattern.size() && count <= whole.size(); ++count) {
+          const bool starts = whole.compare(whole.size() - count, count, pattern, 0, count) == 0;
+          ASSERT_EQ(text.ends_with_start_of(pattern, count), starts) << round << " " << count;
+        }
       } else if (holds) {
         ASSERT_TRUE(text.may_contain(pattern)) << round;
       }

@@ -152,6 +152,7 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
       next_free = start + length;
     }
   };
+  const bool findable = disk_text::findable_in_bytes(placeholder);
   size_t offset = 0;  // where the current piece starts in the whole text
   for (size_t index = 0; index < pieces_.size(); ++index) {
     const piece& p = pieces_[index];
@@ -174,9 +175,12 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
     }
     // Occurrences that start in the piece and run on into the next ones: all start after
     // those within it.
+    // A disk text's bytes tell whether its closing characters start the placeholder.
+    const disk_text* disk = findable ? p.source->whole_disk_text(p.begin, p.end) : nullptr;
     for (size_t at = size >= length ? size - length + 1 : 0; at < size; ++at) {
-      if (offset + at >= next_free && p.source->at(p.begin + at) == placeholder[0] &&
-          matches_at(index, p.begin + at, placeholder)) {
+      const bool may_start = disk != nullptr ? disk->ends_with_start_of(placeholder, size - at)
+                                             : p.source->at(p.begin + at) == placeholder[0];
+      if (offset + at >= next_free && may_start && matches_at(index, p.begin + at, placeholder)) {
         take(offset + at);
       }
     }

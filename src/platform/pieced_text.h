@@ -36,6 +36,11 @@ class text_source {
   // text()[i], without decoding where the disk bytes tell it.
   wchar_t at(size_t i) const { return disk_ == nullptr ? text_[i] : disk_at(i); }
   bool shared() const { return shared_; }
+  // The disk text that the range [begin, end) is the whole of, while it need not be decoded.
+  const disk_text* whole_disk_text(size_t begin, size_t end) const {
+    return disk_ != nullptr && !decoded_ && disk_->reads_back() && whole(begin, end) ? disk_
+                                                                                     : nullptr;
+  }
 
   // Positions of every occurrence of placeholder, overlapping ones included, in order.
   const std::vector<size_t>& occurrences(const std::wstring& placeholder) const;
