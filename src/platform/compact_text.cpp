@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/byte_words.h"
+#include "platform/utf8.h"
 
 namespace diarygen {
 
@@ -135,6 +136,28 @@ std::wstring compact_text::str() const {
     text[i++] = static_cast<wchar_t>(value);
   }
   return text;
+}
+
+bool compact_text::append_utf8(bool crlf, std::string& out) const {
+  // The compact form of a character that UTF-8 carries is its UTF-8 form. Surrogates (lead byte
+  // 0xED) and values from U+110000 on (0xF4 and above) are not carried, nor is a NUL: such texts
+  // go the long way.
+  for (const char byte : bytes_) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (b == 0 || b == 0xED || b >= 0xF4) return append_utf8_text(str(), crlf, out);
+  }
+  if (!crlf) {
+    out += bytes_;
+    return true;
+  }
+  size_t start = 0;
+  for (size_t lf = bytes_.find('\n'); lf != std::string::npos; lf = bytes_.find('\n', start)) {
+    out.append(bytes_, start, lf - start);
+    out += "\r\n";
+    start = lf + 1;
+  }
+  out.append(bytes_, start, std::string::npos);
+  return true;
 }
 
 }  // namespace diarygen

@@ -25,6 +25,10 @@ class compact_text {
 
   // The text as it was given.
   std::wstring str() const;
+  // True when the text holds the ASCII character c.
+  bool contains(char c) const { return bytes_.find(c) != std::string::npos; }
+  // append_utf8_text(str(), crlf, out) (utf8.h), without decoding the text first.
+  bool append_utf8(bool crlf, std::string& out) const;
   // Its length in wide characters.
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

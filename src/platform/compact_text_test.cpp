@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
+
+#include "platform/utf8.h"
 
 namespace diarygen {
 namespace {
@@ -41,6 +44,31 @@ TEST(CompactText, EveryCharacterComesBackAsItWas) {
     appended.shrink_to_fit();
     ASSERT_EQ(appended, compact_text(mixed)) << round;
     ASSERT_EQ(appended.size(), mixed.size()) << round;
+  }
+}
+
+// Its UTF-8 form is the one the UTF-8 coder gives for the wide text, for every code point and
+// around the forms that UTF-8 does not carry.
+TEST(CompactText, Utf8FormIsTheCodersForTheWideText) {
+  std::wstring all;
+  for (std::uint32_t c = 1; c < 0x11000; ++c) all += static_cast<wchar_t>(c);
+  const std::wstring cases[] = {L"",
+                                L"plain\nlines\n",
+                                L"日本語\n",
+                                all,
+                                std::wstring(L"a\0b\nc", 5),
+                                L"a\xD800z",
+                                L"\x10FFFF\x110000",
+                                L"\x1F600\n",
+                                L"\xD7FF\xE000"};
+  for (const std::wstring& text : cases) {
+    for (const bool crlf : {false, true}) {
+      std::string expected = "before";
+      const bool whole = append_utf8_text(text, crlf, expected);
+      std::string utf8 = "before";
+      EXPECT_EQ(compact_text(text).append_utf8(crlf, utf8), whole);
+      EXPECT_EQ(utf8, expected);
+    }
   }
 }
 

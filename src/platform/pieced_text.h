@@ -115,6 +115,8 @@ class pieced_text {
   // bytes of the rest. Valid while this object, its texts and storage are unchanged.
   std::vector<std::string_view> disk_pieces(std::string& storage) const;
   bool has_nul() const;
+  // Start positions of the matches replace_placeholder replaces, in the whole text, in order.
+  std::vector<size_t> match_starts(const std::wstring& placeholder) const;
   // reads_back (codec.h) of piece index of views() and disk_pieces().
   bool piece_reads_back(size_t index) const;
 
@@ -125,8 +127,6 @@ class pieced_text {
     size_t end;
   };
 
-  // Start positions of the matches replace_placeholder replaces, in the whole text.
-  std::vector<size_t> match_starts(const std::wstring& placeholder) const;
   bool matches_at(size_t index, size_t position, const std::wstring& placeholder) const;
   void replace_matches(const std::vector<size_t>& starts, size_t length,
                        std::vector<std::shared_ptr<const text_source>> inserted);

@@ -1,6 +1,8 @@
 #include "site/feed.h"
 
+#include <algorithm>
 #include <ctime>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "platform/codec.h"
 #include "platform/local_time.h"
 #include "platform/pieced_text.h"
+#include "platform/placeholder.h"
 #include "platform/text_file.h"
 #include "platform/utf8.h"
 
@@ -50,6 +53,73 @@ std::string utf8_file_bytes(const pieced_text& feed) {
   return bytes;
 }
 
+const std::wstring kItems = L"<%rdf_item>";
+
+// True when text holds no "$", backslash or NUL.
+bool plain_text(std::wstring_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](wchar_t c) { return c == L'$' || c == L'\\' || c == L'\0'; });
+}
+
+// Appends the UTF-8 form, with CR LF line ends, of item_element(e) as literal_parts takes it for
+// kItems; false when it cannot be read on its own or holds a NUL.
+bool append_item_utf8(const entry& e, std::string& out) {
+  const std::wstring url = entry_url(e);
+  const std::wstring& title = display_title(e);
+  const bool plain =
+      plain_text(url) && plain_text(title) && !e.rss.contains('$') && !e.rss.contains('\\');
+  if (!plain) {
+    const std::optional<std::wstring> formatted = formatted_part(kItems, item_element(e));
+    return formatted && append_utf8_text(*formatted, true, out);
+  }
+  out += "<item rdf:about=\"";
+  append_utf8_text(url, true, out);
+  out += "\"><title>";
+  append_utf8_text(title, true, out);
+  out += "</title><link>";
+  append_utf8_text(url, true, out);
+  out += "</link><description>";
+  if (!e.rss.append_utf8(true, out)) return false;
+  out += "</description><dc:date>";
+  append_utf8_text(rss_date(e), true, out);
+  out += "</dc:date></item>";
+  return true;
+}
+
+// utf8_file_bytes of feed after feed.replace_placeholder_by_parts(kItems, ...) with the entries'
+// item elements, made without holding their wide text; nothing when some element is not read on
+// its own (the whole value is then read as one format) or holds a NUL.
+std::optional<std::string> utf8_file_bytes_with_items(const pieced_text& feed,
+                                                      const entry_list& entries) {
+  const std::vector<size_t> starts = feed.match_starts(kItems);
+  if (starts.empty()) return utf8_file_bytes(feed);
+  std::string items;
+  for (const entry& e : entries) {
+    if (!append_item_utf8(e, items)) return std::nullopt;
+  }
+  std::string bytes;
+  bytes.reserve(feed.size() + feed.size() / 8 + starts.size() * items.size());
+  auto next = starts.begin();
+  size_t position = 0;  // where the current piece starts in the whole text
+  size_t skip_to = 0;   // the end of the last match
+  for (const std::wstring_view piece : feed.views()) {
+    const size_t end = position + piece.size();
+    size_t from = std::max(skip_to, position);
+    while (next != starts.end() && *next < end) {
+      const size_t start = *next++;
+      if (!append_utf8_text(piece.substr(from - position, start - from), true, bytes)) {
+        return bytes;
+      }
+      bytes += items;
+      from = skip_to = start + kItems.size();
+      if (from >= end) break;
+    }
+    if (from < end && !append_utf8_text(piece.substr(from - position), true, bytes)) return bytes;
+    position = end;
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::wstring rss_date(const entry& e) {
@@ -81,10 +151,14 @@ void write_rss(const std::wstring& out, const entry_list& entries,
   feed.replace_placeholder(L"<%site_name>", setting(config, L"site_name"));
   feed.replace_placeholder_by_parts(L"<%rdf_li>", entries.size(),
                                     [&](size_t i) { return item_reference(entries[i]); });
-  feed.replace_placeholder_by_parts(L"<%rdf_item>", entries.size(),
-                                    [&](size_t i) { return item_element(entries[i]); });
-  replace_file_reporting(out + L"/" + setting(config, L"rss"), utf8_file_bytes(feed), false,
-                         L"write utf8 ", L"fail to open output file (utf8), ");
+  std::optional<std::string> bytes = utf8_file_bytes_with_items(feed, entries);
+  if (!bytes) {
+    feed.replace_placeholder_by_parts(kItems, entries.size(),
+                                      [&](size_t i) { return item_element(entries[i]); });
+    bytes = utf8_file_bytes(feed);
+  }
+  replace_file_reporting(out + L"/" + setting(config, L"rss"), *bytes, false, L"write utf8 ",
+                         L"fail to open output file (utf8), ");
 }
 
 }  // namespace diarygen

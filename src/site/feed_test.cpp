@@ -6,7 +6,10 @@
 #include <utility>
 
 #include "file_size_limit.h"
+#include "platform/codec.h"
+#include "platform/placeholder.h"
 #include "platform/run_status.h"
+#include "platform/utf8.h"
 #include "site/site_test_support.h"
 
 namespace diarygen {
@@ -97,6 +100,54 @@ TEST_F(Feed, FormatCharactersInATitleAreInterpreted) {
             "<item rdf:about=\"http://d.example/a.html\"><title>a<%rdf_item>b</title>"
             "<link>http://d.example/a.html</link><description></description>"
             "<dc:date>2008-01-02T12:00:00+09:00</dc:date></item>");
+}
+
+// The feed is what the five replacements give when made one after another on the whole text,
+// each value read as one format, then written in UTF-8 up to the first NUL with CR LF line ends.
+TEST_F(Feed, ItemsAreWhatReplacingInTheWholeTextGives) {
+  struct item_case {
+    const char* name;
+    std::wstring title;
+    std::wstring description;
+    std::wstring entry_path = L"a.html";
+  };
+  const item_case cases[] = {
+      {"plain", L"名前", L"説明\n二行目"},
+      {"title with the match", L"a$&b", L"d"},
+      {"description with a group and an escape", L"t", L"x$1y\\n\\\\z"},
+      {"description taking text from around the match", L"t", L"[$`|$']"},
+      {"case change running on", L"t", L"\\Uabc"},
+      {"unfinished form at the end", L"t", L"cost $"},
+      {"NUL in the title", std::wstring(L"a\0b", 3), L"d"},
+      {"NUL in the description", L"t", std::wstring(L"d\0e", 3)},
+      {"lone surrogate and a character beyond the BMP", L"t", L"\xD800|\x1F600|\xFFFF"},
+      {"placeholder in the title", L"<%rdf_item>", L"d"},
+      {"placeholder in the address", L"t", L"d", L"<%rdf_item>.html"},
+      {"line feed in the title", L"a\nb", L"d"},
+  };
+  const std::wstring feed_template = L"<%rdf_item>|<%rdf_li>\n<%rdf_item>\n";
+  write_bytes(dir.file("rss.rdf"), disk_text(feed_template));
+  for (const item_case& c : cases) {
+    std::vector<entry> entries = {
+        make_entry(L"2008/b.html", L"B", local_seconds(2008, 1, 2), {}, L"plain"),
+        make_entry(c.entry_path, L"A", local_seconds(2007, 5, 6), {}, c.title),
+        make_entry(L"c.html", L"C", local_seconds(2006, 7, 8), {}, L"last")};
+    entries[0].rss = L"first";
+    entries[1].rss = c.description;
+    std::wstring items;
+    std::wstring references;
+    for (const entry& e : entries) {
+      references += L"<rdf:li rdf:resource=\"" + entry_url(e) + L"\"/>";
+      items += L"<item rdf:about=\"" + entry_url(e) + L"\"><title>" + display_title(e) +
+               L"</title><link>" + entry_url(e) + L"</link><description>" + e.rss.str() +
+               L"</description><dc:date>" + rss_date(e) + L"</dc:date></item>";
+    }
+    std::wstring expected = feed_template;
+    replace_placeholder_by_pattern(expected, L"<%rdf_li>", references);
+    replace_placeholder_by_pattern(expected, L"<%rdf_item>", items);
+    testing::captured([&] { write_rss(feed_out(), entries, config_of(L"rss.xml", L"S")); });
+    EXPECT_EQ(read_bytes(feed_file()), crlf_line_ends(to_utf8(expected))) << c.name;
+  }
 }
 
 TEST_F(Feed, SiteNameHoldingALaterPlaceholderReceivesItsValue) {
