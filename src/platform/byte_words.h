@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace diarygen {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -27,33 +31,30 @@ inline bool has_byte(std::uint64_t word, unsigned char byte) {
   return ((v - kOnes) & ~v & kHighBits) != 0;
 }
 
-// The same for wide characters, eight at a time as four words of two.
-constexpr std::uint64_t kWideOnes = 0x0000000100000001ull;
-constexpr std::uint64_t kWideHighBits = 0x8000000080000000ull;
-
-// True when each of the eight wide characters at p is from U+0000 to U+007F.
-inline bool all_ascii_wide(const wchar_t* p) {
+// When each of the eight wide characters at p is from U+0000 to U+007F, sets bytes to their
+// eight bytes as one word (the first character's byte at the lowest address) and gives true.
+inline bool ascii_wide_bytes(const wchar_t* p, std::uint64_t& bytes) {
   static_assert(sizeof(wchar_t) == 4, "wide characters of 32 bits");
-  std::uint64_t bits = 0;
-  for (int k = 0; k < 4; ++k) {
-    std::uint64_t word;
-    std::memcpy(&word, p + 2 * k, sizeof word);
-    bits |= word;
+#if defined(__SSE2__)
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+  const __m128i above = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi32(~0x7F));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(above, _mm_setzero_si128())) != 0xFFFF) return false;
+  // Values below 0x80 pass both saturating packs unchanged.
+  const __m128i halves = _mm_packs_epi32(low, high);
+  const __m128i packed = _mm_packus_epi16(halves, halves);
+  bytes = static_cast<std::uint64_t>(_mm_cvtsi128_si64(packed));
+  return true;
+#else
+  unsigned char narrow[8];
+  for (int k = 0; k < 8; ++k) {
+    const auto value = static_cast<std::uint32_t>(p[k]);
+    if (value >= 0x80) return false;
+    narrow[k] = static_cast<unsigned char>(value);
   }
-  return (bits & 0xFFFFFF80FFFFFF80ull) == 0;
-}
-
-// True when one of the eight wide characters at p is c.
-inline bool has_wide(const wchar_t* p, wchar_t c) {
-  const std::uint64_t pattern = kWideOnes * static_cast<std::uint32_t>(c);
-  std::uint64_t found = 0;
-  for (int k = 0; k < 4; ++k) {
-    std::uint64_t word;
-    std::memcpy(&word, p + 2 * k, sizeof word);
-    const std::uint64_t v = word ^ pattern;
-    found |= (v - kWideOnes) & ~v & kWideHighBits;
-  }
-  return found != 0;
+  bytes = load_word(narrow);
+  return true;
+#endif
 }
 
 }  // namespace diarygen

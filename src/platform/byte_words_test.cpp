@@ -47,12 +47,12 @@ TEST(ByteWords, WideBlocksAgreeWithLookingAtEachCharacter) {
     }
     bool ascii = true;
     for (const wchar_t c : chars) ascii = ascii && c >= 0 && c < 0x80;
-    ASSERT_EQ(all_ascii_wide(chars), ascii) << round;
-    for (const wchar_t wanted : {L'\n', L'\0', L'A'}) {
-      bool found = false;
-      for (const wchar_t c : chars) found = found || c == wanted;
-      ASSERT_EQ(has_wide(chars, wanted), found) << round;
-    }
+    std::uint64_t bytes = 0;
+    ASSERT_EQ(ascii_wide_bytes(chars, bytes), ascii) << round;
+    if (!ascii) continue;
+    unsigned char expected[8];
+    for (int k = 0; k < 8; ++k) expected[k] = static_cast<unsigned char>(chars[k]);
+    ASSERT_EQ(bytes, load_word(expected)) << round;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -294,14 +295,13 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf,
   constexpr size_t kBlock = 8;
   // Blocks of ASCII characters other than LF are copied as they are; any other block is
   // written one character at a time.
-  auto plain_block = [&](size_t i) {
-    return all_ascii_wide(text.data() + i) && !has_wide(text.data() + i, L'\n');
-  };
   size_t i = 0;
+  std::uint64_t block;
   while (i < text.size()) {
-    if (ascii && i + kBlock <= text.size() && plain_block(i)) {
-      if (reads_back != nullptr && has_wide(text.data() + i, L'\0')) *reads_back = false;
-      for (size_t k = 0; k < kBlock; ++k) o[k] = static_cast<char>(text[i + k]);
+    if (ascii && i + kBlock <= text.size() && ascii_wide_bytes(text.data() + i, block) &&
+        !has_byte(block, '\n')) {
+      if (reads_back != nullptr && has_byte(block, 0)) *reads_back = false;
+      std::memcpy(o, &block, kBlock);
       o += kBlock;
       i += kBlock;
       continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/byte_words.h"
 #include "platform/utf8.h"
@@ -58,7 +59,8 @@ compact_text::compact_text(std::wstring_view text) { append(text); }
 void compact_text::append(std::wstring_view text) {
   // Runs of ASCII take one byte a character: a block of them is measured and copied at once.
   constexpr size_t kBlock = 8;
-  auto ascii_block = [&text](size_t i) { return all_ascii_wide(text.data() + i); };
+  std::uint64_t block;
+  auto ascii_block = [&text, &block](size_t i) { return ascii_wide_bytes(text.data() + i, block); };
   size_t length = 0;
   size_t i = 0;
   for (; i + kBlock <= text.size(); i += kBlock) {
@@ -78,7 +80,7 @@ void compact_text::append(std::wstring_view text) {
   i = 0;
   while (i < text.size()) {
     if (i + kBlock <= text.size() && ascii_block(i)) {
-      for (size_t k = 0; k < kBlock; ++k) out[k] = static_cast<char>(text[i + k]);
+      std::memcpy(out, &block, kBlock);
       out += kBlock;
       i += kBlock;
       continue;

@@ -1,5 +1,8 @@
 #include "platform/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/byte_words.h"
 
 namespace diarygen {
@@ -50,10 +53,10 @@ bool append_utf8_text(std::wstring_view text, bool crlf, std::string& out) {
   size_t i = 0;
   while (i < text.size()) {
     // A block of ASCII other than NUL and LF is its own bytes.
-    const wchar_t* block = text.data() + i;
-    if (i + kBlock <= text.size() && all_ascii_wide(block) && !has_wide(block, L'\0') &&
-        !has_wide(block, L'\n')) {
-      for (size_t k = 0; k < kBlock; ++k) o[k] = static_cast<char>(block[k]);
+    std::uint64_t block;
+    if (i + kBlock <= text.size() && ascii_wide_bytes(text.data() + i, block) &&
+        !has_byte(block, 0) && !has_byte(block, '\n')) {
+      std::memcpy(o, &block, kBlock);
       o += kBlock;
       i += kBlock;
       continue;
