@@ -18,6 +18,8 @@ namespace diarygen {
 
 namespace {
 
+using namespace std::string_view_literals;  // directive lengths known when compiled
+
 // The lines of a text in memory: each ends at LF, which is not part of it; a final LF ends the
 // last line and does not start another.
 class text_lines {
@@ -34,6 +36,8 @@ class text_lines {
     return true;
   }
   bool is(std::wstring_view directive) const { return line_ == directive; }
+  // About how many bytes the body of the text takes.
+  std::size_t body_bytes_hint() const { return text_.size(); }
   std::wstring_view text() const { return line_; }
   void append_to(disk_text& body) const { body.append(line_); }
 
@@ -48,7 +52,8 @@ class text_lines {
 class byte_lines {
  public:
   // Splits bytes into lines as text mode reads them (a CR before an LF goes with the line end).
-  explicit byte_lines(std::string_view bytes) {
+  explicit byte_lines(std::string_view bytes) : size_(bytes.size()) {
+    lines_.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     std::size_t position = 0;
     while (position < bytes.size()) {
       std::size_t end = bytes.find('\n', position);
@@ -66,6 +71,9 @@ class byte_lines {
       position = end == std::string_view::npos ? bytes.size() : end + 1;
     }
   }
+
+  // About how many bytes the body of the text takes: its own and some markup.
+  std::size_t body_bytes_hint() const { return size_ + size_ / 8; }
 
   // Whether every line round-trips; the lines may be read only then.
   bool round_trips() const { return round_trips_; }
@@ -89,6 +97,7 @@ class byte_lines {
     std::string_view bytes;
     round_trip_facts facts;
   };
+  std::size_t size_;
   std::vector<line> lines_;
   std::size_t next_ = 0;
   line line_;
@@ -149,7 +158,7 @@ template <typename Lines>
 void read_paragraph(Lines& lines, entry& e, disk_text& body) {
   body.append(L"<p>");
   bool first = true;
-  while (lines.next() && !lines.is(L"%p")) {
+  while (lines.next() && !lines.is(L"%p"sv)) {
     if (e.rss.empty()) e.rss = strip_tags(std::wstring(lines.text()));
     if (!first) body.append(L"<br/>");
     lines.append_to(body);
@@ -160,7 +169,7 @@ void read_paragraph(Lines& lines, entry& e, disk_text& body) {
 
 template <typename Lines>
 void read_raw_block(Lines& lines, disk_text& body) {
-  while (lines.next() && !lines.is(L"%")) {
+  while (lines.next() && !lines.is(L"%"sv)) {
     lines.append_to(body);
     body.append(L"\n");
   }
@@ -169,20 +178,22 @@ void read_raw_block(Lines& lines, disk_text& body) {
 template <typename Lines>
 void read_directives(Lines& lines, const path& source, entry& e) {
   disk_text body;
+  // Taken at once rather than grown line by line; what is left over is given back at the end.
+  body.reserve(lines.body_bytes_hint());
   while (lines.next()) {
-    if (lines.is(L"%entry_name")) {
+    if (lines.is(L"%entry_name"sv)) {
       e.entry_name = next_value(lines);
-    } else if (lines.is(L"%entry_time")) {
+    } else if (lines.is(L"%entry_time"sv)) {
       parse_entry_time(e, next_value(lines));
-    } else if (lines.is(L"%entry_category")) {
+    } else if (lines.is(L"%entry_category"sv)) {
       add_category(e, next_value(lines));
-    } else if (lines.is(L"%title")) {
+    } else if (lines.is(L"%title"sv)) {
       e.title = next_value(lines);
-    } else if (lines.is(L"%rss")) {
+    } else if (lines.is(L"%rss"sv)) {
       e.rss = next_value(lines);
-    } else if (lines.is(L"%p")) {
+    } else if (lines.is(L"%p"sv)) {
       read_paragraph(lines, e, body);
-    } else if (lines.is(L"%")) {
+    } else if (lines.is(L"%"sv)) {
       read_raw_block(lines, body);
     } else {
       throw_bad_syntax(lines.text(), source);

@@ -1,5 +1,9 @@
 #include "platform/file_name.h"
 
+#include <cstdint>
+#include <cstring>
+
+#include "platform/byte_words.h"
 #include "platform/utf8.h"
 
 namespace diarygen {
@@ -42,8 +46,18 @@ size_t decode_utf8_at(const std::string& bytes, size_t i, char32_t& code) {
 std::string to_file_name(const std::wstring& name) {
   std::string out;
   out.reserve(name.size());
-  for (wchar_t c : name) {
-    const auto code = static_cast<char32_t>(c);
+  size_t i = 0;
+  while (i < name.size()) {
+    // Names are mostly ASCII, which is its own bytes: eight characters are taken at once.
+    std::uint64_t block;
+    if (i + 8 <= name.size() && ascii_wide_bytes(name.data() + i, block)) {
+      char bytes[8];
+      std::memcpy(bytes, &block, sizeof bytes);
+      out.append(bytes, sizeof bytes);
+      i += 8;
+      continue;
+    }
+    const auto code = static_cast<char32_t>(name[i++]);
     if (code < 0x80) {
       out += static_cast<char>(code);
     } else if (is_escaped_byte(code)) {

@@ -18,7 +18,9 @@ TEST(FileName, Utf8RoundTrip) {
 }
 
 TEST(FileName, BytesThatAreNotUtf8SurviveTheRoundTrip) {
-  const std::string cases[] = {"\xff", "a\x82\xa0.txt", "\xe6\x97", "\xc0\xaf", "\xed\xa0\x80"};
+  const std::string cases[] = {"\xff",         "a\x82\xa0.txt",
+                               "\xe6\x97",     "\xc0\xaf",
+                               "\xed\xa0\x80", "abcdefghij\x82\xa0klmnopqrstuvwxyz.txt"};
   for (const std::string& bytes : cases) {
     const std::wstring name = from_file_name(bytes);
     EXPECT_EQ(to_file_name(name), bytes);
