@@ -5,6 +5,7 @@
 #ifndef DIARYGEN_PLATFORM_DISK_TEXT_H_
 #define DIARYGEN_PLATFORM_DISK_TEXT_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,11 @@ class disk_text {
   // Whether the last count characters (count at most size() and below pattern's length) are the
   // first count of pattern, for a text that reads back and a pattern findable in its bytes.
   bool ends_with_start_of(std::wstring_view pattern, size_t count) const;
+  // The last count bytes (all when there are fewer): a pattern findable in the bytes can start in
+  // the last count characters only where its first character is one of these bytes.
+  std::string_view tail_bytes(size_t count) const {
+    return std::string_view(bytes_).substr(bytes_.size() - std::min(count, bytes_.size()));
+  }
   // For a text that reads back, decoding only part of the bytes: its first count characters
   // (all when it has fewer), and its last characters, at least count of them or all.
   std::wstring head(size_t count) const;

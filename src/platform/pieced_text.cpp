@@ -115,6 +115,9 @@ std::shared_ptr<const text_source> make_template(std::wstring text) {
 }
 
 pieced_text::pieced_text(std::shared_ptr<const text_source> base) {
+  // Room for the few values a page's placeholders take, so that they need not be moved.
+  constexpr size_t kValues = 8;
+  sources_.reserve(kValues);
   if (base->size() != 0) pieces_.push_back({base.get(), 0, base->size()});
   keep(std::move(base));
 }
@@ -145,6 +148,7 @@ bool pieced_text::matches_at(size_t index, size_t position, const std::wstring& 
 std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) const {
   const size_t length = placeholder.size();
   std::vector<size_t> starts;
+  starts.reserve(4);     // a template holds a placeholder a few times at most
   size_t next_free = 0;  // matches do not overlap: the next one starts after the last
   auto take = [&](size_t start) {
     if (start >= next_free) {
@@ -175,9 +179,17 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
     }
     // Occurrences that start in the piece and run on into the next ones: all start after
     // those within it.
-    // A disk text's bytes tell whether its closing characters start the placeholder.
+    // A disk text's bytes tell whether its closing characters start the placeholder; none can
+    // unless its last bytes hold the placeholder's first character.
     const disk_text* disk = findable ? p.source->whole_disk_text(p.begin, p.end) : nullptr;
-    for (size_t at = size >= length ? size - length + 1 : 0; at < size; ++at) {
+    const size_t first_start = size >= length ? size - length + 1 : 0;
+    if (disk != nullptr &&
+        disk->tail_bytes(size - first_start).find(static_cast<char>(placeholder[0])) ==
+            std::string_view::npos) {
+      offset += size;
+      continue;
+    }
+    for (size_t at = first_start; at < size; ++at) {
       const bool may_start = disk != nullptr ? disk->ends_with_start_of(placeholder, size - at)
                                              : p.source->at(p.begin + at) == placeholder[0];
       if (offset + at >= next_free && may_start && matches_at(index, p.begin + at, placeholder)) {

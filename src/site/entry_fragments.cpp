@@ -45,10 +45,14 @@ std::wstring category_links(const entry& e) {
 }
 
 std::wstring entry_header(const entry& e, const std::wstring& header_template) {
+  // Made once: every header would otherwise make the placeholder texts again.
+  static const std::wstring kName = L"<%entry_name>";
+  static const std::wstring kTime = L"<%entry_time>";
+  static const std::wstring kCategory = L"<%entry_category>";
   std::wstring fragment = header_template;
-  replace_placeholder(fragment, L"<%entry_name>", entry_link(e));
-  replace_placeholder(fragment, L"<%entry_time>", entry_time_text(e));
-  replace_placeholder(fragment, L"<%entry_category>", category_links(e));
+  replace_placeholder(fragment, kName, entry_link(e));
+  replace_placeholder(fragment, kTime, entry_time_text(e));
+  replace_placeholder(fragment, kCategory, category_links(e));
   return fragment;
 }
 

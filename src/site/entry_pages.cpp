@@ -39,6 +39,13 @@ std::wstring older_item(const entry* e) {
 
 namespace {
 
+// Made once: each page's replacements would otherwise make every placeholder text again.
+const std::wstring kHeader = L"<%header>";
+const std::wstring kEntryBody = L"<%entry_body>";
+const std::wstring kNewerItem = L"<%newer_li>";
+const std::wstring kOlderItem = L"<%older_li>";
+const std::wstring kTitle = L"<%title>";
+
 void write_page_from(const entry& e, const entry* newer, const entry* older,
                      const std::shared_ptr<const text_source>& entry_template,
                      entry_headers& headers, const std::wstring& out, const path& out_folder,
@@ -56,16 +63,16 @@ void write_page_from(const entry& e, const entry* newer, const entry* older,
     }
   }
   pieced_text page(entry_template);
-  page.replace_placeholder(L"<%header>", headers.of(e));
-  page.replace_placeholder(L"<%entry_body>", e.entry_body);
-  page.replace_placeholder(L"<%newer_li>", newer_item(newer));
-  page.replace_placeholder(L"<%older_li>", older_item(older));
+  page.replace_placeholder(kHeader, headers.of(e));
+  page.replace_placeholder(kEntryBody, e.entry_body);
+  page.replace_placeholder(kNewerItem, newer_item(newer));
+  page.replace_placeholder(kOlderItem, older_item(older));
   if (write_index) {
     pieced_text index = page;
-    index.replace_placeholder(L"<%title>", site_name());
+    index.replace_placeholder(kTitle, site_name());
     write_text_file(index, output_path(out, L"index.html"));
   }
-  page.replace_placeholder(L"<%title>", display_title(e));
+  page.replace_placeholder(kTitle, display_title(e));
   const std::wstring file_name = output_path(out, e.entry_path);
   if (contained) {
     write_text_file(page, file_name);
