@@ -1,8 +1,12 @@
 #include "entries/entry_collection.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <numeric>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "entries/entry_parser.h"
 #include "fs/basic_filesystem.h"
@@ -74,8 +78,16 @@ void collect_entries(const path& input_folder, const std::vector<path>& items,
   listed.reserve(items.size());
   for (const path& item : items) listed.push_back({item, host::listed_kind::unknown});
   collect_items(input_folder, listed, entries, visited);
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const entry& a, const entry& b) { return a.entry_time > b.entry_time; });
+  // Entries are large to move: their order is found first, and each is then moved once.
+  std::vector<size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&entries](size_t a, size_t b) {
+    return entries[a].entry_time > entries[b].entry_time;
+  });
+  entry_list newest_first;
+  newest_first.reserve(entries.size());
+  for (const size_t i : order) newest_first.push_back(std::move(entries[i]));
+  entries = std::move(newest_first);
 }
 
 }  // namespace diarygen

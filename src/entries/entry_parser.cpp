@@ -47,13 +47,23 @@ class text_lines {
   std::wstring_view line_;
 };
 
+// How many lines bytes holds, at most: lines are few to a file, and each is found at once.
+std::size_t line_count(std::string_view bytes) {
+  std::size_t count = 1;
+  for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos;
+       lf = bytes.find('\n', lf + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 // The same lines read from the bytes of a file whose every line round-trips (codec.h): a line's
 // text is then compared and taken into the body as its bytes, decoding only the values.
 class byte_lines {
  public:
   // Splits bytes into lines as text mode reads them (a CR before an LF goes with the line end).
   explicit byte_lines(std::string_view bytes) : size_(bytes.size()) {
-    lines_.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    lines_.reserve(line_count(bytes));
     std::size_t position = 0;
     while (position < bytes.size()) {
       std::size_t end = bytes.find('\n', position);
