@@ -36,8 +36,6 @@ class text_lines {
     return true;
   }
   bool is(std::wstring_view directive) const { return line_ == directive; }
-  // About how many bytes the body of the text takes.
-  std::size_t body_bytes_hint() const { return text_.size(); }
   std::wstring_view text() const { return line_; }
   void append_to(disk_text& body) const { body.append(line_); }
 
@@ -62,7 +60,7 @@ std::size_t line_count(std::string_view bytes) {
 class byte_lines {
  public:
   // Splits bytes into lines as text mode reads them (a CR before an LF goes with the line end).
-  explicit byte_lines(std::string_view bytes) : size_(bytes.size()) {
+  explicit byte_lines(std::string_view bytes) {
     lines_.reserve(line_count(bytes));
     std::size_t position = 0;
     while (position < bytes.size()) {
@@ -81,9 +79,6 @@ class byte_lines {
       position = end == std::string_view::npos ? bytes.size() : end + 1;
     }
   }
-
-  // About how many bytes the body of the text takes: its own and some markup.
-  std::size_t body_bytes_hint() const { return size_ + size_ / 8; }
 
   // Whether every line round-trips; the lines may be read only then.
   bool round_trips() const { return round_trips_; }
@@ -107,7 +102,6 @@ class byte_lines {
     std::string_view bytes;
     round_trip_facts facts;
   };
-  std::size_t size_;
   std::vector<line> lines_;
   std::size_t next_ = 0;
   line line_;
@@ -187,9 +181,12 @@ void read_raw_block(Lines& lines, disk_text& body) {
 
 template <typename Lines>
 void read_directives(Lines& lines, const path& source, entry& e) {
-  disk_text body;
-  // Taken at once rather than grown line by line; what is left over is given back at the end.
-  body.reserve(lines.body_bytes_hint());
+  // Bodies are put together in one buffer kept from entry to entry, and each entry takes a copy
+  // of just its size: a buffer grown and trimmed for every entry would take fresh memory each
+  // time. A buffer grown for a very long body is not kept.
+  constexpr std::size_t kKeptBytes = 1 << 20;
+  static disk_text body;
+  body.clear();
   while (lines.next()) {
     if (lines.is(L"%entry_name"sv)) {
       e.entry_name = next_value(lines);
@@ -209,8 +206,8 @@ void read_directives(Lines& lines, const path& source, entry& e) {
       throw_bad_syntax(lines.text(), source);
     }
   }
-  body.shrink_to_fit();
-  e.entry_body = std::move(body);
+  e.entry_body = body;
+  if (body.capacity() > kKeptBytes) body = disk_text();
 }
 
 // Removes the text from the first occurrence of opener to the last ">" after it, as the

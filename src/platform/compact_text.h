@@ -29,6 +29,8 @@ class compact_text {
   bool contains(char c) const { return bytes_.find(c) != std::string::npos; }
   // append_utf8_text(str(), crlf, out) (utf8.h), without decoding the text first.
   bool append_utf8(bool crlf, std::string& out) const;
+  // How many bytes its compact form takes: its UTF-8 length for code page 932 text.
+  size_t byte_size() const { return bytes_.size(); }
   // Its length in wide characters.
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

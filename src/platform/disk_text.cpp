@@ -64,6 +64,14 @@ void disk_text::append_round_trip(std::string_view bytes, const round_trip_facts
   has_format_ = has_format_ || facts.has_format;
 }
 
+void disk_text::clear() {
+  bytes_.clear();
+  size_ = 0;
+  wide_.reset();
+  has_nul_ = false;
+  has_format_ = false;
+}
+
 compact_text& disk_text::own_wide() {
   if (wide_.use_count() > 1) wide_ = std::make_shared<compact_text>(*wide_);
   return *wide_;

@@ -29,8 +29,10 @@ class disk_text {
   // Appends the text of bytes that round_trip (codec.h) gave facts for, taking the bytes as they
   // are.
   void append_round_trip(std::string_view bytes, const round_trip_facts& facts);
-  // Takes room for bytes bytes of text in all.
-  void reserve(size_t bytes) { bytes_.reserve(bytes); }
+  // Empties the text, keeping the room its bytes took.
+  void clear();
+  // How many bytes the text has room for.
+  size_t capacity() const { return bytes_.capacity(); }
   // Gives back the room that appending left unused.
   void shrink_to_fit() { bytes_.shrink_to_fit(); }
 

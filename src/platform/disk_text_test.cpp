@@ -31,17 +31,20 @@ std::vector<std::wstring> random_parts(std::mt19937& random) {
 
 TEST(DiskText, IsTheDiskFormOfWhatWasAppended) {
   std::mt19937 random(3);
+  disk_text reused;  // cleared for each round: nothing of the round before may stay
   for (int round = 0; round < 3000; ++round) {
     const std::vector<std::wstring> parts = random_parts(random);
     std::wstring whole;
     disk_text text;
     disk_text joined;
+    reused.clear();
     for (const std::wstring& part : parts) {
       whole += part;
       text.append(part);
       joined.append(disk_text(part));
+      reused.append(part);
     }
-    for (const disk_text* t : {&text, &joined}) {
+    for (const disk_text* t : {&text, &joined, &reused}) {
       ASSERT_EQ(t->str(), whole) << round;
       ASSERT_EQ(t->bytes(), text_to_disk(whole)) << round;
       ASSERT_EQ(t->size(), whole.size()) << round;

@@ -86,19 +86,42 @@ bool append_item_utf8(const entry& e, std::string& out) {
   return true;
 }
 
+// About how many bytes the UTF-8 forms of the entries' item elements take.
+size_t items_size_hint(const entry_list& entries) {
+  constexpr size_t kMarkup = 128;  // the element's own tags and its date
+  size_t bytes = 0;
+  for (const entry& e : entries) {
+    bytes += kMarkup + 2 * (home_addr().size() + e.entry_path.size()) +
+             3 * display_title(e).size() + e.rss.byte_size();
+  }
+  return bytes;
+}
+
 // utf8_file_bytes of feed after feed.replace_placeholder_by_parts(kItems, ...) with the entries'
-// item elements, made without holding their wide text; nothing when some element is not read on
-// its own (the whole value is then read as one format) or holds a NUL.
+// item elements, made without holding their wide text: they are written where the first match
+// was and copied to any other; nothing when some element is not read on its own (the whole value
+// is then read as one format) or holds a NUL.
 std::optional<std::string> utf8_file_bytes_with_items(const pieced_text& feed,
                                                       const entry_list& entries) {
   const std::vector<size_t> starts = feed.match_starts(kItems);
   if (starts.empty()) return utf8_file_bytes(feed);
-  std::string items;
-  for (const entry& e : entries) {
-    if (!append_item_utf8(e, items)) return std::nullopt;
-  }
   std::string bytes;
-  bytes.reserve(feed.size() + feed.size() / 8 + starts.size() * items.size());
+  bytes.reserve(feed.size() + feed.size() / 8 + starts.size() * items_size_hint(entries));
+  size_t items_at = std::string::npos;  // where the items' bytes are in bytes
+  size_t items_size = 0;
+  auto append_items = [&] {
+    if (items_at != std::string::npos) {
+      bytes.reserve(bytes.size() + items_size);
+      bytes.append(bytes, items_at, items_size);
+      return true;
+    }
+    items_at = bytes.size();
+    for (const entry& e : entries) {
+      if (!append_item_utf8(e, bytes)) return false;
+    }
+    items_size = bytes.size() - items_at;
+    return true;
+  };
   auto next = starts.begin();
   size_t position = 0;  // where the current piece starts in the whole text
   size_t skip_to = 0;   // the end of the last match
@@ -110,7 +133,7 @@ std::optional<std::string> utf8_file_bytes_with_items(const pieced_text& feed,
       if (!append_utf8_text(piece.substr(from - position, start - from), true, bytes)) {
         return bytes;
       }
-      bytes += items;
+      if (!append_items()) return std::nullopt;
       from = skip_to = start + kItems.size();
       if (from >= end) break;
     }
