@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_name.h"
+#include "platform/file_replace.h"
 
 namespace diarygen::host {
 
@@ -66,7 +67,12 @@ std::optional<folder_identity> identity_of(const path& folder) {
   return folder_identity(info.st_dev, info.st_ino);
 }
 
-bool create_folder(const path& p) { return stdfs::create_directory(native(p)); }
+bool create_folder(const path& p) {
+  const stdfs::path name = native(p);
+  if (!stdfs::create_directory(name)) return false;
+  note_made_folder(name.native());
+  return true;
+}
 
 path current_folder() { return from_file_name(stdfs::current_path().native()); }
 

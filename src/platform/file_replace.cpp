@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/file_name.h"
@@ -66,31 +67,113 @@ bool removed_folder(int fd) {
   return removed;
 }
 
-// Opens name as open() does, but by its leaf relative to a descriptor of its folder, kept from
-// the last open in that folder: a run opens many files in each folder one after another, and
-// walking the whole path again for each costs the system more than the open itself. A folder
-// moved elsewhere while the run goes on is still the one opened.
-int open_in_folder(const std::string& name, int flags, mode_t mode = 0) {
-  static std::string kept_folder;
-  static int kept_fd = -1;
+// The folder this run made last, while nothing else was made beside it: it held nothing when
+// made, so a file in it that the run has not made since is known to be missing without asking
+// the system (which costs as much as making the file).
+struct made_folder {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::unordered_set<std::string> made;  // leaves the run made in it since
+};
+
+made_folder& last_made_folder() {
+  static made_folder folder;
+  return folder;
+}
+
+// The folder a descriptor is kept for: a run opens many files in each folder one after another,
+// and walking the whole path again for each costs the system more than the open itself.
+struct kept_folder {
+  std::string name;
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+kept_folder& the_kept_folder() {
+  static kept_folder kept;
+  return kept;
+}
+
+// The name's folder and leaf, when it has a folder part and a leaf.
+bool split_name(const std::string& name, std::string_view& folder, const char*& leaf) {
   const size_t slash = name.rfind('/');
-  if (slash == std::string::npos || slash + 1 == name.size()) {
-    return ::open(name.c_str(), flags, mode);
+  if (slash == std::string::npos || slash + 1 == name.size()) return false;
+  leaf = name.c_str() + slash + 1;
+  folder = std::string_view(name.data(), slash == 0 ? 1 : slash);
+  return true;
+}
+
+// The kept descriptor of folder, opened and kept now unless it is the kept one; negative when
+// the folder cannot be opened.
+int kept_folder_fd(std::string_view folder) {
+  kept_folder& kept = the_kept_folder();
+  if (kept.fd >= 0 && kept.name == folder) return kept.fd;
+  const int fd = ::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fd;
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return -1;
   }
-  const char* leaf = name.c_str() + slash + 1;
-  const std::string_view folder(name.data(), slash == 0 ? 1 : slash);
-  if (kept_fd >= 0 && kept_folder == folder) {
-    const int fd = ::openat(kept_fd, leaf, flags, mode);
+  if (kept.fd >= 0) ::close(kept.fd);
+  kept.fd = fd;
+  kept.name = folder;
+  kept.device = info.st_dev;
+  kept.inode = info.st_ino;
+  return fd;
+}
+
+bool kept_is_last_made() {
+  const kept_folder& kept = the_kept_folder();
+  const made_folder& made = last_made_folder();
+  return made.known && kept.fd >= 0 && kept.device == made.device && kept.inode == made.inode;
+}
+
+// Records that the run makes, or may make, the file name: it is no longer known to be missing.
+void note_file_made(const std::string& name) {
+  made_folder& made = last_made_folder();
+  if (!made.known) return;
+  std::string_view folder;
+  const char* leaf = nullptr;
+  if (!split_name(name, folder, leaf) || kept_folder_fd(folder) < 0) {
+    made.known = false;  // where it goes is not known: nothing is known to be missing any more
+    return;
+  }
+  if (kept_is_last_made()) made.made.insert(leaf);
+}
+
+// True when name is known to be missing: it is in the folder the run made last and the run has
+// not made it.
+bool known_missing(const std::string& name) {
+  const made_folder& made = last_made_folder();
+  if (!made.known) return false;
+  std::string_view folder;
+  const char* leaf = nullptr;
+  return split_name(name, folder, leaf) && kept_folder_fd(folder) >= 0 && kept_is_last_made() &&
+         made.made.count(leaf) == 0;
+}
+
+// Opens name as open() does, but by its leaf relative to the kept descriptor of its folder. A
+// folder moved elsewhere while the run goes on is still the one opened.
+int open_in_folder(const std::string& name, int flags, mode_t mode = 0) {
+  if ((flags & O_CREAT) != 0) note_file_made(name);
+  std::string_view folder;
+  const char* leaf = nullptr;
+  if (!split_name(name, folder, leaf)) return ::open(name.c_str(), flags, mode);
+  kept_folder& kept = the_kept_folder();
+  if (kept.fd >= 0 && kept.name == folder) {
+    const int fd = ::openat(kept.fd, leaf, flags, mode);
     // A folder removed since may have been made anew under its name.
-    if (fd >= 0 || errno != ENOENT || !removed_folder(kept_fd)) return fd;
+    if (fd >= 0 || errno != ENOENT || !removed_folder(kept.fd)) return fd;
+    ::close(kept.fd);
+    kept.fd = -1;
   }
-  const int folder_fd = ::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int folder_fd = kept_folder_fd(folder);
   // A folder that cannot be opened is left to the open of the whole name to report.
   if (folder_fd < 0) return ::open(name.c_str(), flags, mode);
-  if (kept_fd >= 0) ::close(kept_fd);
-  kept_fd = folder_fd;
-  kept_folder = folder;
-  return ::openat(kept_fd, leaf, flags, mode);
+  return ::openat(folder_fd, leaf, flags, mode);
 }
 
 // Creates a new file for writing with mode, as far as the creation mask lets it.
@@ -182,8 +265,14 @@ std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
                                           std::optional<std::int64_t>* modified,
                                           file_facts* facts) {
   if (facts != nullptr) *facts = file_facts{};
+  const std::string name = to_file_name(file_name);
+  if (known_missing(name)) {
+    if (facts != nullptr) facts->missing = true;
+    errno = ENOENT;
+    return std::nullopt;
+  }
   // Without O_NONBLOCK, opening a FIFO would wait for a writer that never comes.
-  const int fd = open_in_folder(to_file_name(file_name), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open_in_folder(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (facts != nullptr) facts->missing = errno == ENOENT;
     return std::nullopt;
@@ -202,6 +291,17 @@ std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
   ::close(fd);
   if (!ok) return std::nullopt;
   return bytes;
+}
+
+void note_made_folder(const std::string& folder) {
+  made_folder& made = last_made_folder();
+  made.made.clear();
+  // A folder made inside the last one is something the run made there: nothing in that one is
+  // known to be missing any more, and the new folder is known instead.
+  struct stat info;
+  made.known = ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  made.device = info.st_dev;
+  made.inode = info.st_ino;
 }
 
 replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
@@ -240,6 +340,8 @@ replace_result replace_file(const std::wstring& file_name,
     if (errno != EEXIST) return replace_result::open_failed;
   }
 
+  // The rename makes the target where nothing may have been made by that name.
+  note_file_made(target);
   std::string temp;
   const int fd = create_temporary(target, mode, temp);
   if (fd < 0) return replace_result::open_failed;

@@ -48,6 +48,11 @@ std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
                                           std::optional<std::int64_t>* modified = nullptr,
                                           file_facts* facts = nullptr);
 
+// Tells that the run has just made the folder (by its file-system name), empty: a file in it that
+// the run has not made since is then known to be missing, and read_file_bytes finds so without
+// asking the system. Only the folder made last is known so.
+void note_made_folder(const std::string& folder);
+
 enum class replace_result { written, open_failed, write_failed };
 
 // Replaces file_name by bytes. open_failed: nothing could be created beside the target, or the

@@ -99,6 +99,40 @@ TEST(ReadFileBytes, FindsTheFolderNowUnderTheName) {
   EXPECT_EQ(read_bytes(folder + "/a.html"), "again");
 }
 
+// In a folder the run has just made, a file is known to be missing until the run makes it:
+// whatever the run makes there, by any way, is found again.
+TEST(ReadFileBytes, FindsInAFolderJustMadeWhatTheRunMadeThere) {
+  temp_dir dir;
+  const std::string folder = dir.file("made");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  note_made_folder(folder);
+  file_facts facts;
+  EXPECT_FALSE(read_file_bytes(wide(folder + "/a.html"), nullptr, &facts));
+  EXPECT_TRUE(facts.missing);
+
+  ASSERT_EQ(replace_file(wide(folder + "/a.html"), "new", false), replace_result::written);
+  EXPECT_EQ(read_file_bytes(wide(folder + "/a.html")), std::string_view("new"));
+  // Through a temporary file and a rename.
+  ASSERT_EQ(replace_file(wide(folder + "/b.html"), "durable", true), replace_result::written);
+  EXPECT_EQ(read_file_bytes(wide(folder + "/b.html")), std::string_view("durable"));
+  // By another name of the same folder.
+  ASSERT_EQ(replace_file(wide(dir.file("made/../made/c.html")), "c", false),
+            replace_result::written);
+  EXPECT_EQ(read_file_bytes(wide(folder + "/c.html")), std::string_view("c"));
+
+  // A folder made inside it is something made there.
+  const std::string inner = folder + "/d.html";
+  ASSERT_TRUE(std::filesystem::create_directory(inner));
+  note_made_folder(inner);
+  EXPECT_FALSE(read_file_bytes(wide(folder + "/d.html"), nullptr, &facts));
+  EXPECT_FALSE(facts.missing) << "a folder is there";
+  EXPECT_EQ(read_file_bytes(wide(folder + "/a.html")), std::string_view("new"));
+
+  // A file in another folder is looked for as ever.
+  write_bytes(dir.file("other.html"), "other");
+  EXPECT_EQ(read_file_bytes(wide(dir.file("other.html"))), std::string_view("other"));
+}
+
 TEST(ReplaceFile, WritesNewAndExistingFilesWithTheirModes) {
   temp_dir dir;
   const unsigned new_mode = 0666 & ~current_mask();
