@@ -300,6 +300,7 @@ void note_made_folder(const std::string& folder) {
   // known to be missing any more, and the new folder is known instead.
   struct stat info;
   made.known = ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (!made.known) return;
   made.device = info.st_dev;
   made.inode = info.st_ino;
 }
