@@ -34,9 +34,10 @@ install_missing() {
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "installing: ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -q
+  # Their output goes with the progress lines, not with the figures.
+  "${sudo[@]}" apt-get update -q >&2
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-    "${missing[@]}"
+    "${missing[@]}" >&2
 }
 
 install_missing
