@@ -12,18 +12,8 @@
 namespace diarygen {
 namespace {
 
+using testing::local_fields;
 using testing::scoped_time_zone;
-
-std::tm fields_of(int year, int month, int day, int hour, int minute, int second) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  return fields;
-}
 
 // What mktime gives for each of the fields in turn, after it was given start.
 std::vector<std::int64_t> by_mktime(const std::tm& start, const std::vector<std::tm>& inputs) {
@@ -46,12 +36,12 @@ TEST(FromLocalFields, GivesWhatMktimeGivesInTurn) {
                                "Europe/London", "Australia/Lord_Howe", "Pacific/Apia",
                                "Europe/Dublin", "America/Sao_Paulo",   "Africa/Casablanca"};
   const std::vector<std::tm> changes = {
-      fields_of(2021, 11, 7, 1, 30, 0),   fields_of(2021, 3, 14, 2, 30, 0),
-      fields_of(2021, 10, 31, 1, 30, 0),  fields_of(2021, 3, 28, 1, 30, 0),
-      fields_of(2021, 4, 4, 1, 45, 0),    fields_of(2021, 10, 3, 2, 15, 0),
-      fields_of(2011, 12, 30, 12, 0, 0),  fields_of(2011, 12, 29, 23, 59, 59),
-      fields_of(2018, 2, 17, 23, 30, 0),  fields_of(1970, 1, 1, 0, 0, 0),
-      fields_of(1969, 12, 31, 23, 59, 59)};
+      local_fields(2021, 11, 7, 1, 30, 0),   local_fields(2021, 3, 14, 2, 30, 0),
+      local_fields(2021, 10, 31, 1, 30, 0),  local_fields(2021, 3, 28, 1, 30, 0),
+      local_fields(2021, 4, 4, 1, 45, 0),    local_fields(2021, 10, 3, 2, 15, 0),
+      local_fields(2011, 12, 30, 12, 0, 0),  local_fields(2011, 12, 29, 23, 59, 59),
+      local_fields(2018, 2, 17, 23, 30, 0),  local_fields(1970, 1, 1, 0, 0, 0),
+      local_fields(1969, 12, 31, 23, 59, 59)};
   std::mt19937 random(8);
   for (const char* zone : zones) {
     SCOPED_TRACE(zone);
@@ -64,13 +54,13 @@ TEST(FromLocalFields, GivesWhatMktimeGivesInTurn) {
       }
       // Around the changes of the year 2021, and anywhere in four centuries.
       const bool near = i % 3 == 1;
-      inputs.push_back(
-          fields_of(near ? 2021 : 1800 + static_cast<int>(random() % 400),
-                    near ? 3 + static_cast<int>(random() % 9) : static_cast<int>(random() % 16) - 1,
-                    static_cast<int>(random() % 40) - 2, static_cast<int>(random() % 26),
-                    static_cast<int>(random() % 62), static_cast<int>(random() % 100)));
+      inputs.push_back(local_fields(
+          near ? 2021 : 1800 + static_cast<int>(random() % 400),
+          near ? 3 + static_cast<int>(random() % 9) : static_cast<int>(random() % 16) - 1,
+          static_cast<int>(random() % 40) - 2, static_cast<int>(random() % 26),
+          static_cast<int>(random() % 62), static_cast<int>(random() % 100)));
     }
-    const std::tm start = fields_of(2000, 1, 15, 12, 0, 0);
+    const std::tm start = local_fields(2000, 1, 15, 12, 0, 0);
     const std::vector<std::int64_t> expected = by_mktime(start, inputs);
     std::int64_t seconds = 0;
     ASSERT_TRUE(from_local_fields(start, seconds));

@@ -43,9 +43,9 @@ inline void set_time_zone(const char* zone) {
   ::tzset();
 }
 
-// Seconds of a local calendar time.
-inline std::int64_t local_seconds(int year, int month, int day, int hour = 12, int minute = 0,
-                                  int second = 0) {
+// The fields of a local calendar time, the daylight saving flag left to be found.
+inline std::tm local_fields(int year, int month, int day, int hour = 12, int minute = 0,
+                            int second = 0) {
   std::tm fields{};
   fields.tm_year = year - 1900;
   fields.tm_mon = month - 1;
@@ -53,8 +53,14 @@ inline std::int64_t local_seconds(int year, int month, int day, int hour = 12, i
   fields.tm_hour = hour;
   fields.tm_min = minute;
   fields.tm_sec = second;
+  return fields;
+}
+
+// Seconds of a local calendar time.
+inline std::int64_t local_seconds(int year, int month, int day, int hour = 12, int minute = 0,
+                                  int second = 0) {
   std::int64_t seconds = 0;
-  EXPECT_TRUE(from_local_fields(fields, seconds));
+  EXPECT_TRUE(from_local_fields(local_fields(year, month, day, hour, minute, second), seconds));
   return seconds;
 }
 
