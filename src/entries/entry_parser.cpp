@@ -179,13 +179,24 @@ void read_raw_block(Lines& lines, disk_text& body) {
   }
 }
 
+// Bodies are put together in one buffer kept from entry to entry, and each entry takes a copy
+// of just its size: a buffer grown and trimmed for every entry would take fresh memory each time.
+disk_text& body_buffer() {
+  static disk_text body;
+  return body;
+}
+
+// Gives the buffer's text to e, and lets go of the room of a very long body.
+void take_body(entry& e) {
+  constexpr std::size_t kKeptBytes = 1 << 20;
+  disk_text& body = body_buffer();
+  e.entry_body = body;
+  if (body.capacity() > kKeptBytes) body = disk_text();
+}
+
 template <typename Lines>
 void read_directives(Lines& lines, const path& source, entry& e) {
-  // Bodies are put together in one buffer kept from entry to entry, and each entry takes a copy
-  // of just its size: a buffer grown and trimmed for every entry would take fresh memory each
-  // time. A buffer grown for a very long body is not kept.
-  constexpr std::size_t kKeptBytes = 1 << 20;
-  static disk_text body;
+  disk_text& body = body_buffer();
   body.clear();
   while (lines.next()) {
     if (lines.is(L"%entry_name"sv)) {
@@ -206,8 +217,7 @@ void read_directives(Lines& lines, const path& source, entry& e) {
       throw_bad_syntax(lines.text(), source);
     }
   }
-  e.entry_body = body;
-  if (body.capacity() > kKeptBytes) body = disk_text();
+  take_body(e);
 }
 
 // Removes the text from the first occurrence of opener to the last ">" after it, as the

@@ -552,17 +552,11 @@ bool reads_back(std::wstring_view text) {
   constexpr size_t kBlock = 8;
   size_t i = 0;
   while (i < text.size()) {
-    if (ascii && i + kBlock <= text.size()) {
-      std::uint32_t bits = 0;
-      bool nul = false;
-      for (size_t k = 0; k < kBlock; ++k) {
-        bits |= static_cast<std::uint32_t>(text[i + k]);
-        nul |= text[i + k] == L'\0';
-      }
-      if (bits < 0x80 && !nul) {
-        i += kBlock;
-        continue;
-      }
+    std::uint64_t block;
+    if (ascii && i + kBlock <= text.size() && ascii_wide_bytes(text.data() + i, block) &&
+        !has_byte(block, 0)) {
+      i += kBlock;
+      continue;
     }
     for (const size_t stop = std::min(text.size(), i + kBlock); i < stop; ++i) {
       if (!char_reads_back(text[i])) return false;

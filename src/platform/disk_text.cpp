@@ -2,20 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/placeholder.h"
+
 namespace diarygen {
-
-namespace {
-
-bool holds_format(std::wstring_view text) {
-  return text.find(L'$') != std::wstring_view::npos || text.find(L'\\') != std::wstring_view::npos;
-}
-
-}  // namespace
 
 void disk_text::append(std::wstring_view text) {
   if (text.empty() || append_short_ascii(text)) return;
   has_nul_ = has_nul_ || text.find(L'\0') != std::wstring_view::npos;
-  has_format_ = has_format_ || holds_format(text);
+  has_format_ = has_format_ || holds_format_characters(text);
   const size_t before = bytes_.size();
   if (!append_text_to_disk(text, bytes_) && wide_ == nullptr) {
     // The text so far read back: its bytes give it.

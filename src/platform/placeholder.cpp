@@ -64,12 +64,6 @@ const placeholder_regex& compiled_pattern(const std::wstring& placeholder) {
   return cache.emplace(placeholder, std::move(pattern)).first->second;
 }
 
-bool needs_format(std::wstring_view value) {
-  // Two searches for one character each are faster than one for either.
-  return value.find(L'$') != std::wstring_view::npos ||
-         value.find(L'\\') != std::wstring_view::npos;
-}
-
 // True when the format value can take text from around a match: only "$`", "$'" and the
 // PREMATCH and POSTMATCH forms do. Everything else a format gives (the match, which is the
 // placeholder itself, empty groups, escapes, case changes) is the same for every match.
@@ -99,6 +93,12 @@ std::wstring formatted_in_parts(const std::wstring& placeholder, const std::wstr
 
 }  // namespace
 
+bool holds_format_characters(std::wstring_view value) {
+  // Two searches for one character each are faster than one for either.
+  return value.find(L'$') != std::wstring_view::npos ||
+         value.find(L'\\') != std::wstring_view::npos;
+}
+
 bool is_literal_placeholder(std::wstring_view placeholder) {
   if (placeholder.empty()) return false;
   for (const wchar_t c : placeholder) {
@@ -113,7 +113,7 @@ bool is_literal_placeholder(std::wstring_view placeholder) {
 const std::wstring* literal_replacement(const std::wstring& placeholder, const std::wstring& value,
                                         std::wstring& formatted) {
   if (!is_literal_placeholder(placeholder)) return nullptr;
-  if (!needs_format(value)) return &value;
+  if (!holds_format_characters(value)) return &value;
   if (may_use_context(value)) return nullptr;
   formatted = formatted_in_parts(placeholder, value);
   return &formatted;
@@ -143,7 +143,7 @@ bool may_change_case(std::wstring_view part) {
 
 std::optional<std::wstring> formatted_part(const std::wstring& placeholder,
                                            const std::wstring& part) {
-  if (!needs_format(part)) return part;
+  if (!holds_format_characters(part)) return part;
   // A form ends within its part unless the part ends inside one, or holds "$+{", whose name
   // runs to the next "}" wherever that is; and a case change may carry on into the next part.
   if (part.find(L"$+{") != std::wstring::npos || may_change_case(part) || !ends_form_free(part) ||
@@ -159,7 +159,7 @@ bool literal_parts(const std::wstring& placeholder, size_t count,
   if (!is_literal_placeholder(placeholder)) return false;
   for (size_t i = 0; i < count; ++i) {
     const std::wstring p = part(i);
-    if (!needs_format(p)) {
+    if (!holds_format_characters(p)) {
       take(p);
       continue;
     }

@@ -23,6 +23,10 @@ void replace_placeholder(std::wstring& text, const std::wstring& placeholder,
 void replace_placeholder_by_pattern(std::wstring& text, const std::wstring& placeholder,
                                     const std::wstring& value);
 
+// True when value holds "$" or a backslash: only such a value reads as a format differently from
+// its own text.
+bool holds_format_characters(std::wstring_view value);
+
 // True when placeholder, read as a pattern, matches exactly its own text and nothing else:
 // it is not empty and made only of letters, digits and "_", "<", ">", "%", "!", "-".
 bool is_literal_placeholder(std::wstring_view placeholder);

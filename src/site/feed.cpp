@@ -24,22 +24,29 @@ std::wstring item_reference(const entry& e) {
   return L"<rdf:li rdf:resource=\"" + entry_url(e) + L"\"/>";
 }
 
+// Puts e's item element together, url being entry_url(e): put takes its markup and values in
+// order, description puts its description in between (false when it cannot); false when a put
+// fails.
+template <typename Put, typename PutDescription>
+bool put_item_element(const entry& e, const std::wstring& url, const Put& put,
+                      const PutDescription& description) {
+  return put(L"<item rdf:about=\"") && put(url) && put(L"\"><title>") && put(display_title(e)) &&
+         put(L"</title><link>") && put(url) && put(L"</link><description>") && description() &&
+         put(L"</description><dc:date>") && put(rss_date(e)) && put(L"</dc:date></item>");
+}
+
 std::wstring item_element(const entry& e) {
-  const std::wstring url = entry_url(e);
-  const std::wstring& title = display_title(e);
-  const std::wstring description = e.rss.str();
-  const std::wstring date = rss_date(e);
   std::wstring item;
-  item.reserve(2 * url.size() + title.size() + description.size() + date.size() + 96);
-  for (const std::wstring_view part :
-       {std::wstring_view(L"<item rdf:about=\""), std::wstring_view(url),
-        std::wstring_view(L"\"><title>"), std::wstring_view(title),
-        std::wstring_view(L"</title><link>"), std::wstring_view(url),
-        std::wstring_view(L"</link><description>"), std::wstring_view(description),
-        std::wstring_view(L"</description><dc:date>"), std::wstring_view(date),
-        std::wstring_view(L"</dc:date></item>")}) {
-    item += part;
-  }
+  put_item_element(
+      e, entry_url(e),
+      [&item](std::wstring_view text) {
+        item += text;
+        return true;
+      },
+      [&] {
+        item += e.rss.str();
+        return true;
+      });
   return item;
 }
 
@@ -55,35 +62,24 @@ std::string utf8_file_bytes(const pieced_text& feed) {
 
 const std::wstring kItems = L"<%rdf_item>";
 
-// True when text holds no "$", backslash or NUL.
+// True when text is not read as a format and holds no NUL.
 bool plain_text(std::wstring_view text) {
-  return std::none_of(text.begin(), text.end(),
-                      [](wchar_t c) { return c == L'$' || c == L'\\' || c == L'\0'; });
+  return !holds_format_characters(text) && text.find(L'\0') == std::wstring_view::npos;
 }
 
 // Appends the UTF-8 form, with CR LF line ends, of item_element(e) as literal_parts takes it for
 // kItems; false when it cannot be read on its own or holds a NUL.
 bool append_item_utf8(const entry& e, std::string& out) {
   const std::wstring url = entry_url(e);
-  const std::wstring& title = display_title(e);
-  const bool plain =
-      plain_text(url) && plain_text(title) && !e.rss.contains('$') && !e.rss.contains('\\');
+  const bool plain = plain_text(url) && plain_text(display_title(e)) && !e.rss.contains('$') &&
+                     !e.rss.contains('\\');
   if (!plain) {
     const std::optional<std::wstring> formatted = formatted_part(kItems, item_element(e));
     return formatted && append_utf8_text(*formatted, true, out);
   }
-  out += "<item rdf:about=\"";
-  append_utf8_text(url, true, out);
-  out += "\"><title>";
-  append_utf8_text(title, true, out);
-  out += "</title><link>";
-  append_utf8_text(url, true, out);
-  out += "</link><description>";
-  if (!e.rss.append_utf8(true, out)) return false;
-  out += "</description><dc:date>";
-  append_utf8_text(rss_date(e), true, out);
-  out += "</dc:date></item>";
-  return true;
+  return put_item_element(
+      e, url, [&out](std::wstring_view text) { return append_utf8_text(text, true, out); },
+      [&] { return e.rss.append_utf8(true, out); });
 }
 
 // About how many bytes the UTF-8 forms of the entries' item elements take.
