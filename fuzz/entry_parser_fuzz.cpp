@@ -15,8 +15,8 @@
 #include "entries/entry_parser.h"
 #include "entries/entry_time.h"
 #include "fuzz_support.h"
-#include "platform/codec.h"
-#include "platform/file_name.h"
+#include "text/codec.h"
+#include "text/file_name.h"
 
 namespace diarygen::fuzzing {
 namespace {

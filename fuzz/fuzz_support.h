@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/file_name.h"
+#include "text/file_name.h"
 
 namespace diarygen::fuzzing {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/placeholder.h"
+#include "template/placeholder.h"
 
 namespace diarygen::fuzzing {
 namespace {

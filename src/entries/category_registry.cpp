@@ -4,7 +4,7 @@
 #include <boost/unordered_map.hpp>
 #include <cstddef>
 
-#include "platform/text_file.h"
+#include "host/text_file.h"
 
 namespace diarygen {
 

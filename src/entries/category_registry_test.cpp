@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "capture.h"
-#include "platform/codec.h"
 #include "temp_dir.h"
+#include "text/codec.h"
 #include "time_zone.h"
 
 namespace diarygen {

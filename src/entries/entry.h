@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/compact_text.h"
-#include "platform/disk_text.h"
+#include "text/compact_text.h"
+#include "text/disk_text.h"
 
 namespace diarygen {
 

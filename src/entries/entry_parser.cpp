@@ -11,8 +11,8 @@
 #include "entries/entry_time.h"
 #include "fs/basic_filesystem.h"
 #include "fs/host_files.h"
-#include "platform/codec.h"
-#include "platform/file_replace.h"
+#include "host/file_replace.h"
+#include "text/codec.h"
 
 namespace diarygen {
 

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <boost/regex.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -12,9 +14,8 @@
 
 #include "capture.h"
 #include "entries/entry_time.h"
-#include "platform/codec.h"
-#include "platform/placeholder.h"
 #include "temp_dir.h"
+#include "text/codec.h"
 #include "time_zone.h"
 
 namespace diarygen {
@@ -383,9 +384,9 @@ TEST(StripTags, RemovesFromFirstOpenerToLastBracketAsTheGreedyPatternsDo) {
   };
   for (const strip_case& c : cases) {
     EXPECT_EQ(strip_tags(c.line), c.stripped) << ::testing::PrintToString(std::wstring(c.line));
-    std::wstring by_pattern = c.line;
-    replace_placeholder(by_pattern, L"</.*>", L"");
-    replace_placeholder(by_pattern, L"<.*>", L"");
+    // The same two removals by the regular-expression library.
+    std::wstring by_pattern = boost::regex_replace(c.line, boost::wregex(L"</.*>"), L"");
+    by_pattern = boost::regex_replace(by_pattern, boost::wregex(L"<.*>"), L"");
     EXPECT_EQ(strip_tags(c.line), by_pattern) << ::testing::PrintToString(std::wstring(c.line));
   }
 }

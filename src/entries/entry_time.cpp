@@ -6,8 +6,8 @@
 #include <locale>
 #include <sstream>
 
-#include "platform/console.h"
-#include "platform/local_time.h"
+#include "host/console.h"
+#include "host/local_time.h"
 
 namespace diarygen {
 

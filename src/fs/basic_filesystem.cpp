@@ -9,7 +9,7 @@
 #include <boost/regex.hpp>
 
 #include "fs/host_files.h"
-#include "platform/file_name.h"
+#include "text/file_name.h"
 
 namespace diarygen {
 

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <boost/regex.hpp>
 
-#include "platform/file_name.h"
 #include "temp_dir.h"
+#include "text/file_name.h"
 
 namespace diarygen {
 namespace {

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/file_name.h"
-#include "platform/file_replace.h"
+#include "host/file_replace.h"
+#include "text/file_name.h"
 
 namespace diarygen::host {
 

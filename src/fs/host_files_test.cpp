@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_name.h"
 #include "temp_dir.h"
+#include "text/file_name.h"
 
 namespace diarygen {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "entries/category_registry.h"
-#include "platform/pieced_text.h"
-#include "platform/text_file.h"
 #include "site/entry_fragments.h"
 #include "site/page_address.h"
+#include "site/page_file.h"
+#include "template/pieced_text.h"
 
 namespace diarygen {
 
@@ -26,7 +26,7 @@ void write_page(const std::wstring& name, const std::wstring& path,
   page.replace_placeholder_by_disk_parts(
       L"<%entry>", members.size(),
       [&](size_t i) -> const disk_text& { return headers.of(entries[members[i]]); });
-  write_text_file(page, path);
+  write_page(page, path);
 }
 
 std::vector<size_t> members_of(const std::wstring& name, const entry_list& entries) {

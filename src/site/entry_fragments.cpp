@@ -6,8 +6,8 @@
 #include "config/site_settings.h"
 #include "entries/category_registry.h"
 #include "entries/entry_time.h"
-#include "platform/placeholder.h"
 #include "site/page_address.h"
+#include "template/placeholder.h"
 
 namespace diarygen {
 

@@ -9,7 +9,7 @@
 
 #include "entries/entry.h"
 #include "entries/entry_collection.h"
-#include "platform/disk_text.h"
+#include "text/disk_text.h"
 
 namespace diarygen {
 

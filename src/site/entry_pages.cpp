@@ -3,12 +3,12 @@
 #include "config/site_settings.h"
 #include "fs/basic_filesystem.h"
 #include "fs/path.h"
-#include "platform/console.h"
-#include "platform/pieced_text.h"
-#include "platform/run_status.h"
-#include "platform/text_file.h"
+#include "host/console.h"
+#include "host/run_status.h"
 #include "site/entry_fragments.h"
 #include "site/page_address.h"
+#include "site/page_file.h"
+#include "template/pieced_text.h"
 
 namespace diarygen {
 
@@ -70,12 +70,12 @@ void write_page_from(const entry& e, const entry* newer, const entry* older,
   if (write_index) {
     pieced_text index = page;
     index.replace_placeholder(kTitle, site_name());
-    write_text_file(index, output_path(out, L"index.html"));
+    write_page(index, output_path(out, L"index.html"));
   }
   page.replace_placeholder(kTitle, display_title(e));
   const std::wstring file_name = output_path(out, e.entry_path);
   if (contained) {
-    write_text_file(page, file_name);
+    write_page(page, file_name);
   } else {
     refuse_page(file_name);
   }

@@ -9,12 +9,12 @@
 #include "config/settings.h"
 #include "config/site_settings.h"
 #include "entries/entry_time.h"
-#include "platform/codec.h"
-#include "platform/local_time.h"
-#include "platform/pieced_text.h"
-#include "platform/placeholder.h"
-#include "platform/text_file.h"
-#include "platform/utf8.h"
+#include "host/local_time.h"
+#include "host/text_file.h"
+#include "template/pieced_text.h"
+#include "template/placeholder.h"
+#include "text/codec.h"
+#include "text/utf8.h"
 
 namespace diarygen {
 

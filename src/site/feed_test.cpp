@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "file_size_limit.h"
-#include "platform/codec.h"
-#include "platform/placeholder.h"
-#include "platform/run_status.h"
-#include "platform/utf8.h"
+#include "host/run_status.h"
 #include "site/site_test_support.h"
+#include "template/placeholder.h"
+#include "text/codec.h"
+#include "text/utf8.h"
 
 namespace diarygen {
 namespace {

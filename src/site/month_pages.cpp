@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "entries/entry_time.h"
-#include "platform/pieced_text.h"
-#include "platform/text_file.h"
 #include "site/entry_fragments.h"
 #include "site/page_address.h"
+#include "site/page_file.h"
+#include "template/pieced_text.h"
 
 namespace diarygen {
 
@@ -68,7 +68,7 @@ entry_list::const_iterator write_page_from(
   page.replace_placeholder_by_disk_parts(
       L"<%entry>", static_cast<size_t>(position - run_start),
       [&](size_t i) -> const disk_text& { return headers.of(run_start[i]); });
-  write_text_file(page, output_path(out, month_page_path(run_month.year, run_month.month)));
+  write_page(page, output_path(out, month_page_path(run_month.year, run_month.month)));
   return position;
 }
 

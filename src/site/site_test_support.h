@@ -19,9 +19,9 @@
 #include "config/site_settings.h"
 #include "entries/category_registry.h"
 #include "entries/entry.h"
-#include "platform/codec.h"
-#include "platform/local_time.h"
+#include "host/local_time.h"
 #include "temp_dir.h"
+#include "text/codec.h"
 #include "time_zone.h"
 
 namespace diarygen::testing {

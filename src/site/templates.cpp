@@ -5,11 +5,11 @@
 #include "config/settings.h"
 #include "config/site_settings.h"
 #include "config/white_space.h"
-#include "platform/placeholder.h"
-#include "platform/text_file.h"
+#include "host/text_file.h"
 #include "site/category_pages.h"
 #include "site/month_pages.h"
 #include "site/new_entries.h"
+#include "template/placeholder.h"
 
 namespace diarygen {
 

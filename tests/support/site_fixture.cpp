@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/codec.h"
-#include "platform/file_name.h"
-#include "platform/utf8.h"
+#include "text/codec.h"
+#include "text/file_name.h"
+#include "text/utf8.h"
 
 #ifndef DIARYGEN_BINARY
 #define DIARYGEN_BINARY "diarygen"

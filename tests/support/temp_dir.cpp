@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/file_name.h"
+#include "text/file_name.h"
 
 namespace diarygen::testing {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/local_time.h"
+#include "host/local_time.h"
 
 namespace diarygen::testing {
 

@@ -1,0 +1,360 @@
+#include "host/file_replace.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "text/file_name.h"
+
+namespace diarygen {
+
+namespace {
+
+// Writes every piece, in order, with as few calls as the system allows.
+bool write_all(int fd, const std::vector<std::string_view>& pieces) {
+  std::vector<iovec> left;
+  left.reserve(pieces.size());
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  size_t first = 0;
+  while (first < left.size()) {
+    const int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
+    ssize_t n = ::writev(fd, left.data() + first, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    // Skips what was written, which may end within a piece.
+    while (n > 0) {
+      iovec& piece = left[first];
+      const size_t taken = std::min(static_cast<size_t>(n), piece.iov_len);
+      piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+      piece.iov_len -= taken;
+      n -= static_cast<ssize_t>(taken);
+      if (piece.iov_len == 0) ++first;
+    }
+  }
+  return true;
+}
+
+mode_t creation_mask() {
+  static const mode_t mask = [] {
+    const mode_t current = ::umask(0);
+    ::umask(current);
+    return current;
+  }();
+  return mask;
+}
+
+mode_t new_file_mode() { return static_cast<mode_t>(0666 & ~creation_mask()); }
+
+// True when the folder of fd has been removed (no link is left to it); errno stays as it was.
+bool removed_folder(int fd) {
+  const int error = errno;
+  struct stat info;
+  const bool removed = ::fstat(fd, &info) == 0 && info.st_nlink == 0;
+  errno = error;
+  return removed;
+}
+
+// The folder this run made last, while nothing else was made beside it: it held nothing when
+// made, so a file in it that the run has not made since is known to be missing without asking
+// the system (which costs as much as making the file).
+struct made_folder {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::unordered_set<std::string> made;  // leaves the run made in it since
+};
+
+made_folder& last_made_folder() {
+  static made_folder folder;
+  return folder;
+}
+
+// The folder a descriptor is kept for: a run opens many files in each folder one after another,
+// and walking the whole path again for each costs the system more than the open itself.
+struct kept_folder {
+  std::string name;
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+kept_folder& the_kept_folder() {
+  static kept_folder kept;
+  return kept;
+}
+
+// The name's folder and leaf, when it has a folder part and a leaf.
+bool split_name(const std::string& name, std::string_view& folder, const char*& leaf) {
+  const size_t slash = name.rfind('/');
+  if (slash == std::string::npos || slash + 1 == name.size()) return false;
+  leaf = name.c_str() + slash + 1;
+  folder = std::string_view(name.data(), slash == 0 ? 1 : slash);
+  return true;
+}
+
+// The kept descriptor of folder, opened and kept now unless it is the kept one; negative when
+// the folder cannot be opened.
+int kept_folder_fd(std::string_view folder) {
+  kept_folder& kept = the_kept_folder();
+  if (kept.fd >= 0 && kept.name == folder) return kept.fd;
+  const int fd = ::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fd;
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  if (kept.fd >= 0) ::close(kept.fd);
+  kept.fd = fd;
+  kept.name = folder;
+  kept.device = info.st_dev;
+  kept.inode = info.st_ino;
+  return fd;
+}
+
+bool kept_is_last_made() {
+  const kept_folder& kept = the_kept_folder();
+  const made_folder& made = last_made_folder();
+  return made.known && kept.fd >= 0 && kept.device == made.device && kept.inode == made.inode;
+}
+
+// Records that the run makes, or may make, the file name: it is no longer known to be missing.
+void note_file_made(const std::string& name) {
+  made_folder& made = last_made_folder();
+  if (!made.known) return;
+  std::string_view folder;
+  const char* leaf = nullptr;
+  if (!split_name(name, folder, leaf) || kept_folder_fd(folder) < 0) {
+    made.known = false;  // where it goes is not known: nothing is known to be missing any more
+    return;
+  }
+  if (kept_is_last_made()) made.made.insert(leaf);
+}
+
+// True when name is known to be missing: it is in the folder the run made last and the run has
+// not made it.
+bool known_missing(const std::string& name) {
+  const made_folder& made = last_made_folder();
+  if (!made.known) return false;
+  std::string_view folder;
+  const char* leaf = nullptr;
+  return split_name(name, folder, leaf) && kept_folder_fd(folder) >= 0 && kept_is_last_made() &&
+         made.made.count(leaf) == 0;
+}
+
+// Opens name as open() does, but by its leaf relative to the kept descriptor of its folder. A
+// folder moved elsewhere while the run goes on is still the one opened.
+int open_in_folder(const std::string& name, int flags, mode_t mode = 0) {
+  if ((flags & O_CREAT) != 0) note_file_made(name);
+  std::string_view folder;
+  const char* leaf = nullptr;
+  if (!split_name(name, folder, leaf)) return ::open(name.c_str(), flags, mode);
+  kept_folder& kept = the_kept_folder();
+  if (kept.fd >= 0 && kept.name == folder) {
+    const int fd = ::openat(kept.fd, leaf, flags, mode);
+    // A folder removed since may have been made anew under its name.
+    if (fd >= 0 || errno != ENOENT || !removed_folder(kept.fd)) return fd;
+    ::close(kept.fd);
+    kept.fd = -1;
+  }
+  const int folder_fd = kept_folder_fd(folder);
+  // A folder that cannot be opened is left to the open of the whole name to report.
+  if (folder_fd < 0) return ::open(name.c_str(), flags, mode);
+  return ::openat(folder_fd, leaf, flags, mode);
+}
+
+// Creates a new file for writing with mode, as far as the creation mask lets it.
+int create_file(const std::string& name, mode_t mode) {
+  return open_in_folder(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+}
+
+// Creates the temporary file for target, ".name.XXXXXX" beside it with a suffix not yet taken,
+// and gives its descriptor (negative when none can be made) and name.
+int create_temporary(const std::string& target, mode_t mode, std::string& name) {
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static unsigned long long counter = static_cast<unsigned long long>(::getpid()) * 7919;
+  const size_t slash = target.rfind('/');
+  const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    unsigned long long n = counter++;
+    std::string suffix;
+    for (int i = 0; i < 6; ++i, n /= 62) suffix += kDigits[n % 62];
+    name = target.substr(0, leaf) + "." + target.substr(leaf) + "." + suffix;
+    const int fd = create_file(name, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Gives the file mode (unless the creation mask left it so), writes bytes and closes it.
+bool finish_file(int fd, mode_t mode, const std::vector<std::string_view>& bytes, bool durable) {
+  const bool masked = (mode & ~creation_mask() & 0777) != mode;
+  bool ok = (!masked || ::fchmod(fd, mode) == 0) && write_all(fd, bytes);
+  if (ok && durable) ok = ::fsync(fd) == 0;
+  return (::close(fd) == 0) && ok;
+}
+
+// Allocates the room for a temporary file's bytes before they are written. Renaming a file over
+// another makes ext4 (with its default auto_da_alloc) write out the new file's data that is not
+// yet placed on disk, within the rename itself; room allocated in advance leaves none of that to
+// do there, and the data is written back later like any other. Only a hint: where the file
+// system cannot allocate in advance, the write goes on as it would have.
+void reserve_room(int fd, const std::vector<std::string_view>& bytes) {
+  off_t total = 0;
+  for (const std::string_view piece : bytes) total += static_cast<off_t>(piece.size());
+  if (total > 0) ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, total);
+}
+
+std::string folder_of(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return file.substr(0, slash);
+}
+
+void sync_folder(const std::string& file) {
+  const int fd = ::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+// One byte more than expected is asked for, so that a file of that size is read in one call: a
+// read that comes back short at exactly that size has met the end of the file. Otherwise
+// reading goes on, in a larger buffer when needed, until a read gives nothing.
+bool file_bytes::read_from(int fd, size_t expected) {
+  size_t capacity = expected + 1;
+  data_.reset(new char[capacity]);
+  size_ = 0;
+  for (;;) {
+    if (size_ == capacity) {
+      std::unique_ptr<char[]> larger(new char[2 * capacity]);
+      std::memcpy(larger.get(), data_.get(), size_);
+      data_ = std::move(larger);
+      capacity *= 2;
+    }
+    const size_t wanted = capacity - size_;
+    const ssize_t n = ::read(fd, data_.get() + size_, wanted);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    size_ += static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < wanted && size_ == expected) break;
+  }
+  return true;
+}
+
+std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
+                                          std::optional<std::int64_t>* modified,
+                                          file_facts* facts) {
+  if (facts != nullptr) *facts = file_facts{};
+  const std::string name = to_file_name(file_name);
+  if (known_missing(name)) {
+    if (facts != nullptr) facts->missing = true;
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer that never comes.
+  const int fd = open_in_folder(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (facts != nullptr) facts->missing = errno == ENOENT;
+    return std::nullopt;
+  }
+  struct stat info;
+  file_bytes bytes;
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok && modified != nullptr) *modified = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  // Only regular files are read: a FIFO or a device could block or never end.
+  ok = ok && S_ISREG(info.st_mode);
+  if (ok && facts != nullptr) {
+    facts->regular = true;
+    facts->mode = info.st_mode & 07777;
+  }
+  if (ok) ok = bytes.read_from(fd, static_cast<size_t>(info.st_size));
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+void note_made_folder(const std::string& folder) {
+  made_folder& made = last_made_folder();
+  made.made.clear();
+  // A folder made inside the last one is something the run made there: nothing in that one is
+  // known to be missing any more, and the new folder is known instead.
+  struct stat info;
+  made.known = ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (!made.known) return;
+  made.device = info.st_dev;
+  made.inode = info.st_ino;
+}
+
+replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
+                            const file_facts* facts) {
+  return replace_file(file_name, std::vector<std::string_view>{bytes}, durable, facts);
+}
+
+replace_result replace_file(const std::wstring& file_name,
+                            const std::vector<std::string_view>& bytes, bool durable,
+                            const file_facts* facts) {
+  const std::string target = to_file_name(file_name);
+  mode_t mode = new_file_mode();
+  bool exists;
+  if (facts != nullptr && facts->regular) {
+    exists = true;
+    mode = facts->mode;
+  } else if (facts != nullptr && facts->missing) {
+    exists = false;
+  } else {
+    struct stat info;
+    exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) return replace_result::open_failed;
+    if (exists) mode = info.st_mode & 07777;
+  }
+  if (exists && ::access(target.c_str(), W_OK) != 0) return replace_result::open_failed;
+
+  if (!exists && !durable) {
+    const int fd = create_file(target, mode);
+    if (fd >= 0) {
+      if (finish_file(fd, mode, bytes, false)) return replace_result::written;
+      ::unlink(target.c_str());
+      return replace_result::write_failed;
+    }
+    // Something that is no file (a dangling link, say) or a file made meanwhile: it is replaced
+    // like any existing file.
+    if (errno != EEXIST) return replace_result::open_failed;
+  }
+
+  // The rename makes the target where nothing may have been made by that name.
+  note_file_made(target);
+  std::string temp;
+  const int fd = create_temporary(target, mode, temp);
+  if (fd < 0) return replace_result::open_failed;
+  reserve_room(fd, bytes);
+  bool ok = finish_file(fd, mode, bytes, durable);
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return replace_result::write_failed;
+  }
+  if (durable) sync_folder(target);
+  return replace_result::written;
+}
+
+}  // namespace diarygen

@@ -1,0 +1,74 @@
+// Reading a whole file, and replacing a file safely: the new bytes go to a temporary file beside
+// the target, which is renamed over it only when every byte was written and the file closed, so
+// a failed write never leaves the old file damaged.
+#ifndef DIARYGEN_HOST_FILE_REPLACE_H_
+#define DIARYGEN_HOST_FILE_REPLACE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace diarygen {
+
+// What reading a file found out about it, so that replacing it right afterwards need not look
+// it up again.
+struct file_facts {
+  bool missing = false;  // it could not be opened because it does not exist
+  bool regular = false;  // it was opened and is a regular file, with these permission bits
+  unsigned mode = 0;
+};
+
+// The bytes of a file as read: the room for them is not filled with anything before the read,
+// as a run reads every page it may rewrite.
+class file_bytes {
+ public:
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
+  operator std::string_view() const { return view(); }  // NOLINT: stands in for its bytes
+  size_t size() const { return size_; }
+
+  // Reads what fd holds from its position to its end; expected is its size as fstat told it.
+  bool read_from(int fd, size_t expected);
+
+  friend bool operator==(const file_bytes& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
+// The bytes of a regular file; nothing when it cannot be opened or read (or is a folder). When
+// modified is given and the file could be opened (whatever its kind), it receives the file's
+// modification time in seconds since 1970-01-01 00:00:00 UTC, as stat() gives it. facts, when
+// given, receives what was found out on the way.
+std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
+                                          std::optional<std::int64_t>* modified = nullptr,
+                                          file_facts* facts = nullptr);
+
+// Tells that the run has just made the folder (by its file-system name), empty: a file in it that
+// the run has not made since is then known to be missing, and read_file_bytes finds so without
+// asking the system. Only the folder made last is known so.
+void note_made_folder(const std::string& folder);
+
+enum class replace_result { written, open_failed, write_failed };
+
+// Replaces file_name by bytes. open_failed: nothing could be created beside the target, or the
+// target exists and may not be written; the old file is untouched. write_failed: a write, the
+// flush or the rename failed; the old file is untouched and the temporary file removed. With
+// durable, the data and the rename are forced to disk before returning. facts, from a read of
+// the file just before, saves looking it up again. A file that does not exist yet is written in
+// place rather than through a temporary file (there is no old file to keep); should that fail,
+// the part written is removed.
+replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
+                            const file_facts* facts = nullptr);
+// The same with the bytes given as consecutive pieces.
+replace_result replace_file(const std::wstring& file_name,
+                            const std::vector<std::string_view>& bytes, bool durable,
+                            const file_facts* facts = nullptr);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_HOST_FILE_REPLACE_H_

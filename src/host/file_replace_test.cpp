@@ -1,0 +1,207 @@
+#include "host/file_replace.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "file_size_limit.h"
+#include "temp_dir.h"
+
+namespace diarygen {
+namespace {
+
+using testing::read_bytes;
+using testing::temp_dir;
+using testing::write_bytes;
+
+std::wstring wide(const std::string& name) { return std::wstring(name.begin(), name.end()); }
+
+unsigned mode_of(const std::string& file) {
+  struct stat info;
+  return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+size_t entries_in(const std::string& folder) {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+  return count;
+}
+
+mode_t current_mask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// A file that grew after its size was taken is still read to its end; one that shrank, only
+// as far as it goes.
+TEST(FileBytes, ReadsToTheEndWhateverSizeWasExpected) {
+  temp_dir dir;
+  std::string content;
+  for (int i = 0; i < 100000; ++i) content += static_cast<char>('a' + i % 26);
+  write_bytes(dir.file("f"), content);
+  for (const size_t expected :
+       {size_t{0}, size_t{10}, content.size() - 1, content.size(), content.size() + 5000}) {
+    const int fd = ::open(dir.file("f").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    file_bytes bytes;
+    EXPECT_TRUE(bytes.read_from(fd, expected));
+    ::close(fd);
+    EXPECT_EQ(bytes.view(), content) << expected;
+  }
+}
+
+TEST(ReadFileBytes, ReadsWholeFilesAndTellsWhatItFound) {
+  temp_dir dir;
+  const std::string big(300000, 'x');
+  write_bytes(dir.file("big"), big);
+  ::chmod(dir.file("big").c_str(), 0640);
+  file_facts facts;
+  std::optional<std::int64_t> modified;
+  EXPECT_EQ(read_file_bytes(wide(dir.file("big")), &modified, &facts), big);
+  EXPECT_TRUE(facts.regular);
+  EXPECT_FALSE(facts.missing);
+  EXPECT_EQ(facts.mode, 0640u);
+  struct stat info;
+  ASSERT_EQ(::stat(dir.file("big").c_str(), &info), 0);
+  EXPECT_EQ(modified, info.st_mtim.tv_sec);
+
+  write_bytes(dir.file("empty"), "");
+  EXPECT_EQ(read_file_bytes(wide(dir.file("empty")), nullptr, &facts), "");
+
+  EXPECT_EQ(read_file_bytes(wide(dir.file("missing")), &modified, &facts), std::nullopt);
+  EXPECT_TRUE(facts.missing);
+  EXPECT_FALSE(facts.regular);
+
+  modified.reset();
+  EXPECT_EQ(read_file_bytes(wide(dir.path()), &modified, &facts), std::nullopt);
+  EXPECT_FALSE(facts.missing);
+  EXPECT_FALSE(facts.regular);
+  EXPECT_TRUE(modified.has_value()) << "a folder can be opened, and has a time";
+}
+
+// Files are opened by way of their folder, which is looked up once for many files: a folder
+// removed and made anew under its name is the new folder all the same.
+TEST(ReadFileBytes, FindsTheFolderNowUnderTheName) {
+  temp_dir dir;
+  const std::string folder = dir.file("pages");
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(replace_file(wide(folder + "/a.html"), "first", false), replace_result::written);
+  EXPECT_EQ(read_file_bytes(wide(folder + "/a.html")), std::string_view("first"));
+
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  EXPECT_FALSE(read_file_bytes(wide(folder + "/a.html")));
+  ASSERT_EQ(replace_file(wide(folder + "/a.html"), "again", false), replace_result::written);
+  EXPECT_EQ(read_bytes(folder + "/a.html"), "again");
+}
+
+// In a folder the run has just made, a file is known to be missing until the run makes it:
+// whatever the run makes there, by any way, is found again.
+TEST(ReadFileBytes, FindsInAFolderJustMadeWhatTheRunMadeThere) {
+  temp_dir dir;
+  const std::string folder = dir.file("made");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  note_made_folder(folder);
+  file_facts facts;
+  EXPECT_FALSE(read_file_bytes(wide(folder + "/a.html"), nullptr, &facts));
+  EXPECT_TRUE(facts.missing);
+
+  ASSERT_EQ(replace_file(wide(folder + "/a.html"), "new", false), replace_result::written);
+  EXPECT_EQ(read_file_bytes(wide(folder + "/a.html")), std::string_view("new"));
+  // Through a temporary file and a rename.
+  ASSERT_EQ(replace_file(wide(folder + "/b.html"), "durable", true), replace_result::written);
+  EXPECT_EQ(read_file_bytes(wide(folder + "/b.html")), std::string_view("durable"));
+  // By another name of the same folder.
+  ASSERT_EQ(replace_file(wide(dir.file("made/../made/c.html")), "c", false),
+            replace_result::written);
+  EXPECT_EQ(read_file_bytes(wide(folder + "/c.html")), std::string_view("c"));
+
+  // A folder made inside it is something made there.
+  const std::string inner = folder + "/d.html";
+  ASSERT_TRUE(std::filesystem::create_directory(inner));
+  note_made_folder(inner);
+  EXPECT_FALSE(read_file_bytes(wide(folder + "/d.html"), nullptr, &facts));
+  EXPECT_FALSE(facts.missing) << "a folder is there";
+  EXPECT_EQ(read_file_bytes(wide(folder + "/a.html")), std::string_view("new"));
+
+  // A file in another folder is looked for as ever.
+  write_bytes(dir.file("other.html"), "other");
+  EXPECT_EQ(read_file_bytes(wide(dir.file("other.html"))), std::string_view("other"));
+}
+
+TEST(ReplaceFile, WritesNewAndExistingFilesWithTheirModes) {
+  temp_dir dir;
+  const unsigned new_mode = 0666 & ~current_mask();
+  // A new file, with and without what a read found out before.
+  for (const bool with_facts : {false, true}) {
+    const std::string file = dir.file(with_facts ? "new-with-facts" : "new");
+    file_facts facts;
+    read_file_bytes(wide(file), nullptr, &facts);
+    EXPECT_EQ(replace_file(wide(file), "new\r\n", false, with_facts ? &facts : nullptr),
+              replace_result::written);
+    EXPECT_EQ(read_bytes(file), "new\r\n");
+    EXPECT_EQ(mode_of(file), new_mode);
+  }
+  // Existing files keep their modes, also modes the creation mask would not give.
+  for (const unsigned mode : {0600u, 0644u, 0666u, 0777u}) {
+    const std::string file = dir.file("existing");
+    write_bytes(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    file_facts facts;
+    read_file_bytes(wide(file), nullptr, &facts);
+    EXPECT_EQ(replace_file(wide(file), "replaced", false, &facts), replace_result::written);
+    EXPECT_EQ(read_bytes(file), "replaced");
+    EXPECT_EQ(mode_of(file), mode);
+  }
+  // A link whose target is gone is replaced by the file.
+  const std::string link = dir.file("link");
+  ASSERT_EQ(::symlink(dir.file("gone").c_str(), link.c_str()), 0);
+  file_facts facts;
+  read_file_bytes(wide(link), nullptr, &facts);
+  EXPECT_EQ(replace_file(wide(link), "linked", false, &facts), replace_result::written);
+  EXPECT_EQ(read_bytes(link), "linked");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  // The durable way gives the same file.
+  EXPECT_EQ(replace_file(wide(dir.file("durable")), "kept", true), replace_result::written);
+  EXPECT_EQ(read_bytes(dir.file("durable")), "kept");
+  EXPECT_EQ(mode_of(dir.file("durable")), new_mode);
+  EXPECT_EQ(entries_in(dir.path()), 5u) << "no temporary file left behind";
+}
+
+TEST(ReplaceFile, RefusesFoldersAndFilesThatMayNotBeWritten) {
+  temp_dir dir;
+  EXPECT_EQ(replace_file(wide(dir.path()), "new", false), replace_result::open_failed);
+  EXPECT_EQ(replace_file(wide(dir.file("no/such/folder")), "new", false),
+            replace_result::open_failed);
+  const std::string file = dir.file("read-only");
+  write_bytes(file, "old");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  if (::geteuid() == 0) return;  // root may write any file
+  file_facts facts;
+  read_file_bytes(wide(file), nullptr, &facts);
+  EXPECT_EQ(replace_file(wide(file), "new", false, &facts), replace_result::open_failed);
+  EXPECT_EQ(read_bytes(file), "old");
+}
+
+// A new file cut short by the file-size limit is removed again: a failed write leaves nothing.
+TEST(ReplaceFile, NewFileCutShortIsRemoved) {
+  temp_dir dir;
+  const std::string file = dir.file("page.html");
+  const testing::limited_run run = testing::run_with_file_size_limit(4, [&] {
+    file_facts facts;
+    read_file_bytes(wide(file), nullptr, &facts);
+    return replace_file(wide(file), std::string(1000, 'x'), false, &facts) ==
+                   replace_result::write_failed
+               ? 3
+               : 0;
+  });
+  EXPECT_EQ(run.exit_status, 3);
+  EXPECT_EQ(entries_in(dir.path()), 0u);
+}
+
+}  // namespace
+}  // namespace diarygen

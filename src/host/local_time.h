@@ -1,0 +1,25 @@
+// Local time of the machine, through the C library: seconds since 1970-01-01 00:00:00 UTC to
+// calendar fields and back, and formatting of calendar fields.
+#ifndef DIARYGEN_HOST_LOCAL_TIME_H_
+#define DIARYGEN_HOST_LOCAL_TIME_H_
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace diarygen {
+
+// The local calendar fields of seconds; false when the C library cannot convert it.
+bool to_local_fields(std::int64_t seconds, std::tm& fields);
+
+// Seconds of local calendar fields, with fields out of their ranges carried over (month 13 is
+// January of the next year) and daylight saving decided by the library; false when the moment
+// cannot be represented.
+bool from_local_fields(std::tm fields, std::int64_t& seconds);
+
+// fields formatted with a wcsftime pattern.
+std::wstring format_time(const wchar_t* pattern, const std::tm& fields);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_HOST_LOCAL_TIME_H_

@@ -1,0 +1,75 @@
+#include "host/local_time.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ctime>
+#include <random>
+#include <vector>
+
+#include "time_zone.h"
+
+namespace diarygen {
+namespace {
+
+using testing::local_fields;
+using testing::scoped_time_zone;
+
+// What mktime gives for each of the fields in turn, after it was given start.
+std::vector<std::int64_t> by_mktime(const std::tm& start, const std::vector<std::tm>& inputs) {
+  std::tm first = start;
+  first.tm_isdst = -1;
+  std::mktime(&first);
+  std::vector<std::int64_t> results;
+  for (std::tm fields : inputs) {
+    fields.tm_isdst = -1;
+    results.push_back(std::mktime(&fields));
+  }
+  return results;
+}
+
+// Local times of every kind: ordinary ones, fields out of their ranges, and times skipped or
+// repeated when the offset changes (a repeated one is decided by the offset found before it,
+// so each follows times of both offsets).
+TEST(FromLocalFields, GivesWhatMktimeGivesInTurn) {
+  const char* const zones[] = {"UTC",           "Asia/Tokyo",          "America/New_York",
+                               "Europe/London", "Australia/Lord_Howe", "Pacific/Apia",
+                               "Europe/Dublin", "America/Sao_Paulo",   "Africa/Casablanca"};
+  const std::vector<std::tm> changes = {
+      local_fields(2021, 11, 7, 1, 30, 0),   local_fields(2021, 3, 14, 2, 30, 0),
+      local_fields(2021, 10, 31, 1, 30, 0),  local_fields(2021, 3, 28, 1, 30, 0),
+      local_fields(2021, 4, 4, 1, 45, 0),    local_fields(2021, 10, 3, 2, 15, 0),
+      local_fields(2011, 12, 30, 12, 0, 0),  local_fields(2011, 12, 29, 23, 59, 59),
+      local_fields(2018, 2, 17, 23, 30, 0),  local_fields(1970, 1, 1, 0, 0, 0),
+      local_fields(1969, 12, 31, 23, 59, 59)};
+  std::mt19937 random(8);
+  for (const char* zone : zones) {
+    SCOPED_TRACE(zone);
+    scoped_time_zone in_zone(zone);
+    std::vector<std::tm> inputs;
+    for (int i = 0; i < 3000; ++i) {
+      if (i % 3 == 0) {
+        inputs.push_back(changes[random() % changes.size()]);
+        continue;
+      }
+      // Around the changes of the year 2021, and anywhere in four centuries.
+      const bool near = i % 3 == 1;
+      inputs.push_back(local_fields(
+          near ? 2021 : 1800 + static_cast<int>(random() % 400),
+          near ? 3 + static_cast<int>(random() % 9) : static_cast<int>(random() % 16) - 1,
+          static_cast<int>(random() % 40) - 2, static_cast<int>(random() % 26),
+          static_cast<int>(random() % 62), static_cast<int>(random() % 100)));
+    }
+    const std::tm start = local_fields(2000, 1, 15, 12, 0, 0);
+    const std::vector<std::int64_t> expected = by_mktime(start, inputs);
+    std::int64_t seconds = 0;
+    ASSERT_TRUE(from_local_fields(start, seconds));
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      ASSERT_TRUE(from_local_fields(inputs[i], seconds)) << i;
+      ASSERT_EQ(seconds, expected[i]) << i << " " << std::asctime(&inputs[i]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace diarygen

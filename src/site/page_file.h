@@ -1,0 +1,21 @@
+// Writing a page put together from pieces: compared with the old file and written piece by
+// piece, never joined into one text.
+#ifndef DIARYGEN_SITE_PAGE_FILE_H_
+#define DIARYGEN_SITE_PAGE_FILE_H_
+
+#include <string>
+
+#include "host/text_file.h"
+#include "template/pieced_text.h"
+
+namespace diarygen {
+
+// write_text_file of page's text, with its messages.
+inline void write_page(const pieced_text& page, const std::wstring& file_name) {
+  std::string storage;
+  write_text_file(page.in_pieces(storage), file_name);
+}
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_SITE_PAGE_FILE_H_

@@ -1,0 +1,159 @@
+#include "template/pieced_text.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <random>
+#include <vector>
+
+#include "template/placeholder.h"
+#include "text/codec.h"
+
+namespace diarygen {
+namespace {
+
+std::wstring joined(const std::vector<std::wstring_view>& views) {
+  std::wstring text;
+  for (std::wstring_view view : views) text += view;
+  return text;
+}
+
+// Checks every view of page against the same replacements done on a whole text.
+void expect_same(const pieced_text& page, const std::wstring& expected) {
+  EXPECT_EQ(page.str(), expected);
+  EXPECT_EQ(joined(page.views()), expected);
+  EXPECT_EQ(page.size(), expected.size());
+  EXPECT_EQ(page.empty(), expected.empty());
+  EXPECT_EQ(page.disk_bytes(), text_to_disk(expected));
+  EXPECT_EQ(page.has_nul(), expected.find(L'\0') != std::wstring::npos);
+}
+
+TEST(PiecedText, ReplacesLikeTheWholeText) {
+  struct step {
+    const wchar_t* placeholder;
+    const wchar_t* value;
+  };
+  struct pieced_case {
+    const char* name;
+    std::wstring text;
+    std::vector<step> steps;
+  };
+  const pieced_case cases[] = {
+      {"each placeholder once",
+       L"<h1><%title></h1>\n<%body>|",
+       {{L"<%title>", L"T"}, {L"<%body>", L"line\nline"}}},
+      {"a value holding a later placeholder",
+       L"[<%a>][<%b>]",
+       {{L"<%a>", L"<%b>"}, {L"<%b>", L"B"}}},
+      {"a value holding an earlier placeholder stays",
+       L"[<%a>][<%b>]",
+       {{L"<%b>", L"<%a>"}, {L"<%a>", L"A"}}},
+      {"an empty value joins a placeholder", L"<%<%a>b>", {{L"<%a>", L""}, {L"<%b>", L"B"}}},
+      {"a placeholder across three pieces",
+       L"<%a>%<%c>b>",
+       {{L"<%a>", L"<"}, {L"<%c>", L""}, {L"<%b>", L"B"}}},
+      {"overlapping candidates", L"<%a><%a>a>", {{L"<%a>", L"<%"}, {L"<%a>", L"x"}}},
+      {"formats are interpreted", L"A<%a>B", {{L"<%a>", L"$&$$\\n"}, {L"<%a>", L"z"}}},
+      {"text around a match", L"a<%a>b<%a>c", {{L"<%a>", L"[$`|$']"}, {L"<%b>", L"x"}}},
+      {"a pattern that is not literal", L"x <b>y</b> z", {{L"</.*>", L""}, {L"<.*>", L"-"}}},
+      {"placeholder missing", L"abc", {{L"<%a>", L"v"}}},
+      {"empty template", L"", {{L"<%a>", L"v"}}},
+      {"a NUL and characters outside the code page",
+       std::wstring(L"\u00e9\0<%a>", 6),
+       {{L"<%a>", L"\U0001F600\n"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring expected = c.text;
+    pieced_text shared(make_template(c.text));
+    pieced_text own{c.text};
+    pieced_text from_disk(make_template(c.text));
+    std::list<disk_text> disk_values;  // they must outlive the page that refers to them
+    for (const step& s : c.steps) {
+      replace_placeholder(expected, s.placeholder, s.value);
+      shared.replace_placeholder(s.placeholder, s.value);
+      own.replace_placeholder(s.placeholder, s.value);
+      from_disk.replace_placeholder(s.placeholder, disk_values.emplace_back(s.value));
+    }
+    expect_same(shared, expected);
+    expect_same(own, expected);
+    expect_same(from_disk, expected);
+  }
+}
+
+TEST(PiecedText, RandomReplacementsGiveTheWholeTextsResult) {
+  const std::vector<std::wstring> pieces = {L"a",  L"<%a>",   L"<%b>", L"<%",    L"a>",     L"b>",
+                                            L"<",  L"%",      L">",    L"\n",    L"\u65e5", L"$&",
+                                            L"\\", L"\u30bd", L"\r",   L"\u00e9"};
+  const std::wstring placeholders[] = {L"<%a>", L"<%b>"};
+  std::mt19937 random(4);
+  auto random_text = [&](size_t most) {
+    std::wstring text;
+    for (size_t n = random() % (most + 1); n > 0; --n) text += pieces[random() % pieces.size()];
+    return text;
+  };
+  const std::shared_ptr<const text_source> base = make_template(random_text(12));
+  for (int round = 0; round < 5000; ++round) {
+    const bool use_base = round % 2 == 0;
+    std::wstring expected = use_base ? base->text() : random_text(12);
+    pieced_text page = use_base ? pieced_text(base) : pieced_text(expected);
+    std::list<disk_text> disk_values;
+    for (int steps = random() % 5; steps > 0; --steps) {
+      const std::wstring& placeholder = placeholders[random() % 2];
+      // Some values are long enough that their middle is neither near their start nor their end.
+      const std::wstring value = random_text(random() % 3 == 0 ? 40 : 3);
+      replace_placeholder(expected, placeholder, value);
+      if (random() % 2 == 0) {
+        page.replace_placeholder(placeholder, value);
+      } else {
+        page.replace_placeholder(placeholder, disk_values.emplace_back(value));
+      }
+      if (random() % 4 == 0) {
+        pieced_text copy = page;
+        page = copy;
+      }
+    }
+    ASSERT_EQ(page.str(), expected) << round;
+    ASSERT_EQ(page.disk_bytes(), text_to_disk(expected)) << round;
+  }
+}
+
+TEST(PiecedText, ValuesInPartsGiveTheWholeValuesResult) {
+  std::mt19937 random(9);
+  const std::vector<std::wstring> texts = {L"<li>plain</li>", L"<li>$$5</li>", L"<li>\\\\</li>",
+                                           L"<li><%b></li>", L""};
+  for (const bool with_case_change : {false, true}) {
+    std::vector<std::wstring> parts;
+    for (int i = 0; i < 3000; ++i) parts.push_back(texts[random() % texts.size()]);
+    parts[1000] = std::wstring(70000, L'x');  // longer than a chunk
+    if (with_case_change) parts[1500] = L"\\Uupper";
+    std::wstring whole;
+    for (const std::wstring& part : parts) whole += part;
+    std::wstring expected = L"[<%a>|<%a>]";
+    replace_placeholder(expected, L"<%a>", whole);
+    replace_placeholder(expected, L"<%b>", L"B");
+    pieced_text page(make_template(L"[<%a>|<%a>]"));
+    page.replace_placeholder_by_parts(L"<%a>", parts.size(), [&](size_t i) { return parts[i]; });
+    page.replace_placeholder(L"<%b>", L"B");
+    expect_same(page, expected);
+    const std::vector<disk_text> disk_parts(parts.begin(), parts.end());
+    pieced_text from_disk(make_template(L"[<%a>|<%a>]"));
+    from_disk.replace_placeholder_by_disk_parts(
+        L"<%a>", disk_parts.size(), [&](size_t i) -> const disk_text& { return disk_parts[i]; });
+    from_disk.replace_placeholder(L"<%b>", L"B");
+    expect_same(from_disk, expected);
+  }
+}
+
+TEST(PiecedText, CopiesAreIndependent) {
+  pieced_text page(make_template(L"<title><%title></title><%body>"));
+  page.replace_placeholder(L"<%body>", L"text");
+  pieced_text index = page;
+  index.replace_placeholder(L"<%title>", L"site");
+  page.replace_placeholder(L"<%title>", L"entry");
+  EXPECT_EQ(index.str(), L"<title>site</title>text");
+  EXPECT_EQ(page.str(), L"<title>entry</title>text");
+}
+
+}  // namespace
+}  // namespace diarygen

@@ -1,0 +1,234 @@
+#include "template/placeholder.h"
+
+#include <algorithm>
+#include <boost/regex.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <locale>
+#include <unordered_map>
+#include <vector>
+
+namespace diarygen {
+
+namespace {
+
+// Regular-expression traits on the classic locale whose numbers are plain digit runs. The
+// default traits read a number through a stream, which skips white space and takes a sign, so
+// the format "$ 5" would insert group 5 and "\x+41" an "A"; here both are copied as they stand,
+// and the results do not depend on the global locale.
+class placeholder_traits : public boost::cpp_regex_traits<wchar_t> {
+ public:
+  placeholder_traits() { imbue(std::locale::classic()); }
+
+  int value(wchar_t c, int radix) const {
+    int digit = -1;
+    if (c >= L'0' && c <= L'9') {
+      digit = c - L'0';
+    } else if (c >= L'a' && c <= L'f') {
+      digit = c - L'a' + 10;
+    } else if (c >= L'A' && c <= L'F') {
+      digit = c - L'A' + 10;
+    }
+    return digit < radix ? digit : -1;
+  }
+
+  // The digits from first on, advancing first past them; -1 when there is none or the number
+  // overflows.
+  boost::intmax_t toi(const wchar_t*& first, const wchar_t* last, int radix) const {
+    if (first == last || value(*first, radix) < 0) return -1;
+    const boost::intmax_t limit = std::numeric_limits<boost::intmax_t>::max() / radix;
+    boost::intmax_t result = 0;
+    for (; first != last && value(*first, radix) >= 0; ++first) {
+      if (result > limit) return -1;
+      result = result * radix + value(*first, radix);
+    }
+    return result;
+  }
+};
+
+using placeholder_regex = boost::basic_regex<wchar_t, placeholder_traits>;
+
+// Every page applies the same few dozen patterns, so compiled patterns are kept by their text.
+// The bound only guards against a caller that passes ever new patterns.
+constexpr std::size_t kMaxCachedPatterns = 256;
+
+const placeholder_regex& compiled_pattern(const std::wstring& placeholder) {
+  static std::unordered_map<std::wstring, placeholder_regex> cache;
+  auto found = cache.find(placeholder);
+  if (found != cache.end()) return found->second;
+  if (cache.size() >= kMaxCachedPatterns) cache.clear();
+  placeholder_regex pattern(placeholder, boost::regex_constants::perl);
+  return cache.emplace(placeholder, std::move(pattern)).first->second;
+}
+
+// True when the format value can take text from around a match: only "$`", "$'" and the
+// PREMATCH and POSTMATCH forms do. Everything else a format gives (the match, which is the
+// placeholder itself, empty groups, escapes, case changes) is the same for every match.
+bool may_use_context(std::wstring_view value) {
+  for (size_t dollar = value.find(L'$'); dollar != std::wstring_view::npos;
+       dollar = value.find(L'$', dollar + 1)) {
+    if (dollar + 1 < value.size() && (value[dollar + 1] == L'`' || value[dollar + 1] == L'\'')) {
+      return true;
+    }
+  }
+  return value.find(L"PREMATCH") != std::wstring_view::npos ||
+         value.find(L"POSTMATCH") != std::wstring_view::npos;
+}
+
+// value read as a format for a match of placeholder, which is its own only match.
+std::wstring formatted_once(const std::wstring& placeholder, const std::wstring& value) {
+  const placeholder_regex& pattern = compiled_pattern(placeholder);
+  boost::match_results<std::wstring::const_iterator> match;
+  boost::regex_search(placeholder, match, pattern);
+  std::wstring formatted;
+  match.format(std::back_inserter(formatted), value, boost::regex_constants::format_default,
+               pattern);
+  return formatted;
+}
+
+std::wstring formatted_in_parts(const std::wstring& placeholder, const std::wstring& value);
+
+}  // namespace
+
+bool is_literal_placeholder(std::wstring_view placeholder) {
+  if (placeholder.empty()) return false;
+  for (const wchar_t c : placeholder) {
+    const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+                       (c >= L'0' && c <= L'9') || c == L'_' || c == L'<' || c == L'>' ||
+                       c == L'%' || c == L'!' || c == L'-';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+const std::wstring* literal_replacement(const std::wstring& placeholder, const std::wstring& value,
+                                        std::wstring& formatted) {
+  if (!is_literal_placeholder(placeholder)) return nullptr;
+  if (!holds_format_characters(value)) return &value;
+  if (may_use_context(value)) return nullptr;
+  formatted = formatted_in_parts(placeholder, value);
+  return &formatted;
+}
+
+namespace {
+
+// True when no format form can run on past the last character of part into what follows:
+// forms are made of "$", "\\", "+", "{", "^", "_", digits and letters.
+bool ends_form_free(std::wstring_view part) {
+  const wchar_t last = part.back();
+  const bool in_form = last == L'$' || last == L'\\' || last == L'+' || last == L'{' ||
+                       last == L'^' || last == L'_' || (last >= L'0' && last <= L'9') ||
+                       (last >= L'a' && last <= L'z') || (last >= L'A' && last <= L'Z');
+  return !in_form;
+}
+
+// True when part may change the letter case of what follows it ("\\l", "\\u", "\\L", "\\U").
+bool may_change_case(std::wstring_view part) {
+  for (const wchar_t* change : {L"\\l", L"\\u", L"\\L", L"\\U"}) {
+    if (part.find(change) != std::wstring_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::wstring> formatted_part(const std::wstring& placeholder,
+                                           const std::wstring& part) {
+  if (!holds_format_characters(part)) return part;
+  // A form ends within its part unless the part ends inside one, or holds "$+{", whose name
+  // runs to the next "}" wherever that is; and a case change may carry on into the next part.
+  if (part.find(L"$+{") != std::wstring::npos || may_change_case(part) || !ends_form_free(part) ||
+      may_use_context(part)) {
+    return std::nullopt;
+  }
+  return formatted_once(placeholder, part);
+}
+
+bool literal_parts(const std::wstring& placeholder, size_t count,
+                   const std::function<std::wstring(size_t)>& part,
+                   const std::function<void(const std::wstring&)>& take) {
+  if (!is_literal_placeholder(placeholder)) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const std::wstring p = part(i);
+    if (!holds_format_characters(p)) {
+      take(p);
+      continue;
+    }
+    const std::optional<std::wstring> formatted = formatted_part(placeholder, p);
+    if (!formatted) return false;
+    take(*formatted);
+  }
+  return true;
+}
+
+namespace {
+
+// formatted_once(placeholder, value), reading the value a part at a time where literal_parts
+// can: a long value, such as an entry body, holds "$" or a backslash in few of its parts. The
+// parts end after each ">" and LF, which no form holds at its end.
+std::wstring formatted_in_parts(const std::wstring& placeholder, const std::wstring& value) {
+  constexpr size_t kShort = 64;
+  if (value.size() <= kShort) return formatted_once(placeholder, value);
+  std::vector<std::wstring_view> parts;
+  const std::wstring_view whole(value);
+  size_t start = 0;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (whole[i] == L'>' || whole[i] == L'\n') {
+      parts.push_back(whole.substr(start, i + 1 - start));
+      start = i + 1;
+    }
+  }
+  if (start < whole.size()) parts.push_back(whole.substr(start));
+  std::wstring formatted;
+  const bool by_parts = literal_parts(
+      placeholder, parts.size(), [&parts](size_t i) { return std::wstring(parts[i]); },
+      [&formatted](const std::wstring& text) { formatted += text; });
+  return by_parts ? formatted : formatted_once(placeholder, value);
+}
+
+}  // namespace
+
+size_t find_placeholder(std::wstring_view text, std::wstring_view placeholder, size_t from) {
+  // Pages are full of "<", so the search looks for the rarer "%" of a placeholder first.
+  const size_t anchor = std::min(placeholder.find(L'%'), placeholder.size() - 1);
+  const wchar_t anchor_char = placeholder[anchor];
+  for (size_t hit = text.find(anchor_char, from + anchor); hit != std::wstring_view::npos;
+       hit = text.find(anchor_char, hit + 1)) {
+    const size_t start = hit - anchor;
+    if (text.compare(start, placeholder.size(), placeholder) == 0) return start;
+  }
+  return std::wstring_view::npos;
+}
+
+void replace_placeholder_by_pattern(std::wstring& text, const std::wstring& placeholder,
+                                    const std::wstring& value) {
+  text = boost::regex_replace(text, compiled_pattern(placeholder), value);
+}
+
+void replace_placeholder(std::wstring& text, const std::wstring& placeholder,
+                         const std::wstring& value) {
+  std::wstring formatted;
+  const std::wstring* replacement = literal_replacement(placeholder, value, formatted);
+  if (replacement == nullptr) {
+    replace_placeholder_by_pattern(text, placeholder, value);
+    return;
+  }
+  size_t match = find_placeholder(text, placeholder, 0);
+  if (match == std::wstring::npos) return;
+  std::wstring result;
+  result.reserve(text.size() + replacement->size());
+  size_t copied = 0;
+  while (match != std::wstring::npos) {
+    result.append(text, copied, match - copied);
+    result += *replacement;
+    copied = match + placeholder.size();
+    match = find_placeholder(text, placeholder, copied);
+  }
+  result.append(text, copied, std::wstring::npos);
+  text = std::move(result);
+}
+
+}  // namespace diarygen

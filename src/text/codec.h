@@ -1,0 +1,60 @@
+// Conversion between wide text and code page 932 (Shift_JIS with the Windows extensions), the
+// encoding of every text file, template, page and console line.
+#ifndef DIARYGEN_TEXT_CODEC_H_
+#define DIARYGEN_TEXT_CODEC_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace diarygen {
+
+// Decodes code page 932 bytes. A byte sequence that is not valid (or is cut off at the end)
+// becomes U+FFFD and decoding goes on with the next byte.
+std::wstring decode_cp932(std::string_view bytes);
+
+// Encodes wide text in code page 932. A character the code page cannot represent is written as
+// the numeric character reference "&#" + decimal code + ";", so no text is ever lost or cut.
+std::string encode_cp932(std::wstring_view text);
+
+// Text mode: bytes on disk to text in memory (decode, then every CR LF becomes LF) and back
+// (every LF becomes CR LF, then encode). No byte-order mark is written or skipped.
+std::wstring text_from_disk(std::string_view bytes);
+std::string text_to_disk(std::wstring_view text);
+
+// Appends text_to_disk(text) to out; true when reads_back(text) holds.
+bool append_text_to_disk(std::wstring_view text, std::string& out);
+
+// True when every ASCII character is written as its own byte and read back from it whatever
+// follows, as code page 932 has them (the converter's answers are checked once).
+bool ascii_as_its_bytes();
+
+// True when the text of bytes as read from disk (text_from_disk, up to its first NUL) equals
+// the concatenation of pieces. Decodes only as far as the first difference.
+bool disk_text_equals(std::string_view bytes, const std::vector<std::wstring_view>& pieces);
+
+// True when every character of text is written as bytes that decode to that character again,
+// whatever bytes come before (ending on a whole character) or after them: none is NUL or
+// written as a character reference. Read back, text_to_disk(text) then gives text, except that
+// a CR at its end joins an LF that follows it.
+bool reads_back(std::wstring_view text);
+
+// What bytes hold when each of their characters reads back and is written as the very bytes
+// it is read from, so that text_to_disk(text_from_disk(bytes)) is bytes again.
+struct round_trip_facts {
+  size_t chars = 0;         // how many characters the bytes decode to
+  bool has_format = false;  // whether one of them is "$" or a backslash
+};
+
+// The facts of bytes that hold no LF, when every character of them is as round_trip_facts says;
+// none otherwise (and for bytes that end within a character).
+std::optional<round_trip_facts> round_trip(std::string_view bytes);
+
+// Text mode line ends only, for the UTF-8 feed: every LF becomes CR LF.
+std::string crlf_line_ends(std::string_view bytes);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_TEXT_CODEC_H_

@@ -1,0 +1,90 @@
+#include "text/compact_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "text/utf8.h"
+
+namespace diarygen {
+namespace {
+
+TEST(CompactText, EveryCharacterComesBackAsItWas) {
+  std::wstring all;
+  for (std::uint32_t c = 0; c < 0x11000; ++c) all += static_cast<wchar_t>(c);
+  for (const std::uint32_t c :
+       {0x1FFFFFu, 0x200000u, 0x3FFFFFFu, 0x4000000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    all += static_cast<wchar_t>(c);
+  }
+  std::mt19937 random(5);
+  for (int i = 0; i < 10000; ++i) all += static_cast<wchar_t>(random());
+  const compact_text text(all);
+  EXPECT_EQ(text.str(), all);
+  EXPECT_EQ(text.size(), all.size());
+  // Runs of ASCII of every length between other characters.
+  const wchar_t kMix[] = {L'a',
+                          L'\n',
+                          L'\u00e9',
+                          L'\u65e5',
+                          static_cast<wchar_t>(0x1F600),
+                          static_cast<wchar_t>(0x80000000u)};
+  for (int round = 0; round < 2000; ++round) {
+    std::wstring mixed;
+    for (int n = random() % 40; n > 0; --n) {
+      const wchar_t c = kMix[random() % 6];
+      mixed.append(c == L'a' ? random() % 20 : 1, c);
+    }
+    ASSERT_EQ(compact_text(mixed).str(), mixed) << round;
+    // The same text appended in two parts.
+    const size_t cut = mixed.empty() ? 0 : random() % (mixed.size() + 1);
+    compact_text appended(std::wstring_view(mixed).substr(0, cut));
+    appended.append(std::wstring_view(mixed).substr(cut));
+    appended.shrink_to_fit();
+    ASSERT_EQ(appended, compact_text(mixed)) << round;
+    ASSERT_EQ(appended.size(), mixed.size()) << round;
+  }
+}
+
+// Its UTF-8 form is the one the UTF-8 coder gives for the wide text, for every code point and
+// around the forms that UTF-8 does not carry.
+TEST(CompactText, Utf8FormIsTheCodersForTheWideText) {
+  std::wstring all;
+  for (std::uint32_t c = 1; c < 0x11000; ++c) all += static_cast<wchar_t>(c);
+  const std::wstring cases[] = {L"",
+                                L"plain\nlines\n",
+                                L"日本語\n",
+                                all,
+                                std::wstring(L"a\0b\nc", 5),
+                                L"a\xD800z",
+                                L"\x10FFFF\x110000",
+                                L"\x1F600\n",
+                                L"\xD7FF\xE000"};
+  for (const std::wstring& text : cases) {
+    for (const bool crlf : {false, true}) {
+      std::string expected = "before";
+      const bool whole = append_utf8_text(text, crlf, expected);
+      std::string utf8 = "before";
+      EXPECT_EQ(compact_text(text).append_utf8(crlf, utf8), whole);
+      EXPECT_EQ(utf8, expected);
+    }
+  }
+}
+
+TEST(CompactText, ComparesAndStandsInForWideStrings) {
+  const std::wstring body = L"<p>\u6e2f\u753a a\u0000b</p>";
+  compact_text text = body;
+  EXPECT_EQ(text, body);
+  EXPECT_EQ(text, compact_text(body));
+  EXPECT_NE(text, compact_text(L"<p>"));
+  EXPECT_FALSE(text == L"<p>");
+  EXPECT_EQ(text.size(), body.size());
+  text = L"";
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(text, L"");
+  EXPECT_EQ(compact_text().str(), L"");
+}
+
+}  // namespace
+}  // namespace diarygen

@@ -1,0 +1,93 @@
+// A text kept as its bytes on disk (text_to_disk of it), for fragments that go into many pages or
+// are held for a whole run: pages take the bytes as they are, with no encoding, and placeholders
+// are looked for in them without decoding. Code page 932 needs at most two bytes a character.
+// A text with characters that do not read back (codec.h) keeps its wide form as well.
+#ifndef DIARYGEN_TEXT_DISK_TEXT_H_
+#define DIARYGEN_TEXT_DISK_TEXT_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/codec.h"
+#include "text/compact_text.h"
+
+namespace diarygen {
+
+class disk_text {
+ public:
+  disk_text() = default;
+  explicit disk_text(std::wstring_view text) { append(text); }
+
+  // Appends text, as if the whole were given at once.
+  void append(std::wstring_view text);
+  void append(const disk_text& other);
+  // Appends the text of bytes that round_trip (codec.h) gave facts for, taking the bytes as they
+  // are.
+  void append_round_trip(std::string_view bytes, const round_trip_facts& facts);
+  // Empties the text, keeping the room its bytes took.
+  void clear();
+  // How many bytes the text has room for.
+  size_t capacity() const { return bytes_.capacity(); }
+  // Gives back the room that appending left unused.
+  void shrink_to_fit() { bytes_.shrink_to_fit(); }
+
+  // The text as it was given.
+  std::wstring str() const;
+  // text_to_disk(str()).
+  std::string_view bytes() const { return bytes_; }
+  // Its length in wide characters.
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  // True when every character reads back: str() is then text_from_disk(bytes()).
+  bool reads_back() const { return wide_ == nullptr; }
+  bool has_nul() const { return has_nul_; }
+  // True when the text holds "$" or a backslash, which a placeholder value reads as a format.
+  bool has_format() const { return has_format_; }
+  // False when the text does not hold pattern, as its bytes tell when it reads back and pattern
+  // is findable in them; true when it may.
+  bool may_contain(std::wstring_view pattern) const;
+  // True when the bytes of a text that reads back tell where it holds pattern: pattern is ASCII
+  // without line ends and starts below "@" (no byte of a two-byte character is that low).
+  static bool findable_in_bytes(std::wstring_view pattern);
+  // Whether the last count characters (count at most size() and below pattern's length) are the
+  // first count of pattern, for a text that reads back and a pattern findable in its bytes.
+  bool ends_with_start_of(std::wstring_view pattern, size_t count) const;
+  // The last count bytes (all when there are fewer): a pattern findable in the bytes can start in
+  // the last count characters only where its first character is one of these bytes.
+  std::string_view tail_bytes(size_t count) const {
+    return std::string_view(bytes_).substr(bytes_.size() - std::min(count, bytes_.size()));
+  }
+  // For a text that reads back, decoding only part of the bytes: its first count characters
+  // (all when it has fewer), and its last characters, at least count of them or all.
+  std::wstring head(size_t count) const;
+  std::wstring tail(size_t count) const;
+
+  friend bool operator==(const disk_text& a, const disk_text& b) {
+    if (a.reads_back() && b.reads_back()) return a.size_ == b.size_ && a.bytes_ == b.bytes_;
+    return a.str() == b.str();
+  }
+  friend bool operator!=(const disk_text& a, const disk_text& b) { return !(a == b); }
+  friend bool operator==(const disk_text& a, const std::wstring& b) { return a.str() == b; }
+  friend bool operator==(const disk_text& a, const wchar_t* b) { return a.str() == b; }
+
+ private:
+  bool append_short_ascii(std::wstring_view text);
+  compact_text& own_wide();
+
+  std::string bytes_;
+  size_t size_ = 0;
+  // Only when some character does not read back; shared by copies until one of them appends.
+  std::shared_ptr<compact_text> wide_;
+  bool has_nul_ = false;
+  bool has_format_ = false;
+};
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_TEXT_DISK_TEXT_H_

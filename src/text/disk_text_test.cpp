@@ -1,0 +1,120 @@
+#include "text/disk_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text/codec.h"
+
+namespace diarygen {
+namespace {
+
+// Texts made of pieces, among them characters that do not read back (é, U+FFFD, a NUL), the
+// trail byte that is a backslash (ソ is 0x83 0x5C) and line ends of every kind.
+const std::vector<std::wstring> kPieces = {
+    L"<p>", L"a",  L"<%title>",     L"<%",     L"title>",
+    L"\n",  L"\r", L"\u65e5\u8a18", L"\u30bd", L"\uff71",
+    L"$",   L"\\", L"\u00e9",       L"\ufffd", std::wstring(1, L'\0'),
+    L"%",   L">"};
+
+std::vector<std::wstring> random_parts(std::mt19937& random) {
+  std::vector<std::wstring> parts;
+  for (size_t n = random() % 4; n > 0; --n) {
+    std::wstring part;
+    for (size_t k = random() % 50; k > 0; --k) part += kPieces[random() % kPieces.size()];
+    parts.push_back(part);
+  }
+  return parts;
+}
+
+TEST(DiskText, IsTheDiskFormOfWhatWasAppended) {
+  std::mt19937 random(3);
+  disk_text reused;  // cleared for each round: nothing of the round before may stay
+  for (int round = 0; round < 3000; ++round) {
+    const std::vector<std::wstring> parts = random_parts(random);
+    std::wstring whole;
+    disk_text text;
+    disk_text joined;
+    reused.clear();
+    for (const std::wstring& part : parts) {
+      whole += part;
+      text.append(part);
+      joined.append(disk_text(part));
+      reused.append(part);
+    }
+    for (const disk_text* t : {&text, &joined, &reused}) {
+      ASSERT_EQ(t->str(), whole) << round;
+      ASSERT_EQ(t->bytes(), text_to_disk(whole)) << round;
+      ASSERT_EQ(t->size(), whole.size()) << round;
+      ASSERT_EQ(t->reads_back(), reads_back(whole)) << round;
+      ASSERT_EQ(t->has_nul(), whole.find(L'\0') != std::wstring::npos) << round;
+      ASSERT_EQ(t->has_format(), whole.find_first_of(L"$\\") != std::wstring::npos) << round;
+    }
+    ASSERT_TRUE(text == joined) << round;
+  }
+}
+
+TEST(DiskText, TellsFromItsBytesWhereItMayHoldAPlaceholder) {
+  std::mt19937 random(5);
+  const std::wstring patterns[] = {L"<%title>", L"<%", L"%title>", L"title", L"<p>"};
+  for (int round = 0; round < 3000; ++round) {
+    std::wstring whole;
+    for (const std::wstring& part : random_parts(random)) whole += part;
+    const disk_text text(whole);
+    for (const std::wstring& pattern : patterns) {
+      const bool holds = whole.find(pattern) != std::wstring::npos;
+      // Exact for a pattern that starts below "@", when the text reads back; else it may only
+      // err towards "may".
+      const bool findable = disk_text::findable_in_bytes(pattern);
+      ASSERT_EQ(findable, pattern[0] < L'@');
+      if (text.reads_back() && findable) {
+        ASSERT_EQ(text.may_contain(pattern), holds) << round;
+        for (size_t count = 1; count < pattern.size() && count <= whole.size(); ++count) {
+          const bool starts = whole.compare(whole.size() - count, count, pattern, 0, count) == 0;
+          ASSERT_EQ(text.ends_with_start_of(pattern, count), starts) << round << " " << count;
+        }
+      } else if (holds) {
+        ASSERT_TRUE(text.may_contain(pattern)) << round;
+      }
+    }
+  }
+  // The bytes of ソ end in that of a backslash, and 日 (0x93 0xFA) is no "%" and no ">".
+  EXPECT_FALSE(disk_text(L"\u30bd<%title\u65e5").may_contain(L"<%title>"));
+  EXPECT_TRUE(disk_text(L"\u30bd<%title>").may_contain(L"<%title>"));
+}
+
+TEST(DiskText, DecodesItsEndsOnTheirOwn) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::wstring whole;
+    for (const std::wstring& part : random_parts(random)) whole += part;
+    const disk_text text(whole);
+    if (!text.reads_back()) continue;
+    for (const size_t count : {0, 1, 5, 32, 200}) {
+      ASSERT_EQ(text.head(count), whole.substr(0, count)) << round;
+      const std::wstring tail = text.tail(count);
+      ASSERT_GE(tail.size(), std::min(count, whole.size())) << round;
+      ASSERT_LE(tail.size(), whole.size()) << round;
+      ASSERT_EQ(tail, whole.substr(whole.size() - tail.size())) << round;
+    }
+  }
+}
+
+TEST(DiskText, TakesBytesThatRoundTripAsTheyAre) {
+  const std::string line = "\x93\xfa\x8b\x4c \x83\x5c $5 \\ \xb1\r";  // 日記 ソ $5 \ ｱ CR
+  const std::optional<round_trip_facts> facts = round_trip(line);
+  ASSERT_TRUE(facts);
+  disk_text text(L"<p>");
+  text.append_round_trip(line, *facts);
+  text.append(L"</p>");
+  EXPECT_EQ(text.bytes(), "<p>" + line + "</p>");
+  EXPECT_EQ(text.str(), L"<p>\u65e5\u8a18 \u30bd $5 \\ \uff71\r</p>");
+  EXPECT_EQ(text.size(), text.str().size());
+  EXPECT_TRUE(text.has_format());
+  EXPECT_TRUE(text.reads_back());
+}
+
+}  // namespace
+}  // namespace diarygen

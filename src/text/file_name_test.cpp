@@ -1,0 +1,76 @@
+#include "text/file_name.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text/utf8.h"
+
+namespace diarygen {
+namespace {
+
+TEST(FileName, Utf8RoundTrip) {
+  const std::wstring name = L"2008/\u65e5\u8a18 a'b\"c$.txt";
+  EXPECT_EQ(to_file_name(name), "2008/\xe6\x97\xa5\xe8\xa8\x98 a'b\"c$.txt");
+  EXPECT_EQ(from_file_name(to_file_name(name)), name);
+}
+
+TEST(FileName, BytesThatAreNotUtf8SurviveTheRoundTrip) {
+  const std::string cases[] = {"\xff",         "a\x82\xa0.txt",
+                               "\xe6\x97",     "\xc0\xaf",
+                               "\xed\xa0\x80", "abcdefghij\x82\xa0klmnopqrstuvwxyz.txt"};
+  for (const std::string& bytes : cases) {
+    const std::wstring name = from_file_name(bytes);
+    EXPECT_EQ(to_file_name(name), bytes);
+    EXPECT_EQ(name.find_first_of(L"/"), std::wstring::npos);
+  }
+}
+
+TEST(Utf8, EncodesUpToTheFirstNul) {
+  EXPECT_EQ(to_utf8(L"a\u00e9\u65e5\U0001F600"), "a\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80");
+  EXPECT_EQ(to_utf8(std::wstring(L"ab\0cd", 5)), "ab");
+  EXPECT_EQ(to_utf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xef\xbf\xbd");
+  EXPECT_EQ(to_utf8(L""), "");
+}
+
+// Texts converted at once give what converting each character on its own gives.
+TEST(Utf8, TextsAreTheirCharactersOneByOne) {
+  const std::vector<wchar_t> characters = {L'a',
+                                           L'<',
+                                           L'\n',
+                                           L'\r',
+                                           L'\0',
+                                           L'\u00e9',
+                                           L'\u65e5',
+                                           static_cast<wchar_t>(0xD800),
+                                           L'\U0001F600',
+                                           static_cast<wchar_t>(0x110000),
+                                           static_cast<wchar_t>(-1)};
+  std::mt19937 random(12);
+  for (int round = 0; round < 5000; ++round) {
+    std::wstring text;
+    for (size_t n = random() % 40; n > 0; --n) {
+      text += random() % 5 != 0 ? L'x' : characters[random() % characters.size()];
+    }
+    for (const bool crlf : {false, true}) {
+      std::string expected = "prefix";
+      bool whole = true;
+      for (const wchar_t c : text) {
+        if (c == L'\0') {
+          whole = false;
+          break;
+        }
+        if (crlf && c == L'\n') expected += '\r';
+        if (!append_utf8(static_cast<char32_t>(c), expected)) append_utf8(0xFFFD, expected);
+      }
+      std::string actual = "prefix";
+      ASSERT_EQ(append_utf8_text(text, crlf, actual), whole) << round;
+      ASSERT_EQ(actual, expected) << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace diarygen

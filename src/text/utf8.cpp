@@ -1,0 +1,83 @@
+#include "text/utf8.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "text/byte_words.h"
+
+namespace diarygen {
+
+namespace {
+
+// Writes the UTF-8 form of code at out, which has room for four bytes, and gives the end;
+// nullptr when the code point cannot be encoded.
+char* put_utf8(char32_t code, char* out) {
+  if (code < 0x80) {
+    *out++ = static_cast<char>(code);
+  } else if (code < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (code >> 6));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    if (code >= 0xD800 && code <= 0xDFFF) return nullptr;
+    *out++ = static_cast<char>(0xE0 | (code >> 12));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code <= 0x10FFFF) {
+    *out++ = static_cast<char>(0xF0 | (code >> 18));
+    *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    return nullptr;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool append_utf8(char32_t code, std::string& out) {
+  char bytes[4];
+  const char* end = put_utf8(code, bytes);
+  if (end == nullptr) return false;
+  out.append(bytes, static_cast<size_t>(end - bytes));
+  return true;
+}
+
+bool append_utf8_text(std::wstring_view text, bool crlf, std::string& out) {
+  // No character takes more than four bytes, an LF written as CR LF two.
+  const size_t used = out.size();
+  out.resize(used + 4 * text.size());
+  char* o = out.data() + used;
+  bool whole = true;
+  constexpr size_t kBlock = 8;
+  size_t i = 0;
+  while (i < text.size()) {
+    // A block of ASCII other than NUL and LF is its own bytes.
+    std::uint64_t block;
+    if (i + kBlock <= text.size() && ascii_wide_bytes(text.data() + i, block) &&
+        !has_byte(block, 0) && !has_byte(block, '\n')) {
+      std::memcpy(o, &block, kBlock);
+      o += kBlock;
+      i += kBlock;
+      continue;
+    }
+    const wchar_t c = text[i++];
+    if (c == L'\0') {
+      whole = false;
+      break;
+    }
+    if (crlf && c == L'\n') *o++ = '\r';
+    char* end = put_utf8(static_cast<char32_t>(c), o);
+    o = end != nullptr ? end : put_utf8(0xFFFD, o);
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+  return whole;
+}
+
+std::string to_utf8(const std::wstring& text) {
+  std::string out;
+  append_utf8_text(text, false, out);
+  return out;
+}
+
+}  // namespace diarygen

@@ -1,0 +1,23 @@
+// UTF-8 encoding of wide text, for the feed and for file names.
+#ifndef DIARYGEN_TEXT_UTF8_H_
+#define DIARYGEN_TEXT_UTF8_H_
+
+#include <string>
+#include <string_view>
+
+namespace diarygen {
+
+// The UTF-8 bytes of text up to its first NUL, without a byte-order mark. A code point that
+// UTF-8 cannot carry (a lone surrogate, or one beyond U+10FFFF) becomes U+FFFD.
+std::string to_utf8(const std::wstring& text);
+
+// Appends to_utf8(text) to out, with every LF written as CR LF when crlf; false when text holds
+// a NUL (nothing from it on is appended).
+bool append_utf8_text(std::wstring_view text, bool crlf, std::string& out);
+
+// Appends the UTF-8 form of one code point; false when it cannot be encoded.
+bool append_utf8(char32_t code, std::string& out);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_TEXT_UTF8_H_
