@@ -14,7 +14,7 @@
 namespace diarygen::fuzzing {
 namespace {
 
-using node = basic_xml<wchar_t>;
+using node = basic_xml;
 
 bool same_tree(const node& a, const node& b) {
   if (a.name != b.name || a.text != b.text || a.attributes.size() != b.attributes.size() ||
@@ -37,14 +37,14 @@ bool same_tree(const node& a, const node& b) {
 void check_round_trip(const std::wstring& text) {
   node tree;
   try {
-    if (!parser<wchar_t>().parse(text, tree)) return;
+    if (!parser().parse(text, tree)) return;
   } catch (const std::out_of_range&) {
     return;
   }
   // An error while reading the written form escapes and is reported as a crash.
   const std::wstring once = tree.serialize();
   node again;
-  FUZZ_REQUIRE(parser<wchar_t>().parse(once, again));
+  FUZZ_REQUIRE(parser().parse(once, again));
   FUZZ_REQUIRE(same_tree(tree, again));
   FUZZ_REQUIRE(again.serialize() == once);
 }
@@ -58,7 +58,7 @@ void check_written_text(const std::wstring& text) {
   config.add_child(category);
   const std::wstring once = config.serialize();
   node read;
-  FUZZ_REQUIRE(parser<wchar_t>().parse(once, read));
+  FUZZ_REQUIRE(parser().parse(once, read));
   FUZZ_REQUIRE(read.children.size() == 1 && read.children[0].children.size() == 1);
   FUZZ_REQUIRE(read.serialize() == once);
 }

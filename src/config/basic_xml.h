@@ -10,31 +10,28 @@
 
 namespace diarygen {
 
-template <class CharT>
 struct basic_xml_attribute {
-  std::basic_string<CharT> name;
-  std::basic_string<CharT> value;
+  std::wstring name;
+  std::wstring value;
 };
 
-template <class CharT>
 class basic_xml {
  public:
-  using string = std::basic_string<CharT>;
-  using attribute = basic_xml_attribute<CharT>;
+  using attribute = basic_xml_attribute;
 
   basic_xml() = default;
-  explicit basic_xml(string element_name) : name(std::move(element_name)) {}
+  explicit basic_xml(std::wstring element_name) : name(std::move(element_name)) {}
 
-  string name;
-  string text;
+  std::wstring name;
+  std::wstring text;
   std::vector<basic_xml> children;
   std::vector<attribute> attributes;
 
   // The first direct child called child_name; throws std::invalid_argument otherwise.
-  basic_xml& child(const string& child_name) {
+  basic_xml& child(const std::wstring& child_name) {
     return const_cast<basic_xml&>(std::as_const(*this).child(child_name));
   }
-  const basic_xml& child(const string& child_name) const {
+  const basic_xml& child(const std::wstring& child_name) const {
     for (const basic_xml& c : children) {
       if (c.name == child_name) return c;
     }
@@ -42,7 +39,7 @@ class basic_xml {
   }
 
   // An element holds a text or children, never both.
-  void set_text(string value) {
+  void set_text(std::wstring value) {
     children.clear();
     text = std::move(value);
   }
@@ -53,42 +50,42 @@ class basic_xml {
 
   // The markup of this element and its subtree: one TAB per level of depth, children on lines
   // of their own, no line end after the closing tag.
-  string serialize() const {
-    string out;
+  std::wstring serialize() const {
+    std::wstring out;
     write(out, 0);
     return out;
   }
 
  private:
-  static constexpr CharT kBackslash = CharT('\\');
+  static constexpr wchar_t kBackslash = L'\\';
 
-  void write(string& out, size_t depth) const {
-    out.append(depth, CharT('\t'));
-    out += CharT('<');
+  void write(std::wstring& out, size_t depth) const {
+    out.append(depth, L'\t');
+    out += L'<';
     out += name;
     for (const attribute& a : attributes) {
-      out += CharT(' ');
+      out += L' ';
       out += a.name;
-      out += CharT('=');
-      out += CharT('"');
+      out += L'=';
+      out += L'"';
       out += a.value;
-      out += CharT('"');
+      out += L'"';
     }
-    out += CharT('>');
+    out += L'>';
     if (!children.empty()) {
-      out += CharT('\n');
+      out += L'\n';
       for (const basic_xml& c : children) {
         c.write(out, depth + 1);
-        out += CharT('\n');
+        out += L'\n';
       }
-      out.append(depth, CharT('\t'));
+      out.append(depth, L'\t');
     } else {
       write_text(out);
     }
-    out += CharT('<');
-    out += CharT('/');
+    out += L'<';
+    out += L'/';
     out += name;
-    out += CharT('>');
+    out += L'>';
   }
 
   // A text in the form the parser reads (every backslash starts an escape pair, brackets stand
@@ -97,13 +94,13 @@ class basic_xml {
   // such a backslash pair with the backslash of a pair after it and leave that pair's bracket
   // bare. The written text then holds no bracket, and a lone backslash at its end, which would
   // escape the "<" of the closing tag, is doubled.
-  void write_text(string& out) const {
+  void write_text(std::wstring& out) const {
     if (is_readable_text(text)) {
       out += text;
       return;
     }
     const size_t start = out.size();
-    for (const CharT c : text) out += (c == CharT('<') || c == CharT('>')) ? kBackslash : c;
+    for (const wchar_t c : text) out += (c == L'<' || c == L'>') ? kBackslash : c;
     size_t trailing = 0;
     while (out.size() - trailing > start && out[out.size() - 1 - trailing] == kBackslash) {
       ++trailing;
@@ -111,11 +108,11 @@ class basic_xml {
     if (trailing % 2 == 1) out += kBackslash;
   }
 
-  static bool is_readable_text(const string& t) {
+  static bool is_readable_text(const std::wstring& t) {
     for (size_t i = 0; i < t.size(); ++i) {
       if (t[i] == kBackslash) {
         if (++i == t.size()) return false;
-      } else if (t[i] == CharT('<') || t[i] == CharT('>')) {
+      } else if (t[i] == L'<' || t[i] == L'>') {
         return false;
       }
     }

@@ -7,7 +7,7 @@
 namespace diarygen {
 namespace {
 
-using xml = basic_xml<wchar_t>;
+using xml = basic_xml;
 
 xml element(const std::wstring& name, const std::wstring& text) {
   xml n(name);
@@ -76,7 +76,7 @@ TEST(BasicXml, TextSerialization) {
     const std::wstring written = element(L"t", c.text).serialize();
     EXPECT_EQ(written, std::wstring(L"<t>") + c.written + L"</t>") << c.text;
     xml read;
-    EXPECT_TRUE(parser<wchar_t>().parse(written, read)) << c.text;
+    EXPECT_TRUE(parser().parse(written, read)) << c.text;
     EXPECT_EQ(read.serialize(), written) << c.text;
   }
 }

@@ -27,11 +27,9 @@
 
 namespace diarygen {
 
-template <class CharT>
 class parser {
  public:
-  using string = std::basic_string<CharT>;
-  using node = basic_xml<CharT>;
+  using node = basic_xml;
 
   // Deeper nesting is treated as not well formed: it keeps the tree, and the file written back
   // from it, within reasonable bounds.
@@ -40,7 +38,7 @@ class parser {
   // Fills tree from text and returns true when the whole text matches the grammar; returns false
   // and leaves tree untouched otherwise. Throws std::out_of_range "parser<CharT> unmatch tag"
   // when the text matches but a closing tag names another element than its opening tag.
-  bool parse(const string& text, node& tree) {
+  bool parse(const std::wstring& text, node& tree) {
     text_ = &text;
     pos_ = 0;
     mismatch_ = false;
@@ -52,15 +50,14 @@ class parser {
   }
 
  private:
-  static constexpr CharT kBackslash = CharT('\\');
-  static constexpr CharT kQuote = CharT('"');
+  static constexpr wchar_t kBackslash = L'\\';
+  static constexpr wchar_t kQuote = L'"';
 
   bool at_end(size_t at) const { return at >= text_->size(); }
-  CharT at(size_t i) const { return (*text_)[i]; }
+  wchar_t at(size_t i) const { return (*text_)[i]; }
 
-  static bool is_name_char(CharT c) {
-    return !is_white_space(c) && c != CharT('=') && c != CharT('/') && c != CharT('<') &&
-           c != CharT('>') && c != kQuote;
+  static bool is_name_char(wchar_t c) {
+    return !is_white_space(c) && c != L'=' && c != L'/' && c != L'<' && c != L'>' && c != kQuote;
   }
 
   size_t skip_white_space(size_t i) const {
@@ -75,13 +72,13 @@ class parser {
   }
 
   bool element_starts_at(size_t i) const {
-    return !at_end(i + 1) && at(i) == CharT('<') && is_name_char(at(i + 1));
+    return !at_end(i + 1) && at(i) == L'<' && is_name_char(at(i + 1));
   }
 
   // Parses an attribute at i; on success appends it and returns the position after it.
   bool parse_attribute(size_t i, node& n, size_t& end) const {
     const size_t name_stop = name_end(i);
-    if (name_stop == i || at_end(name_stop + 1) || at(name_stop) != CharT('=') ||
+    if (name_stop == i || at_end(name_stop + 1) || at(name_stop) != L'=' ||
         at(name_stop + 1) != kQuote) {
       return false;
     }
@@ -105,17 +102,17 @@ class parser {
     size_t i = name_stop;
     size_t end;
     while (!at_end(i) && is_white_space(at(i)) && parse_attribute(i + 1, n, end)) i = end;
-    if (at_end(i) || at(i) != CharT('>')) return false;
+    if (at_end(i) || at(i) != L'>') return false;
     pos_ = i + 1;
     return true;
   }
 
   // "</" name ">" at pos_, compared with the element's name; then the element's trailing ws.
   bool parse_close_tag(const node& n) {
-    if (at_end(pos_ + 1) || at(pos_) != CharT('<') || at(pos_ + 1) != CharT('/')) return false;
+    if (at_end(pos_ + 1) || at(pos_) != L'<' || at(pos_ + 1) != L'/') return false;
     const size_t name_start = pos_ + 2;
     const size_t name_stop = name_end(name_start);
-    if (name_stop == name_start || at_end(name_stop) || at(name_stop) != CharT('>')) return false;
+    if (name_stop == name_start || at_end(name_stop) || at(name_stop) != L'>') return false;
     if (text_->compare(name_start, name_stop - name_start, n.name) != 0) mismatch_ = true;
     pos_ = skip_white_space(name_stop + 1);
     return true;
@@ -125,10 +122,10 @@ class parser {
   void parse_text(node& n) {
     size_t i = pos_;
     while (!at_end(i)) {
-      const CharT c = at(i);
+      const wchar_t c = at(i);
       if (c == kBackslash && !at_end(i + 1)) {
         i += 2;
-      } else if (c == CharT('<') || c == CharT('>') || c == kBackslash) {
+      } else if (c == L'<' || c == L'>' || c == kBackslash) {
         break;
       } else {
         ++i;
@@ -140,7 +137,7 @@ class parser {
 
   bool parse_document(node& root) {
     pos_ = skip_white_space(0);
-    if (at_end(pos_) || at(pos_) != CharT('<')) return false;
+    if (at_end(pos_) || at(pos_) != L'<') return false;
     std::vector<node> open;  // the elements whose closing tag is still to come
     open.emplace_back();
     if (!parse_open_tag(open.back())) return false;
@@ -172,7 +169,7 @@ class parser {
     }
   }
 
-  const string* text_ = nullptr;
+  const std::wstring* text_ = nullptr;
   size_t pos_ = 0;
   bool mismatch_ = false;
 };

@@ -5,16 +5,16 @@
 namespace diarygen {
 namespace {
 
-using xml = basic_xml<wchar_t>;
+using xml = basic_xml;
 
 bool parses(const std::wstring& text) {
   xml tree;
-  return parser<wchar_t>().parse(text, tree);
+  return parser().parse(text, tree);
 }
 
 xml parsed(const std::wstring& text) {
   xml tree;
-  EXPECT_TRUE(parser<wchar_t>().parse(text, tree)) << text;
+  EXPECT_TRUE(parser().parse(text, tree)) << text;
   return tree;
 }
 
@@ -82,7 +82,7 @@ TEST(Parser, BuildsTheTreeWithRawTexts) {
 
 TEST(Parser, FailureLeavesTheTreeUntouched) {
   xml tree(L"before");
-  EXPECT_FALSE(parser<wchar_t>().parse(L"<c>mixed<a></a></c>", tree));
+  EXPECT_FALSE(parser().parse(L"<c>mixed<a></a></c>", tree));
   EXPECT_EQ(tree.name, L"before");
 }
 
@@ -90,7 +90,7 @@ TEST(Parser, MismatchedClosingTagThrows) {
   for (const wchar_t* text : {L"<c></C>", L"<c><a>1</b></c>", L"<c><a>1</a></d>"}) {
     xml tree;
     try {
-      parser<wchar_t>().parse(text, tree);
+      parser().parse(text, tree);
       ADD_FAILURE() << text;
     } catch (const std::out_of_range& e) {
       EXPECT_STREQ(e.what(), "parser<CharT> unmatch tag");
@@ -117,8 +117,8 @@ TEST(Parser, DeepNestingIsBoundedNotACrash) {
     for (size_t i = 0; i < depth; ++i) text += L"</a>";
     return text;
   };
-  EXPECT_TRUE(parses(nested(parser<wchar_t>::kMaxDepth)));
-  EXPECT_FALSE(parses(nested(parser<wchar_t>::kMaxDepth + 1)));
+  EXPECT_TRUE(parses(nested(parser::kMaxDepth)));
+  EXPECT_FALSE(parses(nested(parser::kMaxDepth + 1)));
   EXPECT_FALSE(parses(nested(100000)));
 }
 

@@ -14,7 +14,7 @@ inline const std::wstring kConfigFileName = L"config.txt";
 
 // The text of the first child of config named key; throws std::invalid_argument
 // "basic_xml<CharT> search string not found" when there is none.
-inline const std::wstring& setting(const basic_xml<wchar_t>& config, const std::wstring& key) {
+inline const std::wstring& setting(const basic_xml& config, const std::wstring& key) {
   return config.child(key).text;
 }
 

@@ -26,11 +26,11 @@ namespace diarygen {
 namespace {
 
 void build_site() {
-  basic_xml<wchar_t> config;
+  basic_xml config;
   std::wstring config_text;
   read_text_file(kConfigFileName, config_text, true);
   // A text that does not parse leaves the tree empty, and the first setting lookup reports it.
-  parser<wchar_t>().parse(config_text, config);
+  parser().parse(config_text, config);
 
   const std::wstring in_text = setting(config, L"in");
   const std::wstring out_text = setting(config, L"out");

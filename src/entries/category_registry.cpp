@@ -43,8 +43,8 @@ std::u16string utf16_units(const std::wstring& name) {
 
 }  // namespace
 
-void load_categories(const basic_xml<wchar_t>& config) {
-  for (const basic_xml<wchar_t>& item : config.child(L"category").children) {
+void load_categories(const basic_xml& config) {
+  for (const basic_xml& item : config.child(L"category").children) {
     add_to_category(item.text, 0);
   }
 }
@@ -91,10 +91,10 @@ std::vector<category_info> categories_by_name() {
   return categories;
 }
 
-void save_categories(basic_xml<wchar_t>& config, const std::wstring& file_name) {
-  basic_xml<wchar_t> category(L"category");
+void save_categories(basic_xml& config, const std::wstring& file_name) {
+  basic_xml category(L"category");
   for (const category_info& info : categories_by_number()) {
-    basic_xml<wchar_t> item(L"item");
+    basic_xml item(L"item");
     item.set_text(info.name);
     category.add_child(std::move(item));
   }

@@ -21,7 +21,7 @@ struct category_info {
 };
 
 // Registers the texts of the children of config's "category" element, in document order.
-void load_categories(const basic_xml<wchar_t>& config);
+void load_categories(const basic_xml& config);
 
 // Registers name with the next free number if it is new, then adds amount to its count.
 void add_to_category(const std::wstring& name, int amount);
@@ -41,7 +41,7 @@ std::vector<category_info> categories_by_name();
 
 // Replaces config's "category" element by one "item" per category in number order and writes
 // the tree to file_name.
-void save_categories(basic_xml<wchar_t>& config, const std::wstring& file_name);
+void save_categories(basic_xml& config, const std::wstring& file_name);
 
 // Forgets every category (for tests).
 void clear_categories();

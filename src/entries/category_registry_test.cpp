@@ -23,17 +23,17 @@ class CategoryRegistry : public ::testing::Test {
   void TearDown() override { clear_categories(); }
 };
 
-basic_xml<wchar_t> element(const std::wstring& name, const std::wstring& text) {
-  basic_xml<wchar_t> node(name);
+basic_xml element(const std::wstring& name, const std::wstring& text) {
+  basic_xml node(name);
   node.set_text(text);
   return node;
 }
 
 // A configuration root with an in setting and a category element holding items.
-basic_xml<wchar_t> config_with(const std::vector<std::wstring>& items) {
-  basic_xml<wchar_t> category(L"category");
+basic_xml config_with(const std::vector<std::wstring>& items) {
+  basic_xml category(L"category");
   for (const std::wstring& item : items) category.add_child(element(L"item", item));
-  basic_xml<wchar_t> config(L"config");
+  basic_xml config(L"config");
   config.add_child(element(L"in", L"src"));
   config.add_child(category);
   config.add_child(element(L"out", L"site"));
@@ -54,7 +54,7 @@ std::vector<std::wstring> names_of(const std::vector<category_info>& categories)
 }
 
 TEST_F(CategoryRegistry, NumbersLoadedNamesInDocumentOrderThenNewOnes) {
-  basic_xml<wchar_t> config = config_with({L"food", L"travel", L"food"});
+  basic_xml config = config_with({L"food", L"travel", L"food"});
   config.child(L"category").add_child(element(L"other", L"misc"));
   load_categories(config);
   // Counted oldest first, as the run does.
@@ -90,7 +90,7 @@ TEST_F(CategoryRegistry, UnknownNameIsOutOfRange) {
 }
 
 TEST_F(CategoryRegistry, MissingCategoryElementFailsTheLookup) {
-  basic_xml<wchar_t> config(L"config");
+  basic_xml config(L"config");
   config.add_child(element(L"in", L"src"));
   EXPECT_THROW(load_categories(config), std::invalid_argument);
 }
@@ -108,7 +108,7 @@ TEST_F(CategoryRegistry, ByNameOrdersCodeUnitsAsUnsignedPrefixFirst) {
 TEST_F(CategoryRegistry, SaveReplacesCategoryElementInPlaceAndSkipsWhenUnchanged) {
   temp_dir dir;
   const std::wstring file = dir.wfile("config.txt");
-  basic_xml<wchar_t> config = config_with({L"travel", L"travel"});
+  basic_xml config = config_with({L"travel", L"travel"});
   config.child(L"category").attributes.push_back({L"kind", L"list"});
   load_categories(config);
   count_entry_categories(entry_in({L"food", L"a<b>"}));
@@ -140,7 +140,7 @@ TEST_F(CategoryRegistry, SaveReplacesCategoryElementInPlaceAndSkipsWhenUnchanged
 TEST_F(CategoryRegistry, SavedListNumbersTheSameInTheNextRun) {
   temp_dir dir;
   write_bytes(dir.file("config.txt"), "old");
-  basic_xml<wchar_t> config = config_with({});
+  basic_xml config = config_with({});
   load_categories(config);
   count_entry_categories(entry_in({L"travel"}));
   count_entry_categories(entry_in({L"food"}));

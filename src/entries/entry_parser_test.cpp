@@ -385,7 +385,8 @@ TEST(StripTags, RemovesFromFirstOpenerToLastBracketAsTheGreedyPatternsDo) {
   for (const strip_case& c : cases) {
     EXPECT_EQ(strip_tags(c.line), c.stripped) << ::testing::PrintToString(std::wstring(c.line));
     // The same two removals by the regular-expression library.
-    std::wstring by_pattern = boost::regex_replace(c.line, boost::wregex(L"</.*>"), L"");
+    std::wstring by_pattern =
+        boost::regex_replace(std::wstring(c.line), boost::wregex(L"</.*>"), L"");
     by_pattern = boost::regex_replace(by_pattern, boost::wregex(L"<.*>"), L"");
     EXPECT_EQ(strip_tags(c.line), by_pattern) << ::testing::PrintToString(std::wstring(c.line));
   }

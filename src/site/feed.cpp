@@ -159,8 +159,7 @@ void write_utf8_file(const std::wstring& text, const std::wstring& file_name) {
                          L"fail to open output file (utf8), ");
 }
 
-void write_rss(const std::wstring& out, const entry_list& entries,
-               const basic_xml<wchar_t>& config) {
+void write_rss(const std::wstring& out, const entry_list& entries, const basic_xml& config) {
   std::wstring template_text;
   read_text_file(L"rss.rdf", template_text, true);
   // The item lists are long; they are put in place as pieces rather than copied into the text.

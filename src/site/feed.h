@@ -24,8 +24,7 @@ void write_utf8_file(const std::wstring& text, const std::wstring& file_name);
 // Fills "<%rss>", "<%home_addr>", "<%site_name>", "<%rdf_li>" and "<%rdf_item>" of "rss.rdf", in
 // that order, with the item references and item elements of all entries in list order, and
 // writes the feed to out + "/" + the rss setting.
-void write_rss(const std::wstring& out, const entry_list& entries,
-               const basic_xml<wchar_t>& config);
+void write_rss(const std::wstring& out, const entry_list& entries, const basic_xml& config);
 
 }  // namespace diarygen
 

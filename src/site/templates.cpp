@@ -35,7 +35,7 @@ std::uint32_t newli_count(const std::wstring& text) {
   return count;
 }
 
-templates prepare_templates(const basic_xml<wchar_t>& config, const entry_list& entries) {
+templates prepare_templates(const basic_xml& config, const entry_list& entries) {
   templates t;
   read_text_file(L"entry.html", t.entry, true);
   read_text_file(L"archive.html", t.archive, true);

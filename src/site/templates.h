@@ -26,7 +26,7 @@ std::uint32_t newli_count(const std::wstring& text);
 // "<%category_li>", "<%month_li>" and "<%new_li>", in that order, in the entry and archive
 // templates. The category registry must be complete. Throws std::invalid_argument when the
 // rss, author or newli_size setting is missing.
-templates prepare_templates(const basic_xml<wchar_t>& config, const entry_list& entries);
+templates prepare_templates(const basic_xml& config, const entry_list& entries);
 
 }  // namespace diarygen
 

@@ -18,10 +18,10 @@ using testing::make_entry;
 using testing::site_test;
 using testing::write_bytes;
 
-basic_xml<wchar_t> config_of(const std::vector<std::pair<std::wstring, std::wstring>>& settings) {
-  basic_xml<wchar_t> config(L"config");
+basic_xml config_of(const std::vector<std::pair<std::wstring, std::wstring>>& settings) {
+  basic_xml config(L"config");
   for (const auto& [key, value] : settings) {
-    basic_xml<wchar_t> child(key);
+    basic_xml child(key);
     child.set_text(value);
     config.add_child(std::move(child));
   }
