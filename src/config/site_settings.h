@@ -1,5 +1,4 @@
-// The two settings the whole program shares, home_addr and site_name: empty until the driver
-// assigns them from config.txt, read by the page and feed builders.
+// The settings of config.txt that pages and the feed show, as the run read them.
 #ifndef DIARYGEN_CONFIG_SITE_SETTINGS_H_
 #define DIARYGEN_CONFIG_SITE_SETTINGS_H_
 
@@ -7,8 +6,10 @@
 
 namespace diarygen {
 
-std::wstring& home_addr();
-std::wstring& site_name();
+struct site_settings {
+  std::wstring home_addr;  // the start of every address
+  std::wstring site_name;  // the index page's title
+};
 
 }  // namespace diarygen
 

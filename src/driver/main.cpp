@@ -1,3 +1,6 @@
 #include "driver/run.h"
 
-int main() { return diarygen::run(); }
+int main() {
+  diarygen::console out;
+  return diarygen::run(out);
+}

@@ -1,7 +1,6 @@
 #include "entries/category_registry.h"
 
 #include <algorithm>
-#include <boost/unordered_map.hpp>
 #include <cstddef>
 
 #include "host/text_file.h"
@@ -11,18 +10,6 @@ namespace diarygen {
 const wchar_t* const kUncategorized = L"\u672a\u5206\u985e";
 
 namespace {
-
-struct category_counters {
-  int number = 0;
-  int entry_count = 0;
-};
-
-using category_map = boost::unordered_map<std::wstring, category_counters>;
-
-category_map& registry() {
-  static category_map categories;
-  return categories;
-}
 
 // A name as UTF-16 code units, the order the category views sort by: a character beyond
 // U+FFFF counts as its surrogate pair, so it sorts before U+E000 to U+FFFF.
@@ -43,43 +30,41 @@ std::u16string utf16_units(const std::wstring& name) {
 
 }  // namespace
 
-void load_categories(const basic_xml& config) {
-  for (const basic_xml& item : config.child(L"category").children) {
-    add_to_category(item.text, 0);
-  }
+void category_registry::load(const basic_xml& config) {
+  for (const basic_xml& item : config.child(L"category").children) add(item.text, 0);
 }
 
-void add_to_category(const std::wstring& name, int amount) {
-  category_map& categories = registry();
-  const int next_number = static_cast<int>(categories.size());
-  category_counters& counters =
-      categories.emplace(name, category_counters{next_number, 0}).first->second;
-  counters.entry_count += amount;
+void category_registry::add(const std::wstring& name, int amount) {
+  const int next_number = static_cast<int>(categories_.size());
+  counters& found = categories_.emplace(name, counters{next_number, 0}).first->second;
+  found.entry_count += amount;
 }
 
-void count_entry_categories(const entry& e) {
+void category_registry::count_entry(const entry& e) {
   if (e.entry_category.empty()) {
-    add_to_category(kUncategorized, 1);
+    add(kUncategorized, 1);
     return;
   }
-  for (const std::wstring& name : e.entry_category) add_to_category(name, 1);
+  for (const std::wstring& name : e.entry_category) add(name, 1);
 }
 
-int category_number(const std::wstring& name) { return registry().at(name).number; }
+int category_registry::number(const std::wstring& name) const {
+  return categories_.at(name).number;
+}
 
-std::vector<category_info> categories_by_number() {
-  std::vector<category_info> categories(registry().size());
-  for (const auto& [name, counters] : registry()) {
+std::vector<category_info> category_registry::by_number() const {
+  std::vector<category_info> categories(categories_.size());
+  for (const auto& [name, counters] : categories_) {
     categories[static_cast<std::size_t>(counters.number)] =
         category_info{name, counters.number, counters.entry_count};
   }
   return categories;
 }
 
-std::vector<category_info> categories_by_name() {
+std::vector<category_info> category_registry::by_name() const {
   std::vector<std::pair<std::u16string, category_info>> keyed;
-  keyed.reserve(registry().size());
-  for (const auto& [name, counters] : registry()) {
+  keyed.reserve(categories_.size());
+  for (const auto& [name, counters] : categories_) {
     keyed.emplace_back(utf16_units(name),
                        category_info{name, counters.number, counters.entry_count});
   }
@@ -91,18 +76,16 @@ std::vector<category_info> categories_by_name() {
   return categories;
 }
 
-void save_categories(basic_xml& config, const std::wstring& file_name) {
+write_outcome category_registry::save(basic_xml& config, const std::wstring& file_name) const {
   basic_xml category(L"category");
-  for (const category_info& info : categories_by_number()) {
+  for (const category_info& info : by_number()) {
     basic_xml item(L"item");
     item.set_text(info.name);
     category.add_child(std::move(item));
   }
   config.child(L"category") = std::move(category);
   // config.txt holds the only record of the category numbers, so it goes to disk for certain.
-  write_text_file(config.serialize(), file_name, /*durable=*/true);
+  return write_text_file(config.serialize(), file_name, /*durable=*/true);
 }
-
-void clear_categories() { registry().clear(); }
 
 }  // namespace diarygen

@@ -3,11 +3,13 @@
 #ifndef DIARYGEN_ENTRIES_CATEGORY_REGISTRY_H_
 #define DIARYGEN_ENTRIES_CATEGORY_REGISTRY_H_
 
+#include <boost/unordered_map.hpp>
 #include <string>
 #include <vector>
 
 #include "config/basic_xml.h"
 #include "entries/entry.h"
+#include "host/text_file.h"
 
 namespace diarygen {
 
@@ -20,31 +22,38 @@ struct category_info {
   int entry_count = 0;
 };
 
-// Registers the texts of the children of config's "category" element, in document order.
-void load_categories(const basic_xml& config);
+class category_registry {
+ public:
+  // Registers the texts of the children of config's "category" element, in document order.
+  void load(const basic_xml& config);
 
-// Registers name with the next free number if it is new, then adds amount to its count.
-void add_to_category(const std::wstring& name, int amount);
+  // Registers name with the next free number if it is new, then adds amount to its count.
+  void add(const std::wstring& name, int amount);
 
-// Counts e once in each of its categories, or in kUncategorized when it has none.
-void count_entry_categories(const entry& e);
+  // Counts e once in each of its categories, or in kUncategorized when it has none.
+  void count_entry(const entry& e);
 
-// The number of a registered name; throws std::out_of_range
-// "Unable to find key in unordered_map." for any other.
-int category_number(const std::wstring& name);
+  // The number of a registered name; throws std::out_of_range
+  // "Unable to find key in unordered_map." for any other.
+  int number(const std::wstring& name) const;
 
-// Every registered category: element i has number i.
-std::vector<category_info> categories_by_number();
+  // Every registered category: element i has number i.
+  std::vector<category_info> by_number() const;
 
-// Every registered category in ascending code-unit order of name.
-std::vector<category_info> categories_by_name();
+  // Every registered category in ascending code-unit order of name.
+  std::vector<category_info> by_name() const;
 
-// Replaces config's "category" element by one "item" per category in number order and writes
-// the tree to file_name.
-void save_categories(basic_xml& config, const std::wstring& file_name);
+  // Replaces config's "category" element by one "item" per category in number order and writes
+  // the tree to file_name, forced to disk.
+  write_outcome save(basic_xml& config, const std::wstring& file_name) const;
 
-// Forgets every category (for tests).
-void clear_categories();
+ private:
+  struct counters {
+    int number = 0;
+    int entry_count = 0;
+  };
+  boost::unordered_map<std::wstring, counters> categories_;
+};
 
 }  // namespace diarygen
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "config/site_settings.h"
-
 namespace diarygen {
 
 bool add_category(entry& e, const std::wstring& name) {
@@ -13,8 +11,6 @@ bool add_category(entry& e, const std::wstring& name) {
   e.entry_category.push_back(name);
   return true;
 }
-
-std::wstring entry_url(const entry& e) { return home_addr() + e.entry_path; }
 
 const std::wstring& display_title(const entry& e) {
   return e.title.empty() ? e.entry_name : e.title;

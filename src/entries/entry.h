@@ -26,9 +26,6 @@ struct entry {
 // Appends name to e's categories unless an equal name is there; true when appended.
 bool add_category(entry& e, const std::wstring& name);
 
-// home_addr followed directly by entry_path.
-std::wstring entry_url(const entry& e);
-
 // title when not empty, otherwise entry_name.
 const std::wstring& display_title(const entry& e);
 

@@ -40,17 +40,18 @@ bool is_folder(const listed_entry& entry) {
   return filesystem::is_folder(entry.item);
 }
 
-void collect_items(const path& input_folder, const std::vector<listed_entry>& items,
-                   entry_list& entries, visited_folders& visited) {
+void collect_items(reporter& report, const path& input_folder,
+                   const std::vector<listed_entry>& items, entry_list& entries,
+                   visited_folders& visited) {
   for (const listed_entry& entry : items) {
     if (is_folder(entry)) {
       // A folder lists as itself (see list_folder).
       const path folder = filesystem::complete_path(entry.item);
       if (first_visit(folder, visited)) {
-        collect_items(input_folder, filesystem::list_dir_entries(folder), entries, visited);
+        collect_items(report, input_folder, filesystem::list_dir_entries(folder), entries, visited);
       }
     } else {
-      entries.push_back(parse_entry(input_folder, entry.item));
+      entries.push_back(parse_entry(report, input_folder, entry.item));
     }
   }
 }
@@ -70,14 +71,14 @@ void visit_input_folder_and_above(const path& input_folder, visited_folders& vis
 
 }  // namespace
 
-void collect_entries(const path& input_folder, const std::vector<path>& items,
+void collect_entries(reporter& report, const path& input_folder, const std::vector<path>& items,
                      entry_list& entries) {
   visited_folders visited;
   visit_input_folder_and_above(input_folder, visited);
   std::vector<listed_entry> listed;
   listed.reserve(items.size());
   for (const path& item : items) listed.push_back({item, host::listed_kind::unknown});
-  collect_items(input_folder, listed, entries, visited);
+  collect_items(report, input_folder, listed, entries, visited);
   // Entries are large to move: their order is found first, and each is then moved once.
   std::vector<size_t> order(entries.size());
   std::iota(order.begin(), order.end(), size_t{0});

@@ -7,6 +7,7 @@
 
 #include "entries/entry.h"
 #include "fs/path.h"
+#include "host/reporter.h"
 
 namespace diarygen {
 
@@ -18,7 +19,8 @@ using entry_list = std::vector<entry>;
 // appended to entries. Each real folder is walked once, so a link back up the tree ends there;
 // the folders above input_folder count as walked, so a link up to one of them is not followed.
 // Then sorts entries stably, newest first. Syntax and file-system errors pass to the caller.
-void collect_entries(const path& input_folder, const std::vector<path>& items, entry_list& entries);
+void collect_entries(reporter& report, const path& input_folder, const std::vector<path>& items,
+                     entry_list& entries);
 
 }  // namespace diarygen
 

@@ -153,7 +153,7 @@ std::int64_t default_entry_time(const path& source) {
   message += line;
   message += L", file=";
   message += source.text();
-  throw message;
+  throw entry_syntax_error(std::move(message));
 }
 
 // The body is put together in its disk form as it is read: the entries of a run are many, and a
@@ -195,14 +195,14 @@ void take_body(entry& e) {
 }
 
 template <typename Lines>
-void read_directives(Lines& lines, const path& source, entry& e) {
+void read_directives(reporter& report, Lines& lines, const path& source, entry& e) {
   disk_text& body = body_buffer();
   body.clear();
   while (lines.next()) {
     if (lines.is(L"%entry_name"sv)) {
       e.entry_name = next_value(lines);
     } else if (lines.is(L"%entry_time"sv)) {
-      parse_entry_time(e, next_value(lines));
+      parse_entry_time(report, e, next_value(lines));
     } else if (lines.is(L"%entry_category"sv)) {
       add_category(e, next_value(lines));
     } else if (lines.is(L"%title"sv)) {
@@ -241,19 +241,19 @@ std::wstring strip_tags(const std::wstring& line) {
   return stripped;
 }
 
-void read_entry_text(const std::wstring& text, const path& source, entry& e) {
+void read_entry_text(reporter& report, const std::wstring& text, const path& source, entry& e) {
   text_lines lines(text);
-  read_directives(lines, source, e);
+  read_directives(report, lines, source, e);
 }
 
-bool read_entry_bytes(std::string_view bytes, const path& source, entry& e) {
+bool read_entry_bytes(reporter& report, std::string_view bytes, const path& source, entry& e) {
   byte_lines lines(bytes);
   if (!lines.round_trips()) return false;
-  read_directives(lines, source, e);
+  read_directives(report, lines, source, e);
   return true;
 }
 
-entry parse_entry(const path& input_folder, const path& source) {
+entry parse_entry(reporter& report, const path& input_folder, const path& source) {
   entry e;
   e.entry_path = page_path(input_folder, source);
   // The time of the opened file is the one a look-up by name gives; only a file that cannot be
@@ -261,10 +261,10 @@ entry parse_entry(const path& input_folder, const path& source) {
   std::optional<std::int64_t> modified;
   std::optional<file_bytes> bytes = read_file_bytes(source.text(), &modified);
   e.entry_time = modified ? supported_entry_time(*modified) : default_entry_time(source);
-  if (!bytes || read_entry_bytes(*bytes, source, e)) return e;
+  if (!bytes || read_entry_bytes(report, *bytes, source, e)) return e;
   const std::wstring text = text_from_disk(*bytes);
   bytes.reset();
-  read_entry_text(text, source, e);
+  read_entry_text(report, text, source, e);
   return e;
 }
 

@@ -9,24 +9,36 @@
 
 #include "entries/entry.h"
 #include "fs/path.h"
+#include "host/reporter.h"
 
 namespace diarygen {
+
+// A line of an entry file that the format does not allow; it ends the run.
+class entry_syntax_error {
+ public:
+  explicit entry_syntax_error(std::wstring text) : text_(std::move(text)) {}
+  // The message the run prints.
+  const std::wstring& text() const { return text_; }
+
+ private:
+  std::wstring text_;
+};
 
 // Reads the code page 932 file source below input_folder into an entry. Its entry_path is the
 // source's path below input_folder with the extension "html"; its time defaults to the file's
 // last write time. A file that cannot be opened gives an entry without content. A line that
-// must be a directive and is none throws the std::wstring
+// must be a directive and is none throws entry_syntax_error with the text
 // "bad syntax, what=" + line + ", file=" + source's text. A value directive on the last line
 // takes the empty value.
-entry parse_entry(const path& input_folder, const path& source);
+entry parse_entry(reporter& report, const path& input_folder, const path& source);
 
 // The directives of a source's text read into e, as parse_entry reads them.
-void read_entry_text(const std::wstring& text, const path& source, entry& e);
+void read_entry_text(reporter& report, const std::wstring& text, const path& source, entry& e);
 
 // The same from the file's bytes, without decoding more than the values, when every line of them
 // round-trips (codec.h): the result is then that of read_entry_text(text_from_disk(bytes)).
 // False, and e unchanged, otherwise.
-bool read_entry_bytes(std::string_view bytes, const path& source, entry& e);
+bool read_entry_bytes(reporter& report, std::string_view bytes, const path& source, entry& e);
 
 // line without markup: everything from the first "</" to the last ">" after it removed, then
 // everything from the first "<" to the last ">" after it.

@@ -6,7 +6,6 @@
 #include <locale>
 #include <sstream>
 
-#include "host/console.h"
 #include "host/local_time.h"
 
 namespace diarygen {
@@ -39,8 +38,9 @@ int field_value(const std::wstring& text, std::size_t position, std::size_t leng
   return value;
 }
 
-void report(const wchar_t* message, const std::wstring& text, const entry& e) {
-  console_write(message + text + L", file=" + e.entry_path + L"\n");
+void report_time(reporter& report, const wchar_t* message, const std::wstring& text,
+                 const entry& e) {
+  report.line(message + text + L", file=" + e.entry_path);
 }
 
 // The local calendar fields of a moment, taken inside the supported range so that every
@@ -62,9 +62,9 @@ std::int64_t supported_entry_time(std::int64_t seconds) {
   return std::clamp(seconds, kEarliestTime, kLatestTime);
 }
 
-void parse_entry_time(entry& e, const std::wstring& text) {
+void parse_entry_time(reporter& report, entry& e, const std::wstring& text) {
   if (text.size() < kMinTimeTextLength) {
-    report(L"err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) ", text, e);
+    report_time(report, L"err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) ", text, e);
     return;
   }
   std::tm fields{};
@@ -76,7 +76,7 @@ void parse_entry_time(entry& e, const std::wstring& text) {
   fields.tm_sec = field_value(text, 17, 2);
   std::int64_t seconds = 0;
   if (!from_local_fields(fields, seconds) || seconds != supported_entry_time(seconds)) {
-    report(L"err: entry time out of range (1970-01-01 to 3000-12-31 UTC) ", text, e);
+    report_time(report, L"err: entry time out of range (1970-01-01 to 3000-12-31 UTC) ", text, e);
     return;
   }
   e.entry_time = seconds;

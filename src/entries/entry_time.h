@@ -7,6 +7,7 @@
 #include <string>
 
 #include "entries/entry.h"
+#include "host/reporter.h"
 
 namespace diarygen {
 
@@ -14,12 +15,12 @@ namespace diarygen {
 // 3000-12-31 23:59:59 UTC.
 std::int64_t supported_entry_time(std::int64_t seconds);
 
-// Sets e.entry_time from a text "YYYY.MM.DD.hh.mm.ss" read by field positions; prints
+// Sets e.entry_time from a text "YYYY.MM.DD.hh.mm.ss" read by field positions; reports
 // "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) " + text + ", file=" + e.entry_path
 // for a text too short to hold every field. A field without digits reads as 0. A moment outside
-// the supported range prints "err: entry time out of range (1970-01-01 to 3000-12-31 UTC) " +
+// the supported range reports "err: entry time out of range (1970-01-01 to 3000-12-31 UTC) " +
 // text + ", file=" + e.entry_path; in both cases e.entry_time stays as it was.
-void parse_entry_time(entry& e, const std::wstring& text);
+void parse_entry_time(reporter& report, entry& e, const std::wstring& text);
 
 // " (MM/DD)" of the entry's local time.
 std::wstring entry_date_suffix(const entry& e);

@@ -6,13 +6,25 @@
 
 namespace diarygen {
 
-void console_write(std::wstring_view text) { console_write_narrow(encode_cp932(text)); }
+void console::write(std::wstring_view text) { write_narrow(encode_cp932(text)); }
 
-void console_write_narrow(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+void console::write_narrow(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
-void console_wait_for_line() {
+void console::wait_after_message() {
+  if (waits_) {
+    wait_for_line();
+  } else {
+    write_narrow("\n");
+  }
+}
+
+void console::wait_before_exit() {
+  if (waits_) wait_for_line();
+}
+
+void console::wait_for_line() {
   std::fflush(stdout);
   int c;
   do {

@@ -1,4 +1,5 @@
-// The console: standard output, in code page 932, and one-line waits on standard input.
+// The console: the run's messages on standard output, in code page 932, and the waits for the
+// user's Enter on standard input.
 #ifndef DIARYGEN_HOST_CONSOLE_H_
 #define DIARYGEN_HOST_CONSOLE_H_
 
@@ -6,15 +7,29 @@
 
 namespace diarygen {
 
-// Wide console output: the text encoded in code page 932. Both outputs share standard output,
-// so their lines appear in the order they were written.
-void console_write(std::wstring_view text);
+class console {
+ public:
+  // waits: the run waits for the user's Enter where its messages ask for it; without, it never
+  // reads standard input.
+  explicit console(bool waits = true) : waits_(waits) {}
 
-// Narrow console output: the bytes as they are.
-void console_write_narrow(std::string_view text);
+  // The text encoded in code page 932. Both writes share standard output, so their lines appear
+  // in the order they were written.
+  void write(std::wstring_view text);
+  // The bytes as they are.
+  void write_narrow(std::string_view bytes);
 
-// Waits for one line of standard input and ignores it. At the end of input it returns at once.
-void console_wait_for_line();
+  // After a message that the user acknowledges with Enter: waits for one line of standard input
+  // and ignores it (at the end of input it returns at once); without waits, ends the line.
+  void wait_after_message();
+  // Before the program ends: waits for one line as above; without waits, nothing.
+  void wait_before_exit();
+
+ private:
+  void wait_for_line();
+
+  bool waits_;
+};
 
 }  // namespace diarygen
 

@@ -6,9 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "host/console.h"
-#include "host/file_replace.h"
-#include "host/run_status.h"
 #include "text/codec.h"
 
 namespace diarygen {
@@ -21,31 +18,12 @@ std::wstring up_to_nul(std::wstring text) {
   return text;
 }
 
-// The file's text as read_text_file would give it, without the message.
-std::optional<std::wstring> read_text(const std::wstring& file_name) {
+}  // namespace
+
+std::optional<std::wstring> read_text_file(const std::wstring& file_name) {
   const std::optional<file_bytes> bytes = read_file_bytes(file_name);
   if (!bytes) return std::nullopt;
   return up_to_nul(text_from_disk(*bytes));
-}
-
-void report_open_failure(const std::wstring& file_name, bool wait) {
-  console_write(L"fail to open input file, " + file_name);
-  if (wait) {
-    console_wait_for_line();
-  } else {
-    console_write(L"\n");
-  }
-}
-
-}  // namespace
-
-void read_text_file(const std::wstring& file_name, std::wstring& text, bool wait_on_failure) {
-  std::optional<std::wstring> content = read_text(file_name);
-  if (!content) {
-    report_open_failure(file_name, wait_on_failure);
-    return;
-  }
-  text = std::move(*content);
 }
 
 namespace {
@@ -59,27 +37,6 @@ bool same_bytes(std::string_view bytes, const std::vector<std::string_view>& pie
     at += piece.size();
   }
   return at == bytes.size();
-}
-
-void report_replacement(replace_result result, const std::wstring& file_name,
-                        const std::wstring& written_prefix,
-                        const std::wstring& open_failure_prefix) {
-  switch (result) {
-    case replace_result::written:
-      console_write(written_prefix + file_name + L"\n");
-      break;
-    case replace_result::open_failed:
-      console_write(open_failure_prefix + file_name);
-      console_wait_for_line();
-      // The run goes on, but the file it was to write is not there: it must not end as a success.
-      mark_run_failed();
-      break;
-    case replace_result::write_failed:
-      console_write(L"fail to write output file, " + file_name);
-      console_wait_for_line();
-      mark_run_failed();
-      break;
-  }
 }
 
 // True when old_bytes read as text equal the content. Equal bytes mean equal text unless the
@@ -108,46 +65,37 @@ bool same_text(std::string_view old_bytes, const text_in_pieces& content) {
   return disk_text_equals(old_bytes.substr(at), rest);
 }
 
-void write_if_changed(const text_in_pieces& content, const std::wstring& file_name, bool durable) {
+write_outcome write_if_changed(const text_in_pieces& content, const std::wstring& file_name,
+                               bool durable) {
   file_facts facts;
   const std::optional<file_bytes> old_bytes = read_file_bytes(file_name, nullptr, &facts);
-  bool equal;
+  write_outcome outcome;
   if (!old_bytes) {
-    report_open_failure(file_name, false);
+    outcome.unreadable = true;
     // A piece's bytes are empty when its text is.
-    equal = std::all_of(content.bytes.begin(), content.bytes.end(),
-                        [](std::string_view piece) { return piece.empty(); });
+    outcome.skipped = std::all_of(content.bytes.begin(), content.bytes.end(),
+                                  [](std::string_view piece) { return piece.empty(); });
   } else {
-    equal = same_text(*old_bytes, content);
+    outcome.skipped = same_text(*old_bytes, content);
   }
-  if (equal) {
-    console_write(L"skip " + file_name + L"\n");
-    return;
-  }
-  report_replacement(replace_file(file_name, content.bytes, durable, &facts), file_name, L"write ",
-                     L"fail to open output file, ");
+  if (!outcome.skipped) outcome.result = replace_file(file_name, content.bytes, durable, &facts);
+  return outcome;
 }
 
 }  // namespace
 
-void write_text_file(const std::wstring& content, const std::wstring& file_name, bool durable) {
+write_outcome write_text_file(const std::wstring& content, const std::wstring& file_name,
+                              bool durable) {
   const std::string bytes = text_to_disk(content);
-  write_if_changed({{bytes},
-                    [&content](size_t) { return std::wstring_view(content); },
-                    content.find(L'\0') != std::wstring::npos,
-                    nullptr},
-                   file_name, durable);
+  return write_if_changed({{bytes},
+                           [&content](size_t) { return std::wstring_view(content); },
+                           content.find(L'\0') != std::wstring::npos,
+                           nullptr},
+                          file_name, durable);
 }
 
-void write_text_file(const text_in_pieces& content, const std::wstring& file_name) {
-  write_if_changed(content, file_name, false);
-}
-
-void replace_file_reporting(const std::wstring& file_name, const std::string& bytes, bool durable,
-                            const std::wstring& written_prefix,
-                            const std::wstring& open_failure_prefix, const file_facts* facts) {
-  report_replacement(replace_file(file_name, bytes, durable, facts), file_name, written_prefix,
-                     open_failure_prefix);
+write_outcome write_text_file(const text_in_pieces& content, const std::wstring& file_name) {
+  return write_if_changed(content, file_name, false);
 }
 
 }  // namespace diarygen

@@ -3,40 +3,32 @@
 #ifndef DIARYGEN_HOST_TEXT_FILE_H_
 #define DIARYGEN_HOST_TEXT_FILE_H_
 
+#include <optional>
 #include <string>
 
+#include "host/file_replace.h"
 #include "text/text_in_pieces.h"
 
 namespace diarygen {
 
-struct file_facts;
+// The text of file_name up to its first NUL character; nothing when it cannot be opened or read.
+std::optional<std::wstring> read_text_file(const std::wstring& file_name);
 
-// Replaces text with the content of file_name, up to its first NUL character. When the file
-// cannot be opened, prints "fail to open input file, " and the name; then, with
-// wait_on_failure, waits for a line of input, otherwise ends the line. text is then unchanged.
-void read_text_file(const std::wstring& file_name, std::wstring& text, bool wait_on_failure);
+// What write_text_file did.
+struct write_outcome {
+  bool unreadable = false;  // no old file could be read to compare with
+  bool skipped = false;     // the old file holds the text already (or neither exists): untouched
+  replace_result result = replace_result::written;  // of replacing the file, when not skipped
+};
 
-// Writes content to file_name unless the file's text already equals it, printing
-// "write " or "skip " and the name. A file that cannot be created or may not be written prints
-// "fail to open output file, " and the name and waits for a line; a write that fails after that
-// prints "fail to write output file, " and the name and waits. In both cases the run is marked
-// failed and the old file stays as it was. durable forces the new file to disk (for files whose
-// loss would lose the user's data).
-void write_text_file(const std::wstring& content, const std::wstring& file_name,
-                     bool durable = false);
+// Replaces file_name by content unless the file's text already equals it. The old file stays as
+// it was unless the new one was written whole. durable forces the new file to disk (for files
+// whose loss would lose the user's data).
+write_outcome write_text_file(const std::wstring& content, const std::wstring& file_name,
+                              bool durable = false);
 
 // The same for a text held in pieces.
-void write_text_file(const text_in_pieces& content, const std::wstring& file_name);
-
-// Replaces file_name by bytes whatever it holds, and reports it: written_prefix and the name
-// when done; open_failure_prefix and the name, then a wait, when the file cannot be created or
-// may not be written; "fail to write output file, " and the name and a wait when a write fails.
-// Both failures mark the run failed. The old file stays as it was unless the new one was written
-// whole. facts, from a read of the file just before, saves looking it up again.
-void replace_file_reporting(const std::wstring& file_name, const std::string& bytes, bool durable,
-                            const std::wstring& written_prefix,
-                            const std::wstring& open_failure_prefix,
-                            const file_facts* facts = nullptr);
+write_outcome write_text_file(const text_in_pieces& content, const std::wstring& file_name);
 
 }  // namespace diarygen
 

@@ -16,7 +16,7 @@ namespace diarygen {
 namespace {
 
 // Writes the page of the category name, showing the entries at the positions members.
-void write_page(const std::wstring& name, const std::wstring& path,
+void write_page(run_context& run, const std::wstring& name, const std::wstring& path,
                 const std::shared_ptr<const text_source>& archive_template, entry_headers& headers,
                 const entry_list& entries, const std::vector<size_t>& members) {
   pieced_text page(archive_template);
@@ -26,15 +26,7 @@ void write_page(const std::wstring& name, const std::wstring& path,
   page.replace_placeholder_by_disk_parts(
       L"<%entry>", members.size(),
       [&](size_t i) -> const disk_text& { return headers.of(entries[members[i]]); });
-  write_page(page, path);
-}
-
-std::vector<size_t> members_of(const std::wstring& name, const entry_list& entries) {
-  std::vector<size_t> members;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (entry_in_category(entries[i], name)) members.push_back(i);
-  }
-  return members;
+  write_page(run.report, page, path);
 }
 
 // The members of every category page, found in one walk over the entries: for each name, the
@@ -55,11 +47,11 @@ std::unordered_map<std::wstring, std::vector<size_t>> members_of_all(const entry
 
 }  // namespace
 
-std::wstring category_list() {
+std::wstring category_list(const run_context& run) {
   std::wstring list;
-  for (const category_info& c : categories_by_name()) {
+  for (const category_info& c : run.categories.by_name()) {
     if (c.entry_count != 0) {
-      list += category_item(c.name, L" (" + decimal_text(c.entry_count) + L")");
+      list += category_item(run, c.name, L" (" + decimal_text(c.entry_count) + L")");
     }
   }
   return list;
@@ -71,30 +63,17 @@ bool entry_in_category(const entry& e, const std::wstring& name) {
          e.entry_category.end();
 }
 
-void write_category_page(const std::wstring& name, const std::wstring& path,
-                         const std::wstring& archive_template, const std::wstring& header_template,
-                         const entry_list& entries) {
-  entry_headers headers(entries, header_template);
-  write_page(name, path, make_template(archive_template), headers, entries,
-             members_of(name, entries));
-}
-
-void write_category_pages(const std::wstring& archive_template, const std::wstring& header_template,
-                          const std::wstring& out, const entry_list& entries) {
-  entry_headers headers(entries, header_template);
-  write_category_pages(archive_template, headers, out, entries);
-}
-
-void write_category_pages(const std::wstring& archive_template, entry_headers& headers,
-                          const std::wstring& out, const entry_list& entries) {
+void write_category_pages(run_context& run, const std::wstring& archive_template,
+                          entry_headers& headers, const std::wstring& out,
+                          const entry_list& entries) {
   const std::shared_ptr<const text_source> shared_template = make_template(archive_template);
   const std::unordered_map<std::wstring, std::vector<size_t>> members = members_of_all(entries);
   const std::vector<size_t> none;
-  for (const category_info& c : categories_by_number()) {
+  for (const category_info& c : run.categories.by_number()) {
     if (c.entry_count == 0) continue;
     const auto found = members.find(c.name);
-    write_page(c.name, output_path(out, category_page_path(c.name)), shared_template, headers,
-               entries, found == members.end() ? none : found->second);
+    write_page(run, c.name, output_path(out, category_page_path(run.categories, c.name)),
+               shared_template, headers, entries, found == members.end() ? none : found->second);
   }
 }
 

@@ -7,30 +7,24 @@
 
 #include "entries/entry_collection.h"
 #include "site/entry_fragments.h"
+#include "site/run_context.h"
 
 namespace diarygen {
 
 // A category item with " (" + entry count + ")" for every category with entries, in ascending
 // code-unit order of the names.
-std::wstring category_list();
+std::wstring category_list(const run_context& run);
 
 // Whether e is shown on the page of name: for "未分類" only entries without categories, for
 // any other name the entries that list it.
 bool entry_in_category(const entry& e, const std::wstring& name);
 
-// Writes the page of name to path: the archive template titled "カテゴリー " + name, the
-// header fragments of the entries in the category, and HTML comments for the newer and older
-// links.
-void write_category_page(const std::wstring& name, const std::wstring& path,
-                         const std::wstring& archive_template, const std::wstring& header_template,
-                         const entry_list& entries);
-
-// Writes the page of every category with entries, in number order, below out.
-void write_category_pages(const std::wstring& archive_template, const std::wstring& header_template,
-                          const std::wstring& out, const entry_list& entries);
-// The same with the headers of entries made once for the run.
-void write_category_pages(const std::wstring& archive_template, entry_headers& headers,
-                          const std::wstring& out, const entry_list& entries);
+// Writes the page of every category with entries, in number order, below out: the archive
+// template titled "カテゴリー " + name, the header fragments of the entries in the category
+// (headers, made once for the run), and HTML comments for the newer and older links.
+void write_category_pages(run_context& run, const std::wstring& archive_template,
+                          entry_headers& headers, const std::wstring& out,
+                          const entry_list& entries);
 
 }  // namespace diarygen
 

@@ -3,7 +3,6 @@
 #include <functional>
 #include <utility>
 
-#include "config/site_settings.h"
 #include "entries/category_registry.h"
 #include "entries/entry_time.h"
 #include "site/page_address.h"
@@ -11,8 +10,8 @@
 
 namespace diarygen {
 
-std::wstring entry_link(const entry& e) {
-  const std::wstring& home = home_addr();
+std::wstring entry_link(const site_settings& settings, const entry& e) {
+  const std::wstring& home = settings.home_addr;
   std::wstring link;
   link.reserve(home.size() + e.entry_path.size() + e.entry_name.size() + 15);
   link += L"<a href=\"";
@@ -24,8 +23,9 @@ std::wstring entry_link(const entry& e) {
   return link;
 }
 
-std::wstring category_item(const std::wstring& name, const std::wstring& suffix) {
-  const std::wstring url = category_url(name);
+std::wstring category_item(const run_context& run, const std::wstring& name,
+                           const std::wstring& suffix) {
+  const std::wstring url = category_url(run, name);
   std::wstring item;
   item.reserve(url.size() + name.size() + suffix.size() + 42);
   item += L"<li class=\"category\"><a href=\"";
@@ -37,38 +37,43 @@ std::wstring category_item(const std::wstring& name, const std::wstring& suffix)
   return item;
 }
 
-std::wstring category_links(const entry& e) {
-  if (e.entry_category.empty()) return category_item(kUncategorized, L"");
+std::wstring category_links(const run_context& run, const entry& e) {
+  if (e.entry_category.empty()) return category_item(run, kUncategorized, L"");
   std::wstring links;
-  for (const std::wstring& name : e.entry_category) links += category_item(name, L"");
+  for (const std::wstring& name : e.entry_category) links += category_item(run, name, L"");
   return links;
 }
 
-std::wstring entry_header(const entry& e, const std::wstring& header_template) {
+std::wstring entry_header(const run_context& run, const entry& e,
+                          const std::wstring& header_template) {
   // Made once: every header would otherwise make the placeholder texts again.
   static const std::wstring kName = L"<%entry_name>";
   static const std::wstring kTime = L"<%entry_time>";
   static const std::wstring kCategory = L"<%entry_category>";
   std::wstring fragment = header_template;
-  replace_placeholder(fragment, kName, entry_link(e));
+  replace_placeholder(fragment, kName, entry_link(run.settings, e));
   replace_placeholder(fragment, kTime, entry_time_text(e));
-  replace_placeholder(fragment, kCategory, category_links(e));
+  replace_placeholder(fragment, kCategory, category_links(run, e));
   return fragment;
 }
 
-entry_headers::entry_headers(const entry_list& entries, std::wstring header_template)
-    : entries_(entries), template_(std::move(header_template)), headers_(entries.size()) {}
+entry_headers::entry_headers(const run_context& run, const entry_list& entries,
+                             std::wstring header_template)
+    : run_(run),
+      entries_(entries),
+      template_(std::move(header_template)),
+      headers_(entries.size()) {}
 
 const disk_text& entry_headers::of(const entry& e) {
   const std::less_equal<const entry*> not_after;
   const bool listed =
       !entries_.empty() && not_after(&entries_.front(), &e) && not_after(&e, &entries_.back());
   if (!listed) {
-    other_ = disk_text(entry_header(e, template_));
+    other_ = disk_text(entry_header(run_, e, template_));
     return other_;
   }
   std::optional<disk_text>& header = headers_[static_cast<size_t>(&e - &entries_.front())];
-  if (!header) header = disk_text(entry_header(e, template_));
+  if (!header) header = disk_text(entry_header(run_, e, template_));
   return *header;
 }
 

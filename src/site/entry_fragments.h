@@ -9,36 +9,40 @@
 
 #include "entries/entry.h"
 #include "entries/entry_collection.h"
+#include "site/run_context.h"
 #include "text/disk_text.h"
 
 namespace diarygen {
 
 // "<a href=\"" + entry_url + "\">" + entry_name + "</a>", nothing escaped.
-std::wstring entry_link(const entry& e);
+std::wstring entry_link(const site_settings& settings, const entry& e);
 
 // A list item linking to the page of the registered category name, with suffix (empty, or a
 // count in parentheses) after the name.
-std::wstring category_item(const std::wstring& name, const std::wstring& suffix);
+std::wstring category_item(const run_context& run, const std::wstring& name,
+                           const std::wstring& suffix);
 
 // One category item per category of e in its order, or the item of "未分類" when it has none.
-std::wstring category_links(const entry& e);
+std::wstring category_links(const run_context& run, const entry& e);
 
 // header_template with "<%entry_name>", "<%entry_time>" and "<%entry_category>" filled for e,
 // in that order, so text inserted by one step is searched by the next.
-std::wstring entry_header(const entry& e, const std::wstring& header_template);
+std::wstring entry_header(const run_context& run, const entry& e,
+                          const std::wstring& header_template);
 
 // The header fragments of a run's entries, each made by entry_header once and kept in its disk
 // form, as the category, month and entry pages all show them. The list must stay as it is while
 // headers are asked for.
 class entry_headers {
  public:
-  entry_headers(const entry_list& entries, std::wstring header_template);
+  entry_headers(const run_context& run, const entry_list& entries, std::wstring header_template);
 
   // entry_header(e, header_template), kept for the run when e is one of the list's entries,
   // else until the next header asked for an entry outside the list.
   const disk_text& of(const entry& e);
 
  private:
+  const run_context& run_;
   const entry_list& entries_;
   std::wstring template_;
   std::vector<std::optional<disk_text>> headers_;  // by position in the list, once made

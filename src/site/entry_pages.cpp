@@ -1,10 +1,7 @@
 #include "site/entry_pages.h"
 
-#include "config/site_settings.h"
 #include "fs/basic_filesystem.h"
 #include "fs/path.h"
-#include "host/console.h"
-#include "host/run_status.h"
 #include "site/entry_fragments.h"
 #include "site/page_address.h"
 #include "site/page_file.h"
@@ -14,27 +11,21 @@ namespace diarygen {
 
 namespace {
 
-std::wstring neighbour_item(const entry* e, const wchar_t* opening, const wchar_t* link_title) {
+std::wstring neighbour_item(const site_settings& settings, const entry* e, const wchar_t* opening,
+                            const wchar_t* link_title) {
   if (e == nullptr) return L"";
-  return opening + entry_url(*e) + L"\" title=\"" + link_title + L"\">" + entry_link(*e) +
-         L"</a></li>";
-}
-
-// The message of a page that cannot be opened, for a page that must not be written.
-void refuse_page(const std::wstring& file_name) {
-  console_write(L"fail to open output file, " + file_name);
-  console_wait_for_line();
-  mark_run_failed();
+  return opening + entry_url(settings, *e) + L"\" title=\"" + link_title + L"\">" +
+         entry_link(settings, *e) + L"</a></li>";
 }
 
 }  // namespace
 
-std::wstring newer_item(const entry* e) {
-  return neighbour_item(e, L"<li class=\"newer\">Newer: <a href=\"", L"previous page");
+std::wstring newer_item(const site_settings& settings, const entry* e) {
+  return neighbour_item(settings, e, L"<li class=\"newer\">Newer: <a href=\"", L"previous page");
 }
 
-std::wstring older_item(const entry* e) {
-  return neighbour_item(e, L"<li class=\"older\">Older: <a href=\"", L"next page");
+std::wstring older_item(const site_settings& settings, const entry* e) {
+  return neighbour_item(settings, e, L"<li class=\"older\">Older: <a href=\"", L"next page");
 }
 
 namespace {
@@ -46,7 +37,7 @@ const std::wstring kNewerItem = L"<%newer_li>";
 const std::wstring kOlderItem = L"<%older_li>";
 const std::wstring kTitle = L"<%title>";
 
-void write_page_from(const entry& e, const entry* newer, const entry* older,
+void write_page_from(run_context& run, const entry& e, const entry* newer, const entry* older,
                      const std::shared_ptr<const text_source>& entry_template,
                      entry_headers& headers, const std::wstring& out, const path& out_folder,
                      std::wstring* branched, bool write_index) {
@@ -65,40 +56,25 @@ void write_page_from(const entry& e, const entry* newer, const entry* older,
   pieced_text page(entry_template);
   page.replace_placeholder(kHeader, headers.of(e));
   page.replace_placeholder(kEntryBody, e.entry_body);
-  page.replace_placeholder(kNewerItem, newer_item(newer));
-  page.replace_placeholder(kOlderItem, older_item(older));
+  page.replace_placeholder(kNewerItem, newer_item(run.settings, newer));
+  page.replace_placeholder(kOlderItem, older_item(run.settings, older));
   if (write_index) {
     pieced_text index = page;
-    index.replace_placeholder(kTitle, site_name());
-    write_page(index, output_path(out, L"index.html"));
+    index.replace_placeholder(kTitle, run.settings.site_name);
+    write_page(run.report, index, output_path(out, L"index.html"));
   }
   page.replace_placeholder(kTitle, display_title(e));
   const std::wstring file_name = output_path(out, e.entry_path);
   if (contained) {
-    write_page(page, file_name);
+    write_page(run.report, page, file_name);
   } else {
-    refuse_page(file_name);
+    run.report.refused(file_name);
   }
 }
 
 }  // namespace
 
-void write_entry_page(const entry& e, const entry* newer, const entry* older,
-                      const std::wstring& entry_template, const std::wstring& header_template,
-                      const std::wstring& out, bool write_index) {
-  const entry_list no_list;
-  entry_headers headers(no_list, header_template);
-  write_page_from(e, newer, older, make_template(entry_template), headers, out,
-                  filesystem::complete_path(path(out)), nullptr, write_index);
-}
-
-void write_entry_pages(const std::wstring& entry_template, const std::wstring& header_template,
-                       const std::wstring& out, entry_list& entries, bool index_auto) {
-  entry_headers headers(entries, header_template);
-  write_entry_pages(entry_template, headers, out, entries, index_auto);
-}
-
-void write_entry_pages(const std::wstring& entry_template, entry_headers& headers,
+void write_entry_pages(run_context& run, const std::wstring& entry_template, entry_headers& headers,
                        const std::wstring& out, entry_list& entries, bool index_auto) {
   if (entries.empty()) return;
   const std::shared_ptr<const text_source> shared_template = make_template(entry_template);
@@ -107,8 +83,8 @@ void write_entry_pages(const std::wstring& entry_template, entry_headers& header
   for (size_t i = 0; i < entries.size(); ++i) {
     const entry* newer = i == 0 ? nullptr : &entries[i - 1];
     const entry* older = i + 1 < entries.size() ? &entries[i + 1] : nullptr;
-    write_page_from(entries[i], newer, older, shared_template, headers, out, out_folder, &branched,
-                    index_auto && newer == nullptr);
+    write_page_from(run, entries[i], newer, older, shared_template, headers, out, out_folder,
+                    &branched, index_auto && newer == nullptr);
   }
   // The newer entries are no longer needed by anything in the run; they are released in one
   // step rather than one at a time, which would move the rest of the list each time.

@@ -7,10 +7,11 @@
 #include <utility>
 
 #include "config/settings.h"
-#include "config/site_settings.h"
 #include "entries/entry_time.h"
+#include "host/file_replace.h"
 #include "host/local_time.h"
-#include "host/text_file.h"
+#include "site/page_address.h"
+#include "site/templates.h"
 #include "template/pieced_text.h"
 #include "template/placeholder.h"
 #include "text/codec.h"
@@ -20,8 +21,8 @@ namespace diarygen {
 
 namespace {
 
-std::wstring item_reference(const entry& e) {
-  return L"<rdf:li rdf:resource=\"" + entry_url(e) + L"\"/>";
+std::wstring item_reference(const site_settings& settings, const entry& e) {
+  return L"<rdf:li rdf:resource=\"" + entry_url(settings, e) + L"\"/>";
 }
 
 // Puts e's item element together, url being entry_url(e): put takes its markup and values in
@@ -35,10 +36,10 @@ bool put_item_element(const entry& e, const std::wstring& url, const Put& put,
          put(L"</description><dc:date>") && put(rss_date(e)) && put(L"</dc:date></item>");
 }
 
-std::wstring item_element(const entry& e) {
+std::wstring item_element(const site_settings& settings, const entry& e) {
   std::wstring item;
   put_item_element(
-      e, entry_url(e),
+      e, entry_url(settings, e),
       [&item](std::wstring_view text) {
         item += text;
         return true;
@@ -69,12 +70,12 @@ bool plain_text(std::wstring_view text) {
 
 // Appends the UTF-8 form, with CR LF line ends, of item_element(e) as literal_parts takes it for
 // kItems; false when it cannot be read on its own or holds a NUL.
-bool append_item_utf8(const entry& e, std::string& out) {
-  const std::wstring url = entry_url(e);
+bool append_item_utf8(const site_settings& settings, const entry& e, std::string& out) {
+  const std::wstring url = entry_url(settings, e);
   const bool plain = plain_text(url) && plain_text(display_title(e)) && !e.rss.contains('$') &&
                      !e.rss.contains('\\');
   if (!plain) {
-    const std::optional<std::wstring> formatted = formatted_part(kItems, item_element(e));
+    const std::optional<std::wstring> formatted = formatted_part(kItems, item_element(settings, e));
     return formatted && append_utf8_text(*formatted, true, out);
   }
   return put_item_element(
@@ -83,11 +84,11 @@ bool append_item_utf8(const entry& e, std::string& out) {
 }
 
 // About how many bytes the UTF-8 forms of the entries' item elements take.
-size_t items_size_hint(const entry_list& entries) {
+size_t items_size_hint(const site_settings& settings, const entry_list& entries) {
   constexpr size_t kMarkup = 128;  // the element's own tags and its date
   size_t bytes = 0;
   for (const entry& e : entries) {
-    bytes += kMarkup + 2 * (home_addr().size() + e.entry_path.size()) +
+    bytes += kMarkup + 2 * (settings.home_addr.size() + e.entry_path.size()) +
              3 * display_title(e).size() + e.rss.byte_size();
   }
   return bytes;
@@ -97,12 +98,13 @@ size_t items_size_hint(const entry_list& entries) {
 // item elements, made without holding their wide text: they are written where the first match
 // was and copied to any other; nothing when some element is not read on its own (the whole value
 // is then read as one format) or holds a NUL.
-std::optional<std::string> utf8_file_bytes_with_items(const pieced_text& feed,
+std::optional<std::string> utf8_file_bytes_with_items(const site_settings& settings,
+                                                      const pieced_text& feed,
                                                       const entry_list& entries) {
   const std::vector<size_t> starts = feed.match_starts(kItems);
   if (starts.empty()) return utf8_file_bytes(feed);
   std::string bytes;
-  bytes.reserve(feed.size() + feed.size() / 8 + starts.size() * items_size_hint(entries));
+  bytes.reserve(feed.size() + feed.size() / 8 + starts.size() * items_size_hint(settings, entries));
   size_t items_at = std::string::npos;  // where the items' bytes are in bytes
   size_t items_size = 0;
   auto append_items = [&] {
@@ -113,7 +115,7 @@ std::optional<std::string> utf8_file_bytes_with_items(const pieced_text& feed,
     }
     items_at = bytes.size();
     for (const entry& e : entries) {
-      if (!append_item_utf8(e, bytes)) return false;
+      if (!append_item_utf8(settings, e, bytes)) return false;
     }
     items_size = bytes.size() - items_at;
     return true;
@@ -154,29 +156,24 @@ std::wstring rss_date(const entry& e) {
   return format_time(L"%Y-%m-%dT%H:%M:%S+09:00", fields);
 }
 
-void write_utf8_file(const std::wstring& text, const std::wstring& file_name) {
-  replace_file_reporting(file_name, crlf_line_ends(to_utf8(text)), false, L"write utf8 ",
-                         L"fail to open output file (utf8), ");
-}
-
-void write_rss(const std::wstring& out, const entry_list& entries, const basic_xml& config) {
-  std::wstring template_text;
-  read_text_file(L"rss.rdf", template_text, true);
+void write_rss(run_context& run, const std::wstring& out, const entry_list& entries,
+               const basic_xml& config) {
+  const site_settings& settings = run.settings;
   // The item lists are long; they are put in place as pieces rather than copied into the text.
-  pieced_text feed(std::move(template_text));
-  feed.replace_placeholder(L"<%rss>", home_addr() + setting(config, L"rss"));
-  feed.replace_placeholder(L"<%home_addr>", home_addr());
+  pieced_text feed(read_template(run.report, L"rss.rdf"));
+  feed.replace_placeholder(L"<%rss>", settings.home_addr + setting(config, L"rss"));
+  feed.replace_placeholder(L"<%home_addr>", settings.home_addr);
   feed.replace_placeholder(L"<%site_name>", setting(config, L"site_name"));
   feed.replace_placeholder_by_parts(L"<%rdf_li>", entries.size(),
-                                    [&](size_t i) { return item_reference(entries[i]); });
-  std::optional<std::string> bytes = utf8_file_bytes_with_items(feed, entries);
+                                    [&](size_t i) { return item_reference(settings, entries[i]); });
+  std::optional<std::string> bytes = utf8_file_bytes_with_items(settings, feed, entries);
   if (!bytes) {
     feed.replace_placeholder_by_parts(kItems, entries.size(),
-                                      [&](size_t i) { return item_element(entries[i]); });
+                                      [&](size_t i) { return item_element(settings, entries[i]); });
     bytes = utf8_file_bytes(feed);
   }
-  replace_file_reporting(out + L"/" + setting(config, L"rss"), *bytes, false, L"write utf8 ",
-                         L"fail to open output file (utf8), ");
+  const std::wstring file_name = out + L"/" + setting(config, L"rss");
+  run.report.utf8_written(file_name, replace_file(file_name, *bytes, false));
 }
 
 }  // namespace diarygen

@@ -28,32 +28,33 @@ year_month month_of(const entry& e) {
 
 }  // namespace
 
-std::wstring month_item(int year, int month, int count) {
-  return L"<li class=\"month\"><a href=\"" + month_url(year, month) + L"\">" + decimal_text(year) +
-         L"年" + decimal_text(month) + L"月 (" + decimal_text(count) + L")</a></li>";
+std::wstring month_item(const site_settings& settings, int year, int month, int count) {
+  return L"<li class=\"month\"><a href=\"" + month_url(settings, year, month) + L"\">" +
+         decimal_text(year) + L"年" + decimal_text(month) + L"月 (" + decimal_text(count) +
+         L")</a></li>";
 }
 
-std::wstring month_list(const entry_list& entries) {
+std::wstring month_list(const site_settings& settings, const entry_list& entries) {
   std::wstring list;
   int count = 0;
   year_month previous;
   for (const entry& e : entries) {
     const year_month current = month_of(e);
     if (count != 0 && !(current == previous)) {
-      list += month_item(previous.year, previous.month, count);
+      list += month_item(settings, previous.year, previous.month, count);
       count = 0;
     }
     previous = current;
     ++count;
   }
-  if (count != 0) list += month_item(previous.year, previous.month, count);
+  if (count != 0) list += month_item(settings, previous.year, previous.month, count);
   return list;
 }
 
 namespace {
 
 entry_list::const_iterator write_page_from(
-    entry_list::const_iterator run_start, entry_list::const_iterator list_end,
+    reporter& report, entry_list::const_iterator run_start, entry_list::const_iterator list_end,
     const std::shared_ptr<const text_source>& archive_template, entry_headers& headers,
     const std::wstring& out) {
   if (run_start == list_end) return run_start;
@@ -68,35 +69,18 @@ entry_list::const_iterator write_page_from(
   page.replace_placeholder_by_disk_parts(
       L"<%entry>", static_cast<size_t>(position - run_start),
       [&](size_t i) -> const disk_text& { return headers.of(run_start[i]); });
-  write_page(page, output_path(out, month_page_path(run_month.year, run_month.month)));
+  write_page(report, page, output_path(out, month_page_path(run_month.year, run_month.month)));
   return position;
 }
 
 }  // namespace
 
-entry_list::const_iterator write_month_page(entry_list::const_iterator run_start,
-                                            entry_list::const_iterator list_end,
-                                            const std::wstring& archive_template,
-                                            const std::wstring& header_template,
-                                            const std::wstring& out) {
-  // Without the list, each header is made as it is needed.
-  const entry_list no_list;
-  entry_headers headers(no_list, header_template);
-  return write_page_from(run_start, list_end, make_template(archive_template), headers, out);
-}
-
-void write_month_pages(const std::wstring& archive_template, const std::wstring& header_template,
-                       const std::wstring& out, const entry_list& entries) {
-  entry_headers headers(entries, header_template);
-  write_month_pages(archive_template, headers, out, entries);
-}
-
-void write_month_pages(const std::wstring& archive_template, entry_headers& headers,
-                       const std::wstring& out, const entry_list& entries) {
+void write_month_pages(run_context& run, const std::wstring& archive_template,
+                       entry_headers& headers, const std::wstring& out, const entry_list& entries) {
   const std::shared_ptr<const text_source> shared_template = make_template(archive_template);
   auto position = entries.begin();
   while (position != entries.end()) {
-    position = write_page_from(position, entries.end(), shared_template, headers, out);
+    position = write_page_from(run.report, position, entries.end(), shared_template, headers, out);
   }
 }
 

@@ -5,33 +5,25 @@
 
 #include <string>
 
+#include "config/site_settings.h"
 #include "entries/entry_collection.h"
 #include "site/entry_fragments.h"
+#include "site/run_context.h"
 
 namespace diarygen {
 
 // The item of one month: a link to its page showing year + "年" + month + "月 (" + count + ")".
-std::wstring month_item(int year, int month, int count);
+std::wstring month_item(const site_settings& settings, int year, int month, int count);
 
 // One month item per run of consecutive entries with the same local year and month, in list
 // order.
-std::wstring month_list(const entry_list& entries);
+std::wstring month_list(const site_settings& settings, const entry_list& entries);
 
-// Writes the page of the run that begins at run_start, titled year + "年" + month +
-// "月　アーカイブ", and gives the position just after the run (list_end when run_start is it;
-// nothing is written then).
-entry_list::const_iterator write_month_page(entry_list::const_iterator run_start,
-                                            entry_list::const_iterator list_end,
-                                            const std::wstring& archive_template,
-                                            const std::wstring& header_template,
-                                            const std::wstring& out);
-
-// Writes the page of every month run below out, newest first.
-void write_month_pages(const std::wstring& archive_template, const std::wstring& header_template,
-                       const std::wstring& out, const entry_list& entries);
-// The same with the headers of entries made once for the run.
-void write_month_pages(const std::wstring& archive_template, entry_headers& headers,
-                       const std::wstring& out, const entry_list& entries);
+// Writes the page of every month run below out, newest first: titled year + "年" + month +
+// "月　アーカイブ", with the header fragments of the run's entries (headers, made once for the
+// run).
+void write_month_pages(run_context& run, const std::wstring& archive_template,
+                       entry_headers& headers, const std::wstring& out, const entry_list& entries);
 
 }  // namespace diarygen
 

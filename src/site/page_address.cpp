@@ -1,8 +1,5 @@
 #include "site/page_address.h"
 
-#include "config/site_settings.h"
-#include "entries/category_registry.h"
-
 namespace diarygen {
 
 std::wstring decimal_text(std::int32_t n) {
@@ -20,8 +17,8 @@ std::wstring decimal_text(std::int32_t n) {
   return std::wstring(start, digits + 12);
 }
 
-std::wstring category_page_path(const std::wstring& name) {
-  const std::wstring number = decimal_text(category_number(name));
+std::wstring category_page_path(const category_registry& categories, const std::wstring& name) {
+  const std::wstring number = decimal_text(categories.number(name));
   std::wstring address;
   address.reserve(number.size() + 22);
   address += L"category/category";
@@ -30,11 +27,11 @@ std::wstring category_page_path(const std::wstring& name) {
   return address;
 }
 
-std::wstring category_url(const std::wstring& name) {
-  const std::wstring address = category_page_path(name);
+std::wstring category_url(const run_context& run, const std::wstring& name) {
+  const std::wstring address = category_page_path(run.categories, name);
   std::wstring url;
-  url.reserve(home_addr().size() + address.size());
-  url += home_addr();
+  url.reserve(run.settings.home_addr.size() + address.size());
+  url += run.settings.home_addr;
   url += address;
   return url;
 }
@@ -43,7 +40,13 @@ std::wstring month_page_path(int year, int month) {
   return L"month/" + decimal_text(year) + L"." + decimal_text(month) + L".html";
 }
 
-std::wstring month_url(int year, int month) { return home_addr() + month_page_path(year, month); }
+std::wstring month_url(const site_settings& settings, int year, int month) {
+  return settings.home_addr + month_page_path(year, month);
+}
+
+std::wstring entry_url(const site_settings& settings, const entry& e) {
+  return settings.home_addr + e.entry_path;
+}
 
 std::wstring output_path(const std::wstring& out, const std::wstring& address) {
   return out + L"/" + address;

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "config/site_settings.h"
+#include "entries/category_registry.h"
+#include "entries/entry.h"
+#include "site/run_context.h"
+
 namespace diarygen {
 
 // Plain decimal digits, "-" first when negative, no leading zeros, no digit grouping.
@@ -13,12 +18,15 @@ std::wstring decimal_text(std::int32_t n);
 
 // "category/category" + the category's registry number + ".html", and home_addr before it.
 // Both throw std::out_of_range for a name that is not registered.
-std::wstring category_page_path(const std::wstring& name);
-std::wstring category_url(const std::wstring& name);
+std::wstring category_page_path(const category_registry& categories, const std::wstring& name);
+std::wstring category_url(const run_context& run, const std::wstring& name);
 
 // "month/" + year + "." + month + ".html" (month 1 to 12), and home_addr before it.
 std::wstring month_page_path(int year, int month);
-std::wstring month_url(int year, int month);
+std::wstring month_url(const site_settings& settings, int year, int month);
+
+// home_addr + the entry's path: the address of its page.
+std::wstring entry_url(const site_settings& settings, const entry& e);
 
 // out + "/" + address.
 std::wstring output_path(const std::wstring& out, const std::wstring& address);

@@ -5,15 +5,16 @@
 
 #include <string>
 
+#include "host/reporter.h"
 #include "host/text_file.h"
 #include "template/pieced_text.h"
 
 namespace diarygen {
 
-// write_text_file of page's text, with its messages.
-inline void write_page(const pieced_text& page, const std::wstring& file_name) {
+// write_text_file of page's text, reported to report.
+inline void write_page(reporter& report, const pieced_text& page, const std::wstring& file_name) {
   std::string storage;
-  write_text_file(page.in_pieces(storage), file_name);
+  report.text_written(file_name, write_text_file(page.in_pieces(storage), file_name));
 }
 
 }  // namespace diarygen

@@ -1,9 +1,9 @@
 #include "site/templates.h"
 
 #include <limits>
+#include <optional>
 
 #include "config/settings.h"
-#include "config/site_settings.h"
 #include "config/white_space.h"
 #include "host/text_file.h"
 #include "site/category_pages.h"
@@ -35,19 +35,29 @@ std::uint32_t newli_count(const std::wstring& text) {
   return count;
 }
 
-templates prepare_templates(const basic_xml& config, const entry_list& entries) {
+std::wstring read_template(reporter& report, const std::wstring& file_name) {
+  std::optional<std::wstring> text = read_text_file(file_name);
+  if (!text) {
+    report.read_failed(file_name);
+    return L"";
+  }
+  return std::move(*text);
+}
+
+templates prepare_templates(run_context& run, const basic_xml& config, const entry_list& entries) {
   templates t;
-  read_text_file(L"entry.html", t.entry, true);
-  read_text_file(L"archive.html", t.archive, true);
-  read_text_file(L"header.html", t.header, true);
-  fill_common(t, L"<%rss>", home_addr() + setting(config, L"rss"));
-  fill_common(t, L"<%site_name>", site_name());
-  fill_common(t, L"<%home_addr>", home_addr());
+  t.entry = read_template(run.report, L"entry.html");
+  t.archive = read_template(run.report, L"archive.html");
+  t.header = read_template(run.report, L"header.html");
+  const site_settings& settings = run.settings;
+  fill_common(t, L"<%rss>", settings.home_addr + setting(config, L"rss"));
+  fill_common(t, L"<%site_name>", settings.site_name);
+  fill_common(t, L"<%home_addr>", settings.home_addr);
   fill_common(t, L"<%author>", setting(config, L"author"));
-  fill_common(t, L"<%category_li>", category_list());
-  fill_common(t, L"<%month_li>", month_list(entries));
+  fill_common(t, L"<%category_li>", category_list(run));
+  fill_common(t, L"<%month_li>", month_list(settings, entries));
   fill_common(t, L"<%new_li>",
-              new_entries_list(entries, newli_count(setting(config, L"newli_size"))));
+              new_entries_list(settings, entries, newli_count(setting(config, L"newli_size"))));
   return t;
 }
 

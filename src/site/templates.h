@@ -8,6 +8,8 @@
 
 #include "config/basic_xml.h"
 #include "entries/entry_collection.h"
+#include "host/reporter.h"
+#include "site/run_context.h"
 
 namespace diarygen {
 
@@ -22,11 +24,15 @@ struct templates {
 // 32 bits the largest 32-bit value.
 std::uint32_t newli_count(const std::wstring& text);
 
+// The text of the template file_name; when it cannot be read, the failure is reported and the
+// text is empty.
+std::wstring read_template(reporter& report, const std::wstring& file_name);
+
 // Reads the templates and fills "<%rss>", "<%site_name>", "<%home_addr>", "<%author>",
 // "<%category_li>", "<%month_li>" and "<%new_li>", in that order, in the entry and archive
 // templates. The category registry must be complete. Throws std::invalid_argument when the
 // rss, author or newli_size setting is missing.
-templates prepare_templates(const basic_xml& config, const entry_list& entries);
+templates prepare_templates(run_context& run, const basic_xml& config, const entry_list& entries);
 
 }  // namespace diarygen
 

@@ -1,0 +1,53 @@
+#include "host/reporter.h"
+
+namespace diarygen {
+
+void reporter::read_failed(const std::wstring& file_name) {
+  out_.write(L"fail to open input file, " + file_name);
+  out_.wait_after_message();
+}
+
+void reporter::text_written(const std::wstring& file_name, const write_outcome& outcome) {
+  // A page is looked for before it is compared; a missing one is told but not waited for.
+  if (outcome.unreadable) out_.write(L"fail to open input file, " + file_name + L"\n");
+  if (outcome.skipped) {
+    out_.write(L"skip " + file_name + L"\n");
+  } else if (outcome.result == replace_result::written) {
+    out_.write(L"write " + file_name + L"\n");
+  } else {
+    replace_failed(L"fail to open output file, ", file_name, outcome.result);
+  }
+}
+
+void reporter::utf8_written(const std::wstring& file_name, replace_result result) {
+  if (result == replace_result::written) {
+    out_.write(L"write utf8 " + file_name + L"\n");
+  } else {
+    replace_failed(L"fail to open output file (utf8), ", file_name, result);
+  }
+}
+
+void reporter::refused(const std::wstring& file_name) {
+  replace_failed(L"fail to open output file, ", file_name, replace_result::open_failed);
+}
+
+void reporter::line(std::wstring_view text) {
+  out_.write(text);
+  out_.write_narrow("\n");
+}
+
+void reporter::line_narrow(std::string_view bytes) {
+  out_.write_narrow(bytes);
+  out_.write_narrow("\n");
+}
+
+void reporter::replace_failed(const std::wstring& open_failure_prefix,
+                              const std::wstring& file_name, replace_result result) {
+  out_.write((result == replace_result::open_failed ? open_failure_prefix
+                                                    : L"fail to write output file, ") +
+             file_name);
+  out_.wait_after_message();
+  failed_ = true;
+}
+
+}  // namespace diarygen

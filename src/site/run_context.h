@@ -1,0 +1,23 @@
+// What one run of the build shares: the settings, the category registry and the reporter its
+// messages go to. The driver makes one for each run and passes it to what needs it; nothing of
+// it is global, so two runs in one process are as independent as two processes.
+#ifndef DIARYGEN_SITE_RUN_CONTEXT_H_
+#define DIARYGEN_SITE_RUN_CONTEXT_H_
+
+#include "config/site_settings.h"
+#include "entries/category_registry.h"
+#include "host/reporter.h"
+
+namespace diarygen {
+
+struct run_context {
+  explicit run_context(reporter& report) : report(report) {}
+
+  site_settings settings;
+  category_registry categories;
+  reporter& report;
+};
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_SITE_RUN_CONTEXT_H_
