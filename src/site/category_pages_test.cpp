@@ -7,7 +7,6 @@
 namespace diarygen {
 namespace {
 
-using testing::count_all;
 using testing::disk_text;
 using testing::local_seconds;
 using testing::make_entry;
@@ -39,6 +38,12 @@ class CategoryPages : public site_test {
   std::string page_file(int number) const {
     return out_file("category/category" + std::to_string(number) + ".html");
   }
+  // The run's category pages, with the entries' headers made from header_template.
+  void write_pages(const std::wstring& archive_template, const std::wstring& header_template,
+                   const std::wstring& out_folder, const entry_list& entries) {
+    entry_headers headers(run, entries, header_template);
+    write_category_pages(run, archive_template, headers, out_folder, entries);
+  }
 };
 
 TEST_F(CategoryPages, ListIsInCodeUnitOrderAndPagesInNumberOrder) {
@@ -49,9 +54,9 @@ TEST_F(CategoryPages, ListIsInCodeUnitOrderAndPagesInNumberOrder) {
       make_entry(L"1.html", L"E1", local_seconds(2009, 3, 1), {L"b"}),
   };
   count_all(entries);
-  EXPECT_EQ(category_list(), item(2, L"B (1)") + item(1, L"a (1)") + item(0, L"b (2)"));
+  EXPECT_EQ(category_list(run), item(2, L"B (1)") + item(1, L"a (1)") + item(0, L"b (2)"));
   EXPECT_EQ(
-      testing::captured([&] { write_category_pages(kArchive, kHeader, out(), entries); }),
+      testing::captured([&] { write_pages(kArchive, kHeader, out(), entries); }),
       new_file_lines(page_file(0)) + new_file_lines(page_file(1)) + new_file_lines(page_file(2)));
   EXPECT_EQ(read_bytes(page_file(0)),
             disk_text(L"T=カテゴリー b\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
@@ -65,7 +70,7 @@ TEST_F(CategoryPages, ListIsInCodeUnitOrderAndPagesInNumberOrder) {
 TEST_F(CategoryPages, PageIsCodePage932WithCrLf) {
   const std::vector<entry> entries = {make_entry(L"1.html", L"E1", local_seconds(2009, 3, 1))};
   count_all(entries);
-  testing::captured([&] { write_category_pages(L"<%title>\n", L"", out(), entries); });
+  testing::captured([&] { write_pages(L"<%title>\n", L"", out(), entries); });
   // "カテゴリー 未分類" in code page 932.
   EXPECT_EQ(read_bytes(page_file(0)),
             "\x83\x4a\x83\x65\x83\x53\x83\x8a\x81\x5b \x96\xa2\x95\xaa\x97\xde\r\n");
@@ -78,33 +83,33 @@ TEST_F(CategoryPages, DefaultCategoryPageShowsOnlyEntriesWithoutCategories) {
       make_entry(L"1.html", L"E1", local_seconds(2009, 3, 1)),
   };
   count_all(entries);
-  EXPECT_EQ(category_list(), item(0, L"未分類 (3)"));
-  testing::captured([&] { write_category_pages(L"<%entry>", L"<%entry_name>", out(), entries); });
+  EXPECT_EQ(category_list(run), item(0, L"未分類 (3)"));
+  testing::captured([&] { write_pages(L"<%entry>", L"<%entry_name>", out(), entries); });
   EXPECT_EQ(read_bytes(page_file(0)), disk_text(link(L"3.html", L"E3") + link(L"1.html", L"E1")));
 }
 
 TEST_F(CategoryPages, UnusedCategoryHasNoItemAndItsOldPageStays) {
-  add_to_category(L"gone", 0);
+  run.categories.add(L"gone", 0);
   write_bytes(page_file(0), "old page");
   const std::vector<entry> entries = {make_entry(L"1.html", L"E1", local_seconds(2009, 3, 1))};
   count_all(entries);
-  EXPECT_EQ(category_list(), item(1, L"未分類 (1)"));
-  EXPECT_EQ(testing::captured([&] { write_category_pages(kArchive, kHeader, out(), entries); }),
+  EXPECT_EQ(category_list(run), item(1, L"未分類 (1)"));
+  EXPECT_EQ(testing::captured([&] { write_pages(kArchive, kHeader, out(), entries); }),
             new_file_lines(page_file(1)));
   EXPECT_EQ(read_bytes(page_file(0)), "old page");
 }
 
 TEST_F(CategoryPages, NoEntriesGiveAnEmptyListAndNoPage) {
-  add_to_category(L"a", 0);
-  EXPECT_EQ(category_list(), L"");
-  EXPECT_EQ(testing::captured([&] { write_category_pages(kArchive, kHeader, out(), {}); }), "");
+  run.categories.add(L"a", 0);
+  EXPECT_EQ(category_list(run), L"");
+  EXPECT_EQ(testing::captured([&] { write_pages(kArchive, kHeader, out(), {}); }), "");
 }
 
 TEST_F(CategoryPages, FormatCharactersInANameAreInterpreted) {
   const std::vector<entry> entries = {
       make_entry(L"1.html", L"E1", local_seconds(2009, 3, 1), {L"x$&y"})};
   count_all(entries);
-  testing::captured([&] { write_category_pages(kArchive, kHeader, out(), entries); });
+  testing::captured([&] { write_pages(kArchive, kHeader, out(), entries); });
   // The name turns into the placeholder it replaced: the title's, then, inside the header
   // fragment, the category item's.
   EXPECT_EQ(read_bytes(page_file(0)),
@@ -120,21 +125,21 @@ TEST_F(CategoryPages, MissingCategoryFolderIsReportedForEveryPage) {
   };
   count_all(entries);
   EXPECT_EQ(testing::captured(
-                [&] { write_category_pages(kArchive, kHeader, empty_out.wpath(), entries); }),
+                [&] { write_pages(kArchive, kHeader, empty_out.wpath(), entries); }),
             missing_folder_lines(empty_out.file("category/category0.html")) +
                 missing_folder_lines(empty_out.file("category/category1.html")));
 }
 
-TEST_F(CategoryPages, SinglePageWriterUsesTheGivenPath) {
+TEST_F(CategoryPages, EachPageShowsOnlyTheEntriesOfItsCategory) {
   const std::vector<entry> entries = {
       make_entry(L"2.html", L"E2", local_seconds(2009, 3, 2), {L"a"}),
       make_entry(L"1.html", L"E1", local_seconds(2009, 3, 1), {L"b"}),
   };
   count_all(entries);
-  testing::captured([&] {
-    write_category_page(L"b", dir.wfile("b.html"), L"<%title>|<%entry>", L"<%entry_name>", entries);
-  });
-  EXPECT_EQ(read_bytes(out_file("b.html")), disk_text(L"カテゴリー b|" + link(L"1.html", L"E1")));
+  testing::captured([&] { write_pages(L"<%title>|<%entry>", L"<%entry_name>", out(), entries); });
+  // Counting from the oldest numbers b 0, a 1.
+  EXPECT_EQ(read_bytes(page_file(0)), disk_text(L"カテゴリー b|" + link(L"1.html", L"E1")));
+  EXPECT_EQ(read_bytes(page_file(1)), disk_text(L"カテゴリー a|" + link(L"2.html", L"E2")));
 }
 
 TEST_F(CategoryPages, EntryInCategory) {

@@ -20,24 +20,24 @@ class EntryFragments : public site_test {
 
 TEST_F(EntryFragments, EntryLinkIsAnAnchorWithTheNameUnescaped) {
   const entry e = make_entry(L"2008/a.html", L"Fish & <chips>", time);
-  EXPECT_EQ(entry_link(e), L"<a href=\"http://d.example/2008/a.html\">Fish & <chips></a>");
+  EXPECT_EQ(entry_link(run.settings, e), L"<a href=\"http://d.example/2008/a.html\">Fish & <chips></a>");
 }
 
 TEST_F(EntryFragments, CategoryItemLinksToTheCategoryPage) {
-  add_to_category(L"x", 0);
-  add_to_category(L"travel", 0);
-  EXPECT_EQ(category_item(L"travel", L" (3)"),
+  run.categories.add(L"x", 0);
+  run.categories.add(L"travel", 0);
+  EXPECT_EQ(category_item(run, L"travel", L" (3)"),
             L"<li class=\"category\"><a href=\"http://d.example/category/category1.html\">"
             L"travel (3)</a></li>");
-  EXPECT_THROW(category_item(L"missing", L""), std::out_of_range);
+  EXPECT_THROW(category_item(run, L"missing", L""), std::out_of_range);
 }
 
 TEST_F(EntryFragments, HeaderFillsNameTimeAndCategories) {
-  add_to_category(L"A", 0);
-  add_to_category(L"B", 0);
+  run.categories.add(L"A", 0);
+  run.categories.add(L"B", 0);
   const entry e = make_entry(L"a.html", L"Name", time, {L"B", L"A"});
   EXPECT_EQ(
-      entry_header(e, L"[<%entry_name>|<p><%entry_time></p>|<%entry_category>]"),
+      entry_header(run, e, L"[<%entry_name>|<p><%entry_time></p>|<%entry_category>]"),
       L"[<a href=\"http://d.example/a.html\">Name</a>|<p>Sat Jan 05 18:30:00 2008\n</p>|"
       L"<li class=\"category\"><a href=\"http://d.example/category/category1.html\">B</a></li>"
       L"<li class=\"category\"><a href=\"http://d.example/category/category0.html\">A</a></li>"
@@ -45,24 +45,24 @@ TEST_F(EntryFragments, HeaderFillsNameTimeAndCategories) {
 }
 
 TEST_F(EntryFragments, UncategorisedEntryShowsTheDefaultCategory) {
-  add_to_category(L"x", 0);
-  add_to_category(L"未分類", 0);
+  run.categories.add(L"x", 0);
+  run.categories.add(L"未分類", 0);
   const entry e = make_entry(L"a.html", L"Name", time);
-  EXPECT_EQ(entry_header(e, L"<%entry_category>"),
+  EXPECT_EQ(entry_header(run, e, L"<%entry_category>"),
             L"<li class=\"category\"><a href=\"http://d.example/category/category1.html\">"
             L"未分類</a></li>");
 }
 
 TEST_F(EntryFragments, TemplateWithoutPlaceholdersIsTheSameForEveryEntry) {
-  add_to_category(L"未分類", 0);
-  EXPECT_EQ(entry_header(make_entry(L"a.html", L"A", time), L"<div>fixed</div>"),
+  run.categories.add(L"未分類", 0);
+  EXPECT_EQ(entry_header(run, make_entry(L"a.html", L"A", time), L"<div>fixed</div>"),
             L"<div>fixed</div>");
-  EXPECT_EQ(entry_header(make_entry(L"b.html", L"B", time + 99), L"<div>fixed</div>"),
+  EXPECT_EQ(entry_header(run, make_entry(L"b.html", L"B", time + 99), L"<div>fixed</div>"),
             L"<div>fixed</div>");
 }
 
 TEST_F(EntryFragments, InsertedTextIsReadAsAFormatAndSearchedByLaterSteps) {
-  add_to_category(L"未分類", 0);
+  run.categories.add(L"未分類", 0);
   const struct {
     const wchar_t* name;
     const wchar_t* shown;
@@ -74,22 +74,22 @@ TEST_F(EntryFragments, InsertedTextIsReadAsAFormatAndSearchedByLaterSteps) {
   };
   for (const auto& c : cases) {
     const entry e = make_entry(L"a.html", c.name, time);
-    EXPECT_EQ(entry_header(e, L"<%entry_name>"),
+    EXPECT_EQ(entry_header(run, e, L"<%entry_name>"),
               std::wstring(L"<a href=\"http://d.example/a.html\">") + c.shown + L"</a>")
         << c.name;
   }
 }
 
 TEST_F(EntryFragments, HeadersAreTheEntriesHeadersMadeOnce) {
-  add_to_category(L"未分類", 0);
+  run.categories.add(L"未分類", 0);
   const std::wstring header_template = L"[<%entry_name>|<%entry_category>]";
   const entry_list entries = {make_entry(L"a.html", L"\u65e5 $& A", time),
                               make_entry(L"b.html", L"B \u2603", time)};
   const entry outside = make_entry(L"c.html", L"C", time);
-  entry_headers headers(entries, header_template);
+  entry_headers headers(run, entries, header_template);
   for (int round = 0; round < 2; ++round) {
-    for (const entry& e : entries) EXPECT_EQ(headers.of(e), entry_header(e, header_template));
-    EXPECT_EQ(headers.of(outside), entry_header(outside, header_template));
+    for (const entry& e : entries) EXPECT_EQ(headers.of(e), entry_header(run, e, header_template));
+    EXPECT_EQ(headers.of(outside), entry_header(run, outside, header_template));
   }
   EXPECT_EQ(&headers.of(entries[1]), &headers.of(entries[1]));
 }

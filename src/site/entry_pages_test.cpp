@@ -9,7 +9,6 @@
 namespace diarygen {
 namespace {
 
-using testing::count_all;
 using testing::disk_text;
 using testing::file_exists;
 using testing::local_seconds;
@@ -55,19 +54,25 @@ class EntryPages : public site_test {
     count_all(entries);
     return entries;
   }
+  // The run's entry pages, with the entries' headers made from header_template.
+  void write_pages(const std::wstring& entry_template, const std::wstring& header_template,
+                   const std::wstring& out_folder, entry_list& entries, bool index_auto) {
+    entry_headers headers(run, entries, header_template);
+    write_entry_pages(run, entry_template, headers, out_folder, entries, index_auto);
+  }
 };
 
 TEST_F(EntryPages, NeighbourItemsNestTheEntryLink) {
   const entry e = make_entry(L"2008/a.html", L"A", 0);
-  EXPECT_EQ(newer_item(&e), newer(L"2008/a.html", L"A"));
-  EXPECT_EQ(older_item(&e), older(L"2008/a.html", L"A"));
-  EXPECT_EQ(newer_item(nullptr), L"");
-  EXPECT_EQ(older_item(nullptr), L"");
+  EXPECT_EQ(newer_item(run.settings, &e), newer(L"2008/a.html", L"A"));
+  EXPECT_EQ(older_item(run.settings, &e), older(L"2008/a.html", L"A"));
+  EXPECT_EQ(newer_item(run.settings, nullptr), L"");
+  EXPECT_EQ(older_item(run.settings, nullptr), L"");
 }
 
 TEST_F(EntryPages, EachPageLinksItsNeighboursAndTheIndexComesFirst) {
   std::vector<entry> entries = three();
-  EXPECT_EQ(testing::captured([&] { write_entry_pages(kEntry, kHeader, out(), entries, true); }),
+  EXPECT_EQ(testing::captured([&] { write_pages(kEntry, kHeader, out(), entries, true); }),
             new_file_lines(out_file("index.html")) + new_file_lines(out_file("e1.html")) +
                 new_file_lines(out_file("e2.html")) + new_file_lines(out_file("e3.html")));
   EXPECT_EQ(read_bytes(out_file("index.html")),
@@ -87,7 +92,7 @@ TEST_F(EntryPages, SingleEntryIsWrittenAsIndexAndAsItsOwnPage) {
   std::vector<entry> entries = {
       make_entry(L"a.html", L"A", local_seconds(2009, 3, 1), {}, L"", L"<%title>!")};
   count_all(entries);
-  testing::captured([&] { write_entry_pages(kEntry, kHeader, out(), entries, true); });
+  testing::captured([&] { write_pages(kEntry, kHeader, out(), entries, true); });
   EXPECT_EQ(read_bytes(out_file("index.html")),
             disk_text(page(L"Diary", L"a.html", L"A", L"Diary!", L"", L"")));
   EXPECT_EQ(read_bytes(out_file("a.html")),
@@ -97,7 +102,7 @@ TEST_F(EntryPages, SingleEntryIsWrittenAsIndexAndAsItsOwnPage) {
 TEST_F(EntryPages, WithoutIndexAutoTheOldIndexStays) {
   write_bytes(out_file("index.html"), "old index");
   std::vector<entry> entries = three();
-  EXPECT_EQ(testing::captured([&] { write_entry_pages(kEntry, kHeader, out(), entries, false); }),
+  EXPECT_EQ(testing::captured([&] { write_pages(kEntry, kHeader, out(), entries, false); }),
             new_file_lines(out_file("e1.html")) + new_file_lines(out_file("e2.html")) +
                 new_file_lines(out_file("e3.html")));
   EXPECT_EQ(read_bytes(out_file("index.html")), "old index");
@@ -105,7 +110,7 @@ TEST_F(EntryPages, WithoutIndexAutoTheOldIndexStays) {
 
 TEST_F(EntryPages, EmptyListWritesNothing) {
   std::vector<entry> entries;
-  EXPECT_EQ(testing::captured([&] { write_entry_pages(kEntry, kHeader, out(), entries, true); }),
+  EXPECT_EQ(testing::captured([&] { write_pages(kEntry, kHeader, out(), entries, true); }),
             "");
   EXPECT_FALSE(file_exists(out_file("index.html")));
 }
@@ -113,7 +118,7 @@ TEST_F(EntryPages, EmptyListWritesNothing) {
 TEST_F(EntryPages, MissingFoldersOfThePagePathAreCreated) {
   std::vector<entry> entries = {make_entry(L"2008/01/a.html", L"A", local_seconds(2008, 1, 1))};
   count_all(entries);
-  EXPECT_EQ(testing::captured([&] { write_entry_pages(L"x", L"", out(), entries, false); }),
+  EXPECT_EQ(testing::captured([&] { write_pages(L"x", L"", out(), entries, false); }),
             new_file_lines(out_file("2008/01/a.html")));
   EXPECT_EQ(read_bytes(out_file("2008/01/a.html")), "x");
 }
@@ -121,8 +126,8 @@ TEST_F(EntryPages, MissingFoldersOfThePagePathAreCreated) {
 TEST_F(EntryPages, SecondRunSkipsUnchangedPages) {
   std::vector<entry> entries = three();
   std::vector<entry> again = entries;
-  testing::captured([&] { write_entry_pages(kEntry, kHeader, out(), entries, true); });
-  EXPECT_EQ(testing::captured([&] { write_entry_pages(kEntry, kHeader, out(), again, true); }),
+  testing::captured([&] { write_pages(kEntry, kHeader, out(), entries, true); });
+  EXPECT_EQ(testing::captured([&] { write_pages(kEntry, kHeader, out(), again, true); }),
             "skip " + out_file("index.html") + "\nskip " + out_file("e1.html") + "\nskip " +
                 out_file("e2.html") + "\nskip " + out_file("e3.html") + "\n");
 }
@@ -146,7 +151,7 @@ TEST_F(EntryPages, AddressLeadingOutOfTheOutputFolderIsNotWritten) {
     count_all(entries);
     const std::string file_name = root.file("out") + "/" + std::filesystem::path(address).string();
     EXPECT_EQ(
-        testing::captured([&] { write_entry_pages(L"page", L"", out_folder, entries, true); }),
+        testing::captured([&] { write_pages(L"page", L"", out_folder, entries, true); }),
         new_file_lines(root.file("out/index.html")) + "fail to open output file, " + file_name)
         << file_name;
     size_t outside = 0;

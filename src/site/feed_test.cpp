@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "file_size_limit.h"
-#include "host/run_status.h"
+#include "site/page_address.h"
 #include "site/site_test_support.h"
 #include "template/placeholder.h"
 #include "text/codec.h"
@@ -55,7 +55,7 @@ TEST_F(Feed, FillsTheTemplateAndWritesUtf8WithCrLf) {
   entry older = make_entry(L"a.html", L"A", local_seconds(2007, 12, 31, 23, 0, 0), {}, L"x & <y>");
   older.rss = L"d";
   EXPECT_EQ(testing::captured([&] {
-              write_rss(feed_out(), {newer, older}, config_of(L"rss.xml", L"日記"));
+              write_rss(run, feed_out(), {newer, older}, config_of(L"rss.xml", L"日記"));
             }),
             "write utf8 " + feed_file() + "\n");
   EXPECT_EQ(
@@ -88,14 +88,14 @@ TEST_F(Feed, DateOutsideTheSupportedRangeIsTheNearestEndOfIt) {
 
 TEST_F(Feed, NoEntriesLeaveTheListsEmpty) {
   write_bytes(dir.file("rss.rdf"), disk_text(L"[<%rdf_li>][<%rdf_item>]"));
-  testing::captured([&] { write_rss(feed_out(), {}, config_of(L"rss.xml", L"S")); });
+  testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S")); });
   EXPECT_EQ(read_bytes(feed_file()), "[][]");
 }
 
 TEST_F(Feed, FormatCharactersInATitleAreInterpreted) {
   write_bytes(dir.file("rss.rdf"), disk_text(L"<%rdf_item>"));
   const entry e = make_entry(L"a.html", L"A", local_seconds(2008, 1, 2), {}, L"a$&b");
-  testing::captured([&] { write_rss(feed_out(), {e}, config_of(L"rss.xml", L"S")); });
+  testing::captured([&] { write_rss(run, feed_out(), {e}, config_of(L"rss.xml", L"S")); });
   EXPECT_EQ(read_bytes(feed_file()),
             "<item rdf:about=\"http://d.example/a.html\"><title>a<%rdf_item>b</title>"
             "<link>http://d.example/a.html</link><description></description>"
@@ -137,15 +137,15 @@ TEST_F(Feed, ItemsAreWhatReplacingInTheWholeTextGives) {
     std::wstring items;
     std::wstring references;
     for (const entry& e : entries) {
-      references += L"<rdf:li rdf:resource=\"" + entry_url(e) + L"\"/>";
-      items += L"<item rdf:about=\"" + entry_url(e) + L"\"><title>" + display_title(e) +
-               L"</title><link>" + entry_url(e) + L"</link><description>" + e.rss.str() +
+      references += L"<rdf:li rdf:resource=\"" + entry_url(run.settings, e) + L"\"/>";
+      items += L"<item rdf:about=\"" + entry_url(run.settings, e) + L"\"><title>" + display_title(e) +
+               L"</title><link>" + entry_url(run.settings, e) + L"</link><description>" + e.rss.str() +
                L"</description><dc:date>" + rss_date(e) + L"</dc:date></item>";
     }
     std::wstring expected = feed_template;
     replace_placeholder_by_pattern(expected, L"<%rdf_li>", references);
     replace_placeholder_by_pattern(expected, L"<%rdf_item>", items);
-    testing::captured([&] { write_rss(feed_out(), entries, config_of(L"rss.xml", L"S")); });
+    testing::captured([&] { write_rss(run, feed_out(), entries, config_of(L"rss.xml", L"S")); });
     EXPECT_EQ(read_bytes(feed_file()), crlf_line_ends(to_utf8(expected))) << c.name;
   }
 }
@@ -153,22 +153,22 @@ TEST_F(Feed, ItemsAreWhatReplacingInTheWholeTextGives) {
 TEST_F(Feed, SiteNameHoldingALaterPlaceholderReceivesItsValue) {
   write_bytes(dir.file("rss.rdf"), disk_text(L"<%site_name>"));
   const entry e = make_entry(L"a.html", L"A", local_seconds(2008, 1, 2));
-  testing::captured([&] { write_rss(feed_out(), {e}, config_of(L"rss.xml", L"<%rdf_li>")); });
+  testing::captured([&] { write_rss(run, feed_out(), {e}, config_of(L"rss.xml", L"<%rdf_li>")); });
   EXPECT_EQ(read_bytes(feed_file()), "<rdf:li rdf:resource=\"http://d.example/a.html\"/>");
 }
 
 TEST_F(Feed, IsWrittenOnEveryRun) {
   write_bytes(dir.file("rss.rdf"), disk_text(L"same"));
   const std::string line = "write utf8 " + feed_file() + "\n";
-  for (int run = 0; run < 2; ++run) {
-    EXPECT_EQ(testing::captured([&] { write_rss(feed_out(), {}, config_of(L"rss.xml", L"S")); }),
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S")); }),
               line);
   }
   EXPECT_EQ(read_bytes(feed_file()), "same");
 }
 
 TEST_F(Feed, MissingTemplateWritesAnEmptyFeed) {
-  EXPECT_EQ(testing::captured([&] { write_rss(feed_out(), {}, config_of(L"rss.xml", L"S")); }),
+  EXPECT_EQ(testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S")); }),
             "fail to open input file, rss.rdfwrite utf8 " + feed_file() + "\n");
   EXPECT_TRUE(file_exists(feed_file()));
   EXPECT_EQ(read_bytes(feed_file()), "");
@@ -178,27 +178,29 @@ TEST_F(Feed, MissingFolderIsReportedAndNothingThrown) {
   write_bytes(dir.file("rss.rdf"), disk_text(L"x"));
   const std::string file = dir.file("out/feeds/rss.xml");
   EXPECT_EQ(
-      testing::captured([&] { write_rss(feed_out(), {}, config_of(L"feeds/rss.xml", L"S")); }),
+      testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"feeds/rss.xml", L"S")); }),
       "fail to open output file (utf8), " + file);
   EXPECT_FALSE(file_exists(file));
-  EXPECT_TRUE(run_failed());
+  EXPECT_TRUE(report.run_failed());
 }
 
 // A feed write cut short by the file-size limit leaves the old feed whole and fails the run.
 TEST_F(Feed, FailedWriteKeepsTheOldFeed) {
+  write_bytes(dir.file("rss.rdf"), disk_text(std::wstring(1000, L'x')));
   write_bytes(feed_file(), "old feed\r\n");
-  const testing::limited_run run = testing::run_with_file_size_limit(4, [&] {
-    write_utf8_file(std::wstring(1000, L'x'), dir.wfile("out/rss.xml"));
-    return run_failed() ? 3 : 0;
+  const testing::limited_run limited = testing::run_with_file_size_limit(4, [&] {
+    write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S"));
+    return report.run_failed() ? 3 : 0;
   });
-  EXPECT_EQ(run.exit_status, 3);
-  EXPECT_EQ(run.printed, "fail to write output file, " + feed_file());
+  EXPECT_EQ(limited.exit_status, 3);
+  EXPECT_EQ(limited.printed, "fail to write output file, " + feed_file());
   EXPECT_EQ(read_bytes(feed_file()), "old feed\r\n");
 }
 
-TEST_F(Feed, Utf8FileTurnsLineFeedsIntoCrLf) {
-  testing::captured([&] { write_utf8_file(L"a\nü\n", dir.wfile("out/f.txt")); });
-  EXPECT_EQ(read_bytes(dir.file("out/f.txt")), "a\r\n\xc3\xbc\r\n");
+TEST_F(Feed, LineFeedsBecomeCrLfInUtf8) {
+  write_bytes(dir.file("rss.rdf"), disk_text(L"<%site_name>"));
+  testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"a\nü\n")); });
+  EXPECT_EQ(read_bytes(feed_file()), "a\r\n\xc3\xbc\r\n");
 }
 
 }  // namespace

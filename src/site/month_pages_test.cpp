@@ -35,12 +35,18 @@ class MonthPages : public site_test {
     site_test::SetUp();
     write_bytes(out_file("month/.keep"), "");
     // Header fragments link to the category of these entries.
-    add_to_category(kUncategorized, 0);
+    run.categories.add(kUncategorized, 0);
+  }
+  // The run's month pages, with the entries' headers made from header_template.
+  void write_pages(const std::wstring& archive_template, const std::wstring& header_template,
+                   const std::wstring& out_folder, const entry_list& entries) {
+    entry_headers headers(run, entries, header_template);
+    write_month_pages(run, archive_template, headers, out_folder, entries);
   }
 };
 
 TEST_F(MonthPages, ItemShowsYearMonthAndCount) {
-  EXPECT_EQ(month_item(2009, 3, 12), item(L"2009.3.html", L"2009年3月 (12)"));
+  EXPECT_EQ(month_item(run.settings, 2009, 3, 12), item(L"2009.3.html", L"2009年3月 (12)"));
 }
 
 TEST_F(MonthPages, RunsOfOneMonthGiveOneItemAndOnePage) {
@@ -50,11 +56,11 @@ TEST_F(MonthPages, RunsOfOneMonthGiveOneItemAndOnePage) {
       make_entry(L"b.html", L"B", local_seconds(2009, 3, 1, 0, 0, 0)),
       make_entry(L"a.html", L"A", local_seconds(2009, 2, 28)),
   };
-  EXPECT_EQ(month_list(entries),
+  EXPECT_EQ(month_list(run.settings, entries),
             item(L"2009.3.html", L"2009年3月 (3)") + item(L"2009.2.html", L"2009年2月 (1)"));
   const std::string march = out_file("month/2009.3.html");
   const std::string february = out_file("month/2009.2.html");
-  EXPECT_EQ(testing::captured([&] { write_month_pages(kArchive, kHeader, out(), entries); }),
+  EXPECT_EQ(testing::captured([&] { write_pages(kArchive, kHeader, out(), entries); }),
             new_file_lines(march) + new_file_lines(february));
   EXPECT_EQ(read_bytes(march),
             disk_text(L"T=2009年3月　アーカイブ\nN=|O=\nE=" + link(L"d.html", L"D") +
@@ -68,9 +74,9 @@ TEST_F(MonthPages, SameMonthOfTwoYearsIsTwoRuns) {
       make_entry(L"b.html", L"B", local_seconds(2009, 3, 1)),
       make_entry(L"a.html", L"A", local_seconds(2008, 3, 1)),
   };
-  EXPECT_EQ(month_list(entries),
+  EXPECT_EQ(month_list(run.settings, entries),
             item(L"2009.3.html", L"2009年3月 (1)") + item(L"2008.3.html", L"2008年3月 (1)"));
-  EXPECT_EQ(testing::captured([&] { write_month_pages(kArchive, kHeader, out(), entries); }),
+  EXPECT_EQ(testing::captured([&] { write_pages(kArchive, kHeader, out(), entries); }),
             new_file_lines(out_file("month/2009.3.html")) +
                 new_file_lines(out_file("month/2008.3.html")));
 }
@@ -79,31 +85,26 @@ TEST_F(MonthPages, MonthComesFromLocalTime) {
   testing::set_time_zone("JST-9");
   // 2009-02-28 16:00 UTC is 2009-03-01 01:00 in Japan.
   const std::vector<entry> entries = {make_entry(L"a.html", L"A", 1235836800)};
-  EXPECT_EQ(month_list(entries), item(L"2009.3.html", L"2009年3月 (1)"));
+  EXPECT_EQ(month_list(run.settings, entries), item(L"2009.3.html", L"2009年3月 (1)"));
 }
 
 TEST_F(MonthPages, EmptyListGivesNoItemAndNoPage) {
-  EXPECT_EQ(month_list({}), L"");
-  EXPECT_EQ(testing::captured([&] { write_month_pages(kArchive, kHeader, out(), {}); }), "");
+  EXPECT_EQ(month_list(run.settings, {}), L"");
+  EXPECT_EQ(testing::captured([&] { write_pages(kArchive, kHeader, out(), {}); }), "");
 }
 
-TEST_F(MonthPages, SinglePageWriterGivesTheStartOfTheNextRun) {
+TEST_F(MonthPages, EachPageEndsWhereTheNextRunStarts) {
   const std::vector<entry> entries = {
       make_entry(L"c.html", L"C", local_seconds(2009, 3, 2)),
       make_entry(L"b.html", L"B", local_seconds(2009, 3, 1)),
       make_entry(L"a.html", L"A", local_seconds(2009, 2, 1)),
   };
-  std::vector<entry>::const_iterator next;
-  testing::captured(
-      [&] { next = write_month_page(entries.begin(), entries.end(), kArchive, kHeader, out()); });
-  EXPECT_EQ(next - entries.begin(), 2);
-  testing::captured(
-      [&] { next = write_month_page(next, entries.end(), kArchive, kHeader, out()); });
-  EXPECT_EQ(next, entries.end());
-  EXPECT_EQ(testing::captured(
-                [&] { next = write_month_page(next, entries.end(), kArchive, kHeader, out()); }),
-            "");
-  EXPECT_EQ(next, entries.end());
+  const std::string march = out_file("month/2009.3.html");
+  const std::string february = out_file("month/2009.2.html");
+  EXPECT_EQ(testing::captured([&] { write_pages(L"<%entry>", kHeader, out(), entries); }),
+            new_file_lines(march) + new_file_lines(february));
+  EXPECT_EQ(read_bytes(march), disk_text(link(L"c.html", L"C") + link(L"b.html", L"B")));
+  EXPECT_EQ(read_bytes(february), disk_text(link(L"a.html", L"A")));
 }
 
 TEST_F(MonthPages, MissingMonthFolderIsReportedForEveryPage) {
@@ -113,14 +114,14 @@ TEST_F(MonthPages, MissingMonthFolderIsReportedForEveryPage) {
       make_entry(L"a.html", L"A", local_seconds(2009, 2, 1)),
   };
   EXPECT_EQ(
-      testing::captured([&] { write_month_pages(kArchive, kHeader, empty_out.wpath(), entries); }),
+      testing::captured([&] { write_pages(kArchive, kHeader, empty_out.wpath(), entries); }),
       missing_folder_lines(empty_out.file("month/2009.3.html")) +
           missing_folder_lines(empty_out.file("month/2009.2.html")));
 }
 
 TEST_F(MonthPages, HeaderFragmentsAreFormattedAgainOnThePage) {
   const std::vector<entry> entries = {make_entry(L"a.html", L"x$$y", local_seconds(2009, 3, 1))};
-  testing::captured([&] { write_month_pages(L"<%entry>", L"<%entry_name>", out(), entries); });
+  testing::captured([&] { write_pages(L"<%entry>", L"<%entry_name>", out(), entries); });
   // "$$" is one "$" in the fragment, and that lone "$" stays one on the page.
   EXPECT_EQ(read_bytes(out_file("month/2009.3.html")),
             disk_text(L"<a href=\"http://d.example/a.html\">x$y</a>"));

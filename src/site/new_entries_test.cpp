@@ -28,7 +28,7 @@ std::wstring item(const std::wstring& path, const std::wstring& name, const std:
 }
 
 TEST_F(NewEntries, ItemShowsLinkAndMonthAndDay) {
-  EXPECT_EQ(new_item(entries[0]), item(L"c.html", L"C", L"03/05"));
+  EXPECT_EQ(new_item(run.settings, entries[0]), item(L"c.html", L"C", L"03/05"));
 }
 
 TEST_F(NewEntries, ListTakesTheNewestEntriesInListOrder) {
@@ -45,8 +45,8 @@ TEST_F(NewEntries, ListTakesTheNewestEntriesInListOrder) {
       {4, all},
       {std::numeric_limits<std::uint32_t>::max(), all},
   };
-  for (const auto& c : cases) EXPECT_EQ(new_entries_list(entries, c.n), c.list) << c.n;
-  EXPECT_EQ(new_entries_list({}, 5), L"");
+  for (const auto& c : cases) EXPECT_EQ(new_entries_list(run.settings, entries, c.n), c.list) << c.n;
+  EXPECT_EQ(new_entries_list(run.settings, {}, 5), L"");
 }
 
 }  // namespace

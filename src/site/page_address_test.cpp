@@ -32,23 +32,23 @@ TEST_F(PageAddress, DecimalTextIsPlainDigits) {
 TEST_F(PageAddress, MonthNumbersHaveNoLeadingZero) {
   EXPECT_EQ(month_page_path(2009, 1), L"month/2009.1.html");
   EXPECT_EQ(month_page_path(2009, 12), L"month/2009.12.html");
-  EXPECT_EQ(month_url(2009, 1), L"http://d.example/month/2009.1.html");
+  EXPECT_EQ(month_url(run.settings, 2009, 1), L"http://d.example/month/2009.1.html");
 }
 
 TEST_F(PageAddress, CategoryAddressesUseRegistryNumbers) {
-  for (int i = 0; i <= 1000; ++i) add_to_category(L"c" + decimal_text(i), 0);
-  EXPECT_EQ(category_page_path(L"c0"), L"category/category0.html");
-  EXPECT_EQ(category_page_path(L"c1000"), L"category/category1000.html");
-  EXPECT_EQ(category_url(L"c7"), L"http://d.example/category/category7.html");
-  EXPECT_THROW(category_page_path(L"unknown"), std::out_of_range);
-  EXPECT_THROW(category_url(L"unknown"), std::out_of_range);
+  for (int i = 0; i <= 1000; ++i) run.categories.add(L"c" + decimal_text(i), 0);
+  EXPECT_EQ(category_page_path(run.categories, L"c0"), L"category/category0.html");
+  EXPECT_EQ(category_page_path(run.categories, L"c1000"), L"category/category1000.html");
+  EXPECT_EQ(category_url(run, L"c7"), L"http://d.example/category/category7.html");
+  EXPECT_THROW(category_page_path(run.categories, L"unknown"), std::out_of_range);
+  EXPECT_THROW(category_url(run, L"unknown"), std::out_of_range);
 }
 
 TEST_F(PageAddress, UrlsRunTogetherWithABaseWithoutFinalSlash) {
-  home_addr() = L"http://d.example/diary";
-  add_to_category(L"a", 0);
-  EXPECT_EQ(month_url(2008, 3), L"http://d.example/diarymonth/2008.3.html");
-  EXPECT_EQ(category_url(L"a"), L"http://d.example/diarycategory/category0.html");
+  run.settings.home_addr = L"http://d.example/diary";
+  run.categories.add(L"a", 0);
+  EXPECT_EQ(month_url(run.settings, 2008, 3), L"http://d.example/diarymonth/2008.3.html");
+  EXPECT_EQ(category_url(run, L"a"), L"http://d.example/diarycategory/category0.html");
 }
 
 TEST_F(PageAddress, OutputPathPutsOneSlashBetween) {

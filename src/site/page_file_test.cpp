@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "host/console.h"
+#include "host/reporter.h"
 #include "temp_dir.h"
 
 namespace diarygen {
@@ -28,13 +30,15 @@ TEST(WritePage, IsComparedAsText) {
        "&#9731;\n", false},
       {"the text differs after unchanged pieces", L"ab<%x>", L"c\n", "ab\nd\n", false},
   };
+  console terminal;
+  reporter report(terminal);
   for (const page_case& c : cases) {
     temp_dir dir;
     const std::string file = dir.file("p.html");
     write_bytes(file, c.on_disk);
     pieced_text page(make_template(c.page_template));
     page.replace_placeholder(L"<%x>", c.value);
-    EXPECT_EQ(captured([&] { write_page(page, dir.wfile("p.html")); }),
+    EXPECT_EQ(captured([&] { write_page(report, page, dir.wfile("p.html")); }),
               (c.skipped ? "skip " : "write ") + file + "\n")
         << c.name;
     EXPECT_EQ(read_bytes(file), c.skipped ? c.on_disk : page.disk_bytes()) << c.name;

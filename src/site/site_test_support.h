@@ -1,6 +1,6 @@
-// Shared set-up of the site generation tests: a fresh registry and settings, UTC as the local
-// time zone, a temporary output folder, entries made from local calendar fields, and captured
-// console output.
+// Shared set-up of the site generation tests: a run context of the test's own (settings, a fresh
+// registry, a reporter on the console), UTC as the local time zone, a temporary output folder,
+// entries made from local calendar fields, and captured console output.
 #ifndef DIARYGEN_SITE_SITE_TEST_SUPPORT_H_
 #define DIARYGEN_SITE_SITE_TEST_SUPPORT_H_
 
@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "capture.h"
-#include "config/site_settings.h"
-#include "entries/category_registry.h"
 #include "entries/entry.h"
+#include "host/console.h"
 #include "host/local_time.h"
+#include "host/reporter.h"
+#include "site/run_context.h"
 #include "temp_dir.h"
 #include "text/codec.h"
 #include "time_zone.h"
@@ -37,11 +38,6 @@ inline entry make_entry(const std::wstring& entry_path, const std::wstring& name
   e.title = title;
   e.entry_body = disk_text(body);
   return e;
-}
-
-// Counts every entry into the registry, oldest first, as a run does.
-inline void count_all(const std::vector<entry>& entries) {
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) count_entry_categories(*it);
 }
 
 // Console bytes of wide text (code page 932, line ends as they are).
@@ -62,10 +58,12 @@ inline std::string missing_folder_lines(const std::string& file) {
 
 class site_test : public ::testing::Test {
  protected:
+  site_test() {
+    run.settings.home_addr = L"http://d.example/";
+    run.settings.site_name = L"Diary";
+  }
+
   void SetUp() override {
-    clear_categories();
-    home_addr() = L"http://d.example/";
-    site_name() = L"Diary";
     set_time_zone("UTC");
     // Waits after reported failures must not block the tests.
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
@@ -77,9 +75,11 @@ class site_test : public ::testing::Test {
 
   void TearDown() override {
     ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
-    clear_categories();
-    home_addr().clear();
-    site_name().clear();
+  }
+
+  // Counts every entry into the run's registry, oldest first, as a run does.
+  void count_all(const std::vector<entry>& entries) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) run.categories.count_entry(*it);
   }
 
   // Makes the temporary folder the current folder, where templates are read from.
@@ -89,6 +89,10 @@ class site_test : public ::testing::Test {
   std::string out_file(const std::string& relative) const { return dir.file(relative); }
 
   temp_dir dir;
+  // The run the test makes: its messages go to standard output, its waits read the empty input.
+  console terminal;
+  reporter report{terminal};
+  run_context run{report};
 
  private:
   std::string old_cwd_;

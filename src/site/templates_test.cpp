@@ -11,7 +11,6 @@
 namespace diarygen {
 namespace {
 
-using testing::count_all;
 using testing::disk_text;
 using testing::local_seconds;
 using testing::make_entry;
@@ -60,7 +59,7 @@ TEST_F(Templates, FillsTheCommonPlaceholdersOfEntryAndArchiveTemplates) {
   write_all(kCommon, L"<%site_name><%entry_name>\n");
   count_all(entries);
   templates t;
-  EXPECT_EQ(testing::captured([&] { t = prepare_templates(config_of(kSettings), entries); }), "");
+  EXPECT_EQ(testing::captured([&] { t = prepare_templates(run, config_of(kSettings), entries); }), "");
   const std::wstring filled =
       L"R=http://d.example/rss.xml|S=Diary|H=http://d.example/|A=著者\n"
       L"C=<li class=\"category\"><a href=\"http://d.example/category/category1.html\">旅 (1)"
@@ -78,14 +77,14 @@ TEST_F(Templates, FillsTheCommonPlaceholdersOfEntryAndArchiveTemplates) {
 
 TEST_F(Templates, LaterStepsFillPlaceholdersInsideEarlierValues) {
   write_all(L"<%site_name>|<%author>|<%category_li>", L"");
-  site_name() = L"<%home_addr> <%rss>";
+  run.settings.site_name = L"<%home_addr> <%rss>";
   auto settings = kSettings;
   settings[1].second = L"by <%new_li>";
   const std::vector<entry> one = {
       make_entry(L"a.html", L"A", local_seconds(2009, 3, 2), {L"x$&y"})};
   count_all(one);
   templates t;
-  testing::captured([&] { t = prepare_templates(config_of(settings), one); });
+  testing::captured([&] { t = prepare_templates(run, config_of(settings), one); });
   EXPECT_EQ(t.entry,
             L"entry http://d.example/ <%rss>|by <li class=\"new\"><a href=\"http://d.example/"
             L"a.html\">A</a> (03/02)</li>|<li class=\"category\"><a href=\"http://d.example/"
@@ -107,7 +106,7 @@ TEST_F(Templates, NewliSizeCountsTheNewEntries) {
     auto settings = kSettings;
     settings[2].second = c.newli_size;
     templates t;
-    testing::captured([&] { t = prepare_templates(config_of(settings), entries); });
+    testing::captured([&] { t = prepare_templates(run, config_of(settings), entries); });
     EXPECT_EQ(t.archive, L"archive " + c.list) << c.newli_size;
   }
 }
@@ -139,7 +138,7 @@ TEST_F(Templates, MissingTemplateIsReportedAndEmpty) {
   write_template("archive.html", L"<%site_name>");
   count_all(entries);
   templates t;
-  EXPECT_EQ(testing::captured([&] { t = prepare_templates(config_of(kSettings), entries); }),
+  EXPECT_EQ(testing::captured([&] { t = prepare_templates(run, config_of(kSettings), entries); }),
             "fail to open input file, entry.htmlfail to open input file, header.html");
   EXPECT_EQ(t.entry, L"");
   EXPECT_EQ(t.archive, L"Diary");
@@ -152,7 +151,7 @@ TEST_F(Templates, MissingSettingThrows) {
   for (size_t missing = 0; missing < kSettings.size(); ++missing) {
     auto settings = kSettings;
     settings.erase(settings.begin() + static_cast<std::ptrdiff_t>(missing));
-    EXPECT_THROW(testing::captured([&] { prepare_templates(config_of(settings), entries); }),
+    EXPECT_THROW(testing::captured([&] { prepare_templates(run, config_of(settings), entries); }),
                  std::invalid_argument)
         << kSettings[missing].first;
   }
