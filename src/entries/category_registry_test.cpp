@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "capture.h"
+#include "host/console.h"
+#include "host/reporter.h"
 #include "temp_dir.h"
 #include "text/codec.h"
 #include "time_zone.h"
@@ -19,8 +21,14 @@ using testing::write_bytes;
 
 class CategoryRegistry : public ::testing::Test {
  protected:
-  void SetUp() override { clear_categories(); }
-  void TearDown() override { clear_categories(); }
+  // What the run prints for saving the registry to file_name.
+  std::string saved(basic_xml& config, const std::wstring& file_name) {
+    return captured([&] { report.text_written(file_name, categories.save(config, file_name)); });
+  }
+
+  category_registry categories;
+  console terminal;
+  reporter report{terminal};
 };
 
 basic_xml element(const std::wstring& name, const std::wstring& text) {
@@ -56,19 +64,19 @@ std::vector<std::wstring> names_of(const std::vector<category_info>& categories)
 TEST_F(CategoryRegistry, NumbersLoadedNamesInDocumentOrderThenNewOnes) {
   basic_xml config = config_with({L"food", L"travel", L"food"});
   config.child(L"category").add_child(element(L"other", L"misc"));
-  load_categories(config);
+  categories.load(config);
   // Counted oldest first, as the run does.
-  count_entry_categories(entry_in({L"new", L"travel"}));
-  count_entry_categories(entry_in({}));
-  count_entry_categories(entry_in({L"\u672a\u5206\u985e", L"new"}));
-  EXPECT_EQ(category_number(L"food"), 0);
-  EXPECT_EQ(category_number(L"travel"), 1);
-  EXPECT_EQ(category_number(L"misc"), 2);
-  EXPECT_EQ(category_number(L"new"), 3);
-  EXPECT_EQ(category_number(kUncategorized), 4);
+  categories.count_entry(entry_in({L"new", L"travel"}));
+  categories.count_entry(entry_in({}));
+  categories.count_entry(entry_in({L"\u672a\u5206\u985e", L"new"}));
+  EXPECT_EQ(categories.number(L"food"), 0);
+  EXPECT_EQ(categories.number(L"travel"), 1);
+  EXPECT_EQ(categories.number(L"misc"), 2);
+  EXPECT_EQ(categories.number(L"new"), 3);
+  EXPECT_EQ(categories.number(kUncategorized), 4);
   EXPECT_EQ(std::wstring(kUncategorized), L"\u672a\u5206\u985e");
 
-  const std::vector<category_info> by_number = categories_by_number();
+  const std::vector<category_info> by_number = categories.by_number();
   ASSERT_EQ(by_number.size(), 5u);
   for (std::size_t i = 0; i < by_number.size(); ++i) EXPECT_EQ(by_number[i].number, int(i));
   EXPECT_EQ(names_of(by_number),
@@ -80,9 +88,9 @@ TEST_F(CategoryRegistry, NumbersLoadedNamesInDocumentOrderThenNewOnes) {
 }
 
 TEST_F(CategoryRegistry, UnknownNameIsOutOfRange) {
-  add_to_category(L"known", 0);
+  categories.add(L"known", 0);
   try {
-    category_number(L"unknown");
+    categories.number(L"unknown");
     FAIL() << "no exception";
   } catch (const std::out_of_range& e) {
     EXPECT_STREQ(e.what(), "Unable to find key in unordered_map.");
@@ -92,15 +100,15 @@ TEST_F(CategoryRegistry, UnknownNameIsOutOfRange) {
 TEST_F(CategoryRegistry, MissingCategoryElementFailsTheLookup) {
   basic_xml config(L"config");
   config.add_child(element(L"in", L"src"));
-  EXPECT_THROW(load_categories(config), std::invalid_argument);
+  EXPECT_THROW(categories.load(config), std::invalid_argument);
 }
 
 TEST_F(CategoryRegistry, ByNameOrdersCodeUnitsAsUnsignedPrefixFirst) {
   for (const wchar_t* name : {L"b", L"\uff41", L"ab", L"a", L"", L"B", L"\U0001F600", L"\u65e5"}) {
-    add_to_category(name, 1);
+    categories.add(name, 1);
   }
   // A character beyond U+FFFF sorts as its surrogate pair, before U+E000 to U+FFFF.
-  EXPECT_EQ(names_of(categories_by_name()),
+  EXPECT_EQ(names_of(categories.by_name()),
             (std::vector<std::wstring>{L"", L"B", L"a", L"ab", L"b", L"\u65e5", L"\U0001F600",
                                        L"\uff41"}));
 }
@@ -110,12 +118,12 @@ TEST_F(CategoryRegistry, SaveReplacesCategoryElementInPlaceAndSkipsWhenUnchanged
   const std::wstring file = dir.wfile("config.txt");
   basic_xml config = config_with({L"travel", L"travel"});
   config.child(L"category").attributes.push_back({L"kind", L"list"});
-  load_categories(config);
-  count_entry_categories(entry_in({L"food", L"a<b>"}));
-  count_entry_categories(entry_in({}));
-  count_entry_categories(entry_in({L"\u65e5\u8a18"}));
+  categories.load(config);
+  categories.count_entry(entry_in({L"food", L"a<b>"}));
+  categories.count_entry(entry_in({}));
+  categories.count_entry(entry_in({L"\u65e5\u8a18"}));
 
-  const std::string written = captured([&] { save_categories(config, file); });
+  const std::string written = saved(config, file);
   EXPECT_EQ(written, "fail to open input file, " + dir.file("config.txt") + "\nwrite " +
                          dir.file("config.txt") + "\n");
   const std::wstring expected =
@@ -133,7 +141,7 @@ TEST_F(CategoryRegistry, SaveReplacesCategoryElementInPlaceAndSkipsWhenUnchanged
   EXPECT_EQ(read_bytes(dir.file("config.txt")), text_to_disk(expected));
   EXPECT_EQ(config.child(L"category").attributes.size(), 0u);
 
-  EXPECT_EQ(captured([&] { save_categories(config, file); }),
+  EXPECT_EQ(saved(config, file),
             "skip " + dir.file("config.txt") + "\n");
 }
 
@@ -141,17 +149,17 @@ TEST_F(CategoryRegistry, SavedListNumbersTheSameInTheNextRun) {
   temp_dir dir;
   write_bytes(dir.file("config.txt"), "old");
   basic_xml config = config_with({});
-  load_categories(config);
-  count_entry_categories(entry_in({L"travel"}));
-  count_entry_categories(entry_in({L"food"}));
-  captured([&] { save_categories(config, dir.wfile("config.txt")); });
+  categories.load(config);
+  categories.count_entry(entry_in({L"travel"}));
+  categories.count_entry(entry_in({L"food"}));
+  saved(config, dir.wfile("config.txt"));
 
-  clear_categories();
-  load_categories(config);
-  count_entry_categories(entry_in({L"sea"}));
-  EXPECT_EQ(category_number(L"travel"), 0);
-  EXPECT_EQ(category_number(L"food"), 1);
-  EXPECT_EQ(category_number(L"sea"), 2);
+  category_registry next_run;
+  next_run.load(config);
+  next_run.count_entry(entry_in({L"sea"}));
+  EXPECT_EQ(next_run.number(L"travel"), 0);
+  EXPECT_EQ(next_run.number(L"food"), 1);
+  EXPECT_EQ(next_run.number(L"sea"), 2);
 }
 
 }  // namespace

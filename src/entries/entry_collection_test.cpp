@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "capture.h"
+#include "entries/entry_parser.h"
 #include "fs/basic_filesystem.h"
+#include "host/console.h"
+#include "host/reporter.h"
 #include "temp_dir.h"
 #include "time_zone.h"
 
@@ -29,7 +32,7 @@ class CollectEntries : public ::testing::Test {
 
   std::vector<std::wstring> collected(const std::vector<path>& items) {
     entry_list entries;
-    collect_entries(dir.wpath(), items, entries);
+    collect_entries(report, dir.wpath(), items, entries);
     std::vector<std::wstring> pages;
     for (const entry& e : entries) pages.push_back(e.entry_path);
     return pages;
@@ -41,6 +44,8 @@ class CollectEntries : public ::testing::Test {
 
   testing::scoped_time_zone zone{"Asia/Tokyo"};
   temp_dir dir;
+  console terminal;
+  reporter report{terminal};
 };
 
 TEST_F(CollectEntries, EmptyFolderAndEmptySubfoldersGiveNoEntries) {
@@ -82,8 +87,8 @@ TEST_F(CollectEntries, StrayFileStopsWithTheSyntaxError) {
   try {
     collected_folder();
     FAIL() << "no error";
-  } catch (const std::wstring& error) {
-    EXPECT_EQ(error, L"bad syntax, what=, file=" + dir.wfile("2008/a.txt~"));
+  } catch (const entry_syntax_error& error) {
+    EXPECT_EQ(error.text(), L"bad syntax, what=, file=" + dir.wfile("2008/a.txt~"));
   }
 }
 
@@ -109,7 +114,7 @@ TEST_F(CollectEntries, DanglingLinkIsAnEmptyEntry) {
   add("a.txt", 5);
   std::filesystem::create_symlink(dir.file("missing"), dir.file("gone.txt"));
   entry_list entries;
-  collect_entries(dir.wpath(), filesystem::list_folder(dir.wpath()), entries);
+  collect_entries(report, dir.wpath(), filesystem::list_folder(dir.wpath()), entries);
   ASSERT_EQ(entries.size(), 2u);
   const entry& dangling = entries[0].entry_path == L"gone.html" ? entries[0] : entries[1];
   EXPECT_EQ(dangling.entry_path, L"gone.html");

@@ -14,6 +14,8 @@
 
 #include "capture.h"
 #include "entries/entry_time.h"
+#include "host/console.h"
+#include "host/reporter.h"
 #include "temp_dir.h"
 #include "text/codec.h"
 #include "time_zone.h"
@@ -45,15 +47,15 @@ class ParseEntry : public ::testing::Test {
   }
 
   entry parse(const std::string& relative, const std::string& bytes) {
-    return parse_entry(dir.wpath(), source(relative, bytes));
+    return parse_entry(report, dir.wpath(), source(relative, bytes));
   }
 
   // The error text a parse throws, or nothing.
   std::wstring syntax_error(const std::string& bytes) {
     try {
       parse("a.txt", bytes);
-    } catch (const std::wstring& error) {
-      return error;
+    } catch (const entry_syntax_error& error) {
+      return error.text();
     }
     return L"(no error)";
   }
@@ -63,6 +65,8 @@ class ParseEntry : public ::testing::Test {
   }
 
   temp_dir dir;
+  console terminal;
+  reporter report{terminal};
 };
 
 TEST_F(ParseEntry, ReadsTheExampleEntry) {
@@ -215,7 +219,13 @@ void expect_same_entries(const read_result& a, const read_result& b) {
   EXPECT_EQ(a.e.entry_time, b.e.entry_time);
 }
 
-TEST(ReadEntryBytes, GivesWhatReadingTheTextGives) {
+class ReadEntryBytes : public ::testing::Test {
+ protected:
+  console terminal;
+  reporter report{terminal};
+};
+
+TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
   scoped_time_zone zone("Asia/Tokyo");
   const path source(L"a.txt");
   struct bytes_case {
@@ -246,18 +256,18 @@ TEST(ReadEntryBytes, GivesWhatReadingTheTextGives) {
     read_result from_bytes;
     bool read = false;
     try {
-      read = read_entry_bytes(c.bytes, source, from_bytes.e);
-    } catch (const std::wstring& error) {
+      read = read_entry_bytes(report, c.bytes, source, from_bytes.e);
+    } catch (const entry_syntax_error& error) {
       read = true;
-      from_bytes.error = error;
+      from_bytes.error = error.text();
     }
     ASSERT_EQ(read, c.round_trips);
     if (!read) continue;
     read_result from_text;
     try {
-      read_entry_text(text_from_disk(c.bytes), source, from_text.e);
-    } catch (const std::wstring& error) {
-      from_text.error = error;
+      read_entry_text(report, text_from_disk(c.bytes), source, from_text.e);
+    } catch (const entry_syntax_error& error) {
+      from_text.error = error.text();
     }
     expect_same_entries(from_bytes, from_text);
   }
@@ -286,32 +296,32 @@ TEST_F(ParseEntry, PagePathWalkEndsForAnyInputFolderSpelling) {
   const path file = source("2008/b.txt", "");
   for (const std::wstring& folder :
        {dir.wpath() + L"/", dir.wpath() + L"//", dir.wpath() + L"/.", dir.wpath() + L"/2008/.."}) {
-    EXPECT_EQ(parse_entry(folder, file).entry_path, L"2008/b.html")
+    EXPECT_EQ(parse_entry(report, folder, file).entry_path, L"2008/b.html")
         << ::testing::PrintToString(folder);
   }
   // A source outside the folder keeps every component below the root.
   const std::wstring below_root = dir.wpath().substr(1) + L"/2008/b.html";
-  EXPECT_EQ(parse_entry(L"/", file).entry_path, below_root);
-  EXPECT_EQ(parse_entry(dir.wpath() + L"/elsewhere", file).entry_path, below_root);
-  EXPECT_EQ(parse_entry(L"relative/folder", file).entry_path, below_root);
+  EXPECT_EQ(parse_entry(report, L"/", file).entry_path, below_root);
+  EXPECT_EQ(parse_entry(report, dir.wpath() + L"/elsewhere", file).entry_path, below_root);
+  EXPECT_EQ(parse_entry(report, L"relative/folder", file).entry_path, below_root);
 }
 
 TEST_F(ParseEntry, TimeDefaultsToLastWriteTimeInSupportedRange) {
   const path file = source("a.txt", "%title\nt\n");
-  EXPECT_EQ(parse_entry(dir.wpath(), file).entry_time, kFileTime);
+  EXPECT_EQ(parse_entry(report, dir.wpath(), file).entry_time, kFileTime);
   const path timed = source("b.txt", "%entry_time\n2008.01.05.18.30.00\n");
-  EXPECT_EQ(parse_entry(dir.wpath(), timed).entry_time, local_seconds(2008, 1, 5, 18, 30, 0));
+  EXPECT_EQ(parse_entry(report, dir.wpath(), timed).entry_time, local_seconds(2008, 1, 5, 18, 30, 0));
   set_file_time(dir.file("a.txt"), -100000);
   struct stat info {};
   ASSERT_EQ(::stat(dir.file("a.txt").c_str(), &info), 0);
   if (info.st_mtime >= 0) GTEST_SKIP() << "the file system keeps no time before 1970";
-  EXPECT_EQ(parse_entry(dir.wpath(), file).entry_time, 0);
+  EXPECT_EQ(parse_entry(report, dir.wpath(), file).entry_time, 0);
 }
 
 TEST_F(ParseEntry, TooShortTimeReportsThePagePath) {
   const path file = source("2008/a.txt", "%entry_time\n2008.01.05\n%title\nt\n");
   entry e;
-  EXPECT_EQ(captured([&] { e = parse_entry(dir.wpath(), file); }),
+  EXPECT_EQ(captured([&] { e = parse_entry(report, dir.wpath(), file); }),
             "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05, file=2008/a.html\n");
   EXPECT_EQ(e.entry_time, kFileTime);
   EXPECT_EQ(e.title, L"t");
@@ -320,7 +330,7 @@ TEST_F(ParseEntry, TooShortTimeReportsThePagePath) {
 TEST_F(ParseEntry, DanglingLinkGivesAnEmptyEntryWithTheLinkTime) {
   std::filesystem::create_symlink(dir.file("missing.txt"), dir.file("link.txt"));
   set_file_time(dir.file("link.txt"), kFileTime + 60, AT_SYMLINK_NOFOLLOW);
-  const entry e = parse_entry(dir.wpath(), dir.wfile("link.txt"));
+  const entry e = parse_entry(report, dir.wpath(), dir.wfile("link.txt"));
   EXPECT_EQ(e.entry_path, L"link.html");
   EXPECT_EQ(e.entry_time, kFileTime + 60);
   EXPECT_EQ(e.entry_body, L"");
@@ -329,7 +339,7 @@ TEST_F(ParseEntry, DanglingLinkGivesAnEmptyEntryWithTheLinkTime) {
 TEST_F(ParseEntry, FileThatCannotBeOpenedGivesAnEmptyEntry) {
   std::filesystem::create_directory(dir.file("folder.txt"));
   set_file_time(dir.file("folder.txt"), kFileTime);
-  const entry folder = parse_entry(dir.wpath(), dir.wfile("folder.txt"));
+  const entry folder = parse_entry(report, dir.wpath(), dir.wfile("folder.txt"));
   EXPECT_EQ(folder.entry_path, L"folder.html");
   EXPECT_EQ(folder.entry_time, kFileTime);
   EXPECT_EQ(folder.entry_body, L"");
@@ -338,14 +348,14 @@ TEST_F(ParseEntry, FileThatCannotBeOpenedGivesAnEmptyEntry) {
   ASSERT_EQ(::chmod(dir.file("a.txt").c_str(), 0), 0);
   // Only a user the permissions apply to cannot open it.
   if (::access(dir.file("a.txt").c_str(), R_OK) != 0) {
-    const entry unreadable = parse_entry(dir.wpath(), file);
+    const entry unreadable = parse_entry(report, dir.wpath(), file);
     EXPECT_EQ(unreadable.title, L"");
     EXPECT_EQ(unreadable.entry_time, kFileTime);
   }
 }
 
 TEST_F(ParseEntry, MissingFileIsAFileSystemError) {
-  EXPECT_THROW(parse_entry(dir.wpath(), dir.wfile("gone.txt")), std::filesystem::filesystem_error);
+  EXPECT_THROW(parse_entry(report, dir.wpath(), dir.wfile("gone.txt")), std::filesystem::filesystem_error);
 }
 
 TEST_F(ParseEntry, LongParagraphsAndLinesAreReadWhole) {

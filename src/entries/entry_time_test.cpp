@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "capture.h"
+#include "host/console.h"
+#include "host/reporter.h"
 #include "time_zone.h"
 
 namespace diarygen {
@@ -25,12 +27,18 @@ entry entry_at(std::int64_t seconds) {
   return e;
 }
 
+class ParseEntryTime : public ::testing::Test {
+ protected:
+  console terminal;
+  reporter report{terminal};
+};
+
 struct time_case {
   const wchar_t* text;
   int year, month, day, hour, minute, second;  // local time read from text
 };
 
-TEST(ParseEntryTime, ReadsFieldsByPosition) {
+TEST_F(ParseEntryTime, ReadsFieldsByPosition) {
   scoped_time_zone zone("Asia/Tokyo");
   const time_case cases[] = {
       {L"2008.01.05.18.30.00", 2008, 1, 5, 18, 30, 0},
@@ -55,42 +63,42 @@ TEST(ParseEntryTime, ReadsFieldsByPosition) {
   };
   for (const time_case& c : cases) {
     entry e = entry_at(kLastWriteTime);
-    EXPECT_EQ(captured([&] { parse_entry_time(e, c.text); }), "")
+    EXPECT_EQ(captured([&] { parse_entry_time(report, e, c.text); }), "")
         << ::testing::PrintToString(std::wstring(c.text));
     EXPECT_EQ(e.entry_time, local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second))
         << ::testing::PrintToString(std::wstring(c.text));
   }
 }
 
-TEST(ParseEntryTime, TooShortTextPrintsMessageAndKeepsTime) {
+TEST_F(ParseEntryTime, TooShortTextPrintsMessageAndKeepsTime) {
   entry e = entry_at(kLastWriteTime);
-  EXPECT_EQ(captured([&] { parse_entry_time(e, L"2008.01.05"); }),
+  EXPECT_EQ(captured([&] { parse_entry_time(report, e, L"2008.01.05"); }),
             "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05, file=2008/a.html\n");
   EXPECT_EQ(e.entry_time, kLastWriteTime);
-  EXPECT_EQ(captured([&] { parse_entry_time(e, L""); }),
+  EXPECT_EQ(captured([&] { parse_entry_time(report, e, L""); }),
             "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) , file=2008/a.html\n");
-  EXPECT_EQ(captured([&] { parse_entry_time(e, L"2008.01.05.18.30"); }),
+  EXPECT_EQ(captured([&] { parse_entry_time(report, e, L"2008.01.05.18.30"); }),
             "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05.18.30, "
             "file=2008/a.html\n");
   EXPECT_EQ(e.entry_time, kLastWriteTime);
 }
 
-TEST(ParseEntryTime, MomentOutsideSupportedRangePrintsMessageAndKeepsTime) {
+TEST_F(ParseEntryTime, MomentOutsideSupportedRangePrintsMessageAndKeepsTime) {
   scoped_time_zone zone("Asia/Tokyo");
   for (const wchar_t* text :
        {L"1970.01.01.08.59.59", L"1900.01.01.00.00.00", L"-999.01.01.00.00.00",
         L"3001.01.01.09.00.00", L"9999.99.99.99.99.99"}) {
     entry e = entry_at(kLastWriteTime);
-    EXPECT_EQ(captured([&] { parse_entry_time(e, text); }),
+    EXPECT_EQ(captured([&] { parse_entry_time(report, e, text); }),
               "err: entry time out of range (1970-01-01 to 3000-12-31 UTC) " +
                   std::string(text, text + std::wcslen(text)) + ", file=2008/a.html\n");
     EXPECT_EQ(e.entry_time, kLastWriteTime);
   }
   entry first = entry_at(kLastWriteTime);
-  parse_entry_time(first, L"1970.01.01.09.00.00");
+  parse_entry_time(report, first, L"1970.01.01.09.00.00");
   EXPECT_EQ(first.entry_time, 0);
   entry last = entry_at(kLastWriteTime);
-  parse_entry_time(last, L"3001.01.01.08.59.59");
+  parse_entry_time(report, last, L"3001.01.01.08.59.59");
   EXPECT_EQ(last.entry_time, 32535215999);
 }
 

@@ -51,6 +51,16 @@ TEST_F(PageAddress, UrlsRunTogetherWithABaseWithoutFinalSlash) {
   EXPECT_EQ(category_url(run, L"a"), L"http://d.example/diarycategory/category0.html");
 }
 
+TEST_F(PageAddress, EntryUrlJoinsBaseAddressAndPagePathAsTheyAre) {
+  entry e;
+  e.entry_path = L"2008/b.html";
+  EXPECT_EQ(entry_url(run.settings, e), L"http://d.example/2008/b.html");
+  run.settings.home_addr = L"http://d.example";
+  EXPECT_EQ(entry_url(run.settings, e), L"http://d.example2008/b.html");
+  run.settings.home_addr.clear();
+  EXPECT_EQ(entry_url(run.settings, e), L"2008/b.html");
+}
+
 TEST_F(PageAddress, OutputPathPutsOneSlashBetween) {
   EXPECT_EQ(output_path(L"/site/out", L"2008/a.html"), L"/site/out/2008/a.html");
   EXPECT_EQ(output_path(L"/site/out", L"index.html"), L"/site/out/index.html");
