@@ -1,0 +1,99 @@
+#include "host/reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "capture.h"
+#include "host/console.h"
+
+namespace diarygen {
+namespace {
+
+using testing::captured;
+
+// "日記.html": names are printed in code page 932.
+const std::wstring kName = L"\u65e5\u8a18.html";
+const std::string kNameBytes = "\x93\xfa\x8b\x4c.html";
+
+// What one message prints with a console that waits (standard input is empty, so the wait
+// returns at once) and with one that does not, and whether the run failed after it.
+struct message_case {
+  const char* name;
+  void (*report)(reporter&);
+  std::string printed;  // with waits; without, each wait is a line end instead
+  std::string printed_without_waits;
+  bool fails_the_run;
+};
+
+const message_case kCases[] = {
+    {"read failed", [](reporter& r) { r.read_failed(kName); },
+     "fail to open input file, " + kNameBytes, "fail to open input file, " + kNameBytes + "\n",
+     false},
+    {"text written", [](reporter& r) { r.text_written(kName, {false, false, replace_result::written}); },
+     "write " + kNameBytes + "\n", "write " + kNameBytes + "\n", false},
+    {"text written to a new file",
+     [](reporter& r) { r.text_written(kName, {true, false, replace_result::written}); },
+     "fail to open input file, " + kNameBytes + "\nwrite " + kNameBytes + "\n",
+     "fail to open input file, " + kNameBytes + "\nwrite " + kNameBytes + "\n", false},
+    {"text skipped", [](reporter& r) { r.text_written(kName, {false, true, replace_result::written}); },
+     "skip " + kNameBytes + "\n", "skip " + kNameBytes + "\n", false},
+    {"empty text for a missing file skipped",
+     [](reporter& r) { r.text_written(kName, {true, true, replace_result::written}); },
+     "fail to open input file, " + kNameBytes + "\nskip " + kNameBytes + "\n",
+     "fail to open input file, " + kNameBytes + "\nskip " + kNameBytes + "\n", false},
+    {"text file not opened",
+     [](reporter& r) { r.text_written(kName, {true, false, replace_result::open_failed}); },
+     "fail to open input file, " + kNameBytes + "\nfail to open output file, " + kNameBytes,
+     "fail to open input file, " + kNameBytes + "\nfail to open output file, " + kNameBytes +
+         "\n",
+     true},
+    {"text write failed",
+     [](reporter& r) { r.text_written(kName, {false, false, replace_result::write_failed}); },
+     "fail to write output file, " + kNameBytes, "fail to write output file, " + kNameBytes + "\n",
+     true},
+    {"utf8 written", [](reporter& r) { r.utf8_written(kName, replace_result::written); },
+     "write utf8 " + kNameBytes + "\n", "write utf8 " + kNameBytes + "\n", false},
+    {"utf8 file not opened", [](reporter& r) { r.utf8_written(kName, replace_result::open_failed); },
+     "fail to open output file (utf8), " + kNameBytes,
+     "fail to open output file (utf8), " + kNameBytes + "\n", true},
+    {"utf8 write failed", [](reporter& r) { r.utf8_written(kName, replace_result::write_failed); },
+     "fail to write output file, " + kNameBytes, "fail to write output file, " + kNameBytes + "\n",
+     true},
+    {"page refused", [](reporter& r) { r.refused(kName); },
+     "fail to open output file, " + kNameBytes, "fail to open output file, " + kNameBytes + "\n",
+     true},
+    {"line", [](reporter& r) { r.line(L"bad syntax, what=\u65e5\u8a18"); },
+     "bad syntax, what=\x93\xfa\x8b\x4c\n", "bad syntax, what=\x93\xfa\x8b\x4c\n", false},
+    {"narrow line", [](reporter& r) { r.line_narrow("done"); }, "done\n", "done\n", false},
+    {"last wait", [](reporter& r) { r.wait_before_exit(); }, "", "", false},
+};
+
+TEST(Reporter, PrintsEachMessageAndKeepsWhetherTheRunFailed) {
+  for (const message_case& c : kCases) {
+    for (const bool waits : {true, false}) {
+      console terminal(waits);
+      reporter report(terminal);
+      EXPECT_FALSE(report.run_failed());
+      EXPECT_EQ(captured([&] { c.report(report); }), waits ? c.printed : c.printed_without_waits)
+          << c.name << (waits ? "" : " without waits");
+      EXPECT_EQ(report.run_failed(), c.fails_the_run) << c.name;
+    }
+  }
+}
+
+TEST(Reporter, AFailureStaysAndEachReporterKeepsItsOwn) {
+  console terminal;
+  reporter failed(terminal);
+  reporter other(terminal);
+  captured([&] {
+    failed.refused(kName);
+    failed.text_written(kName, {false, false, replace_result::written});
+    failed.utf8_written(kName, replace_result::written);
+  });
+  EXPECT_TRUE(failed.run_failed());
+  EXPECT_FALSE(other.run_failed());
+}
+
+}  // namespace
+}  // namespace diarygen
