@@ -1,5 +1,5 @@
 // The entry source parser on arbitrary file bytes: it either gives an entry or throws the syntax
-// error text, and the entry's path, time and categories keep their invariants. Bytes read as
+// error, and the entry's path, time and categories keep their invariants. Bytes read as
 // bytes give what their decoded text gives.
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +15,8 @@
 #include "entries/entry_parser.h"
 #include "entries/entry_time.h"
 #include "fuzz_support.h"
+#include "host/console.h"
+#include "host/reporter.h"
 #include "text/codec.h"
 #include "text/file_name.h"
 
@@ -73,8 +75,8 @@ read_result read_with(Read read) {
   read_result result;
   try {
     if (!read(e)) return result;
-  } catch (const std::wstring& error) {
-    result.fields = {L"error", error};
+  } catch (const entry_syntax_error& error) {
+    result.fields = {L"error", error.text()};
     return result;
   }
   result.fields = {e.entry_body.str(),
@@ -88,14 +90,14 @@ read_result read_with(Read read) {
   return result;
 }
 
-void check_readers_agree(const std::uint8_t* data, std::size_t size) {
+void check_readers_agree(reporter& report, const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const path file(from_file_name(source));
   const read_result from_bytes =
-      read_with([&](entry& e) { return read_entry_bytes(bytes, file, e); });
+      read_with([&](entry& e) { return read_entry_bytes(report, bytes, file, e); });
   if (from_bytes.fields.empty()) return;
   const read_result from_text = read_with([&](entry& e) {
-    read_entry_text(text_from_disk(bytes), file, e);
+    read_entry_text(report, text_from_disk(bytes), file, e);
     return true;
   });
   FUZZ_REQUIRE(from_bytes.fields == from_text.fields);
@@ -123,11 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace diarygen;
   using namespace diarygen::fuzzing;
   write_source(data, size);
+  // A run of its own for each input; it never waits for a typed line.
+  console terminal(false);
+  reporter report(terminal);
   try {
-    check_entry(parse_entry(from_file_name(folder), from_file_name(source)));
-  } catch (const std::wstring& error) {
-    check_syntax_error(error);
+    check_entry(parse_entry(report, from_file_name(folder), from_file_name(source)));
+  } catch (const entry_syntax_error& error) {
+    check_syntax_error(error.text());
   }
-  check_readers_agree(data, size);
+  check_readers_agree(report, data, size);
   return 0;
 }

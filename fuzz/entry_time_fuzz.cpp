@@ -14,6 +14,8 @@
 #include "entries/entry.h"
 #include "entries/entry_time.h"
 #include "fuzz_support.h"
+#include "host/console.h"
+#include "host/reporter.h"
 
 namespace diarygen::fuzzing {
 namespace {
@@ -126,7 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   e.entry_path = L"a.html";
   e.entry_time = supported_entry_time(any.entry_time);
   const std::wstring time_text = wide_text(input.ConsumeRemainingBytesAsString());
-  parse_entry_time(e, time_text);
+  console terminal(false);
+  reporter report(terminal);
+  parse_entry_time(report, e, time_text);
   FUZZ_REQUIRE(e.entry_time == supported_entry_time(e.entry_time));
   check_renderings(e);
 
