@@ -141,8 +141,7 @@ TEST_F(CategoryRegistry, SaveReplacesCategoryElementInPlaceAndSkipsWhenUnchanged
   EXPECT_EQ(read_bytes(dir.file("config.txt")), text_to_disk(expected));
   EXPECT_EQ(config.child(L"category").attributes.size(), 0u);
 
-  EXPECT_EQ(saved(config, file),
-            "skip " + dir.file("config.txt") + "\n");
+  EXPECT_EQ(saved(config, file), "skip " + dir.file("config.txt") + "\n");
 }
 
 TEST_F(CategoryRegistry, SavedListNumbersTheSameInTheNextRun) {

@@ -310,7 +310,8 @@ TEST_F(ParseEntry, TimeDefaultsToLastWriteTimeInSupportedRange) {
   const path file = source("a.txt", "%title\nt\n");
   EXPECT_EQ(parse_entry(report, dir.wpath(), file).entry_time, kFileTime);
   const path timed = source("b.txt", "%entry_time\n2008.01.05.18.30.00\n");
-  EXPECT_EQ(parse_entry(report, dir.wpath(), timed).entry_time, local_seconds(2008, 1, 5, 18, 30, 0));
+  EXPECT_EQ(parse_entry(report, dir.wpath(), timed).entry_time,
+            local_seconds(2008, 1, 5, 18, 30, 0));
   set_file_time(dir.file("a.txt"), -100000);
   struct stat info {};
   ASSERT_EQ(::stat(dir.file("a.txt").c_str(), &info), 0);
@@ -355,7 +356,8 @@ TEST_F(ParseEntry, FileThatCannotBeOpenedGivesAnEmptyEntry) {
 }
 
 TEST_F(ParseEntry, MissingFileIsAFileSystemError) {
-  EXPECT_THROW(parse_entry(report, dir.wpath(), dir.wfile("gone.txt")), std::filesystem::filesystem_error);
+  EXPECT_THROW(parse_entry(report, dir.wpath(), dir.wfile("gone.txt")),
+               std::filesystem::filesystem_error);
 }
 
 TEST_F(ParseEntry, LongParagraphsAndLinesAreReadWhole) {

@@ -48,8 +48,7 @@ TEST(ReadTextFile, GivesNothingForWhatCannotBeReadAndPrintsNothing) {
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
   for (const std::wstring& name : {dir.wfile("missing.txt"), dir.wpath(), dir.wfile("fifo")}) {
     std::optional<std::wstring> text = L"kept";
-    EXPECT_EQ(captured([&] { text = read_text_file(name); }), "")
-        << ::testing::PrintToString(name);
+    EXPECT_EQ(captured([&] { text = read_text_file(name); }), "") << ::testing::PrintToString(name);
     EXPECT_EQ(text, std::nullopt) << ::testing::PrintToString(name);
   }
 }
@@ -108,9 +107,7 @@ TEST_F(WriteTextFile, EqualTextIsSkippedAndTheFileUntouched) {
     write_bytes(file, c.on_disk);
     struct timespec old_times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
     ::utimensat(AT_FDCWD, file.c_str(), old_times, 0);
-    EXPECT_EQ(written(c.content, dir.wfile("p.html")),
-              "skip " + file + "\n")
-        << c.name;
+    EXPECT_EQ(written(c.content, dir.wfile("p.html")), "skip " + file + "\n") << c.name;
     EXPECT_EQ(read_bytes(file), c.on_disk) << c.name;
     EXPECT_EQ(modification_time(file), 1000000000) << c.name;
     EXPECT_FALSE(outcome.unreadable) << c.name;
@@ -125,8 +122,7 @@ TEST_F(WriteTextFile, ChangedTextReplacesTheFileAndKeepsItsMode) {
   const std::string file = dir.file("p.html");
   write_bytes(file, "old\r\n");
   ::chmod(file.c_str(), 0640);
-  EXPECT_EQ(written(L"new\n", dir.wfile("p.html")),
-            "write " + file + "\n");
+  EXPECT_EQ(written(L"new\n", dir.wfile("p.html")), "write " + file + "\n");
   EXPECT_EQ(read_bytes(file), "new\r\n");
   EXPECT_FALSE(outcome.unreadable);
   EXPECT_FALSE(outcome.skipped);

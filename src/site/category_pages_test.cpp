@@ -124,8 +124,7 @@ TEST_F(CategoryPages, MissingCategoryFolderIsReportedForEveryPage) {
       make_entry(L"1.html", L"E1", local_seconds(2009, 3, 1), {L"b"}),
   };
   count_all(entries);
-  EXPECT_EQ(testing::captured(
-                [&] { write_pages(kArchive, kHeader, empty_out.wpath(), entries); }),
+  EXPECT_EQ(testing::captured([&] { write_pages(kArchive, kHeader, empty_out.wpath(), entries); }),
             missing_folder_lines(empty_out.file("category/category0.html")) +
                 missing_folder_lines(empty_out.file("category/category1.html")));
 }

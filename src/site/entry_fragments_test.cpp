@@ -20,7 +20,8 @@ class EntryFragments : public site_test {
 
 TEST_F(EntryFragments, EntryLinkIsAnAnchorWithTheNameUnescaped) {
   const entry e = make_entry(L"2008/a.html", L"Fish & <chips>", time);
-  EXPECT_EQ(entry_link(run.settings, e), L"<a href=\"http://d.example/2008/a.html\">Fish & <chips></a>");
+  EXPECT_EQ(entry_link(run.settings, e),
+            L"<a href=\"http://d.example/2008/a.html\">Fish & <chips></a>");
 }
 
 TEST_F(EntryFragments, CategoryItemLinksToTheCategoryPage) {

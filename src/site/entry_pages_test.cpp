@@ -110,8 +110,7 @@ TEST_F(EntryPages, WithoutIndexAutoTheOldIndexStays) {
 
 TEST_F(EntryPages, EmptyListWritesNothing) {
   std::vector<entry> entries;
-  EXPECT_EQ(testing::captured([&] { write_pages(kEntry, kHeader, out(), entries, true); }),
-            "");
+  EXPECT_EQ(testing::captured([&] { write_pages(kEntry, kHeader, out(), entries, true); }), "");
   EXPECT_FALSE(file_exists(out_file("index.html")));
 }
 

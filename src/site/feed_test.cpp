@@ -138,9 +138,10 @@ TEST_F(Feed, ItemsAreWhatReplacingInTheWholeTextGives) {
     std::wstring references;
     for (const entry& e : entries) {
       references += L"<rdf:li rdf:resource=\"" + entry_url(run.settings, e) + L"\"/>";
-      items += L"<item rdf:about=\"" + entry_url(run.settings, e) + L"\"><title>" + display_title(e) +
-               L"</title><link>" + entry_url(run.settings, e) + L"</link><description>" + e.rss.str() +
-               L"</description><dc:date>" + rss_date(e) + L"</dc:date></item>";
+      items += L"<item rdf:about=\"" + entry_url(run.settings, e) + L"\"><title>" +
+               display_title(e) + L"</title><link>" + entry_url(run.settings, e) +
+               L"</link><description>" + e.rss.str() + L"</description><dc:date>" + rss_date(e) +
+               L"</dc:date></item>";
     }
     std::wstring expected = feed_template;
     replace_placeholder_by_pattern(expected, L"<%rdf_li>", references);
@@ -161,8 +162,9 @@ TEST_F(Feed, IsWrittenOnEveryRun) {
   write_bytes(dir.file("rss.rdf"), disk_text(L"same"));
   const std::string line = "write utf8 " + feed_file() + "\n";
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S")); }),
-              line);
+    EXPECT_EQ(
+        testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S")); }),
+        line);
   }
   EXPECT_EQ(read_bytes(feed_file()), "same");
 }

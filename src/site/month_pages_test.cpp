@@ -113,10 +113,9 @@ TEST_F(MonthPages, MissingMonthFolderIsReportedForEveryPage) {
       make_entry(L"b.html", L"B", local_seconds(2009, 3, 1)),
       make_entry(L"a.html", L"A", local_seconds(2009, 2, 1)),
   };
-  EXPECT_EQ(
-      testing::captured([&] { write_pages(kArchive, kHeader, empty_out.wpath(), entries); }),
-      missing_folder_lines(empty_out.file("month/2009.3.html")) +
-          missing_folder_lines(empty_out.file("month/2009.2.html")));
+  EXPECT_EQ(testing::captured([&] { write_pages(kArchive, kHeader, empty_out.wpath(), entries); }),
+            missing_folder_lines(empty_out.file("month/2009.3.html")) +
+                missing_folder_lines(empty_out.file("month/2009.2.html")));
 }
 
 TEST_F(MonthPages, HeaderFragmentsAreFormattedAgainOnThePage) {

@@ -45,7 +45,8 @@ TEST_F(NewEntries, ListTakesTheNewestEntriesInListOrder) {
       {4, all},
       {std::numeric_limits<std::uint32_t>::max(), all},
   };
-  for (const auto& c : cases) EXPECT_EQ(new_entries_list(run.settings, entries, c.n), c.list) << c.n;
+  for (const auto& c : cases)
+    EXPECT_EQ(new_entries_list(run.settings, entries, c.n), c.list) << c.n;
   EXPECT_EQ(new_entries_list(run.settings, {}, 5), L"");
 }
 

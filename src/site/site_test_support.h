@@ -73,9 +73,7 @@ class site_test : public ::testing::Test {
     ::free(cwd);
   }
 
-  void TearDown() override {
-    ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
-  }
+  void TearDown() override { ASSERT_EQ(::chdir(old_cwd_.c_str()), 0); }
 
   // Counts every entry into the run's registry, oldest first, as a run does.
   void count_all(const std::vector<entry>& entries) {

@@ -59,7 +59,8 @@ TEST_F(Templates, FillsTheCommonPlaceholdersOfEntryAndArchiveTemplates) {
   write_all(kCommon, L"<%site_name><%entry_name>\n");
   count_all(entries);
   templates t;
-  EXPECT_EQ(testing::captured([&] { t = prepare_templates(run, config_of(kSettings), entries); }), "");
+  EXPECT_EQ(testing::captured([&] { t = prepare_templates(run, config_of(kSettings), entries); }),
+            "");
   const std::wstring filled =
       L"R=http://d.example/rss.xml|S=Diary|H=http://d.example/|A=著者\n"
       L"C=<li class=\"category\"><a href=\"http://d.example/category/category1.html\">旅 (1)"
