@@ -18,8 +18,8 @@ using entry_list = std::vector<entry>;
 // appended to entries. Hidden names (a leading ".") are passed over, and so are files named as
 // editors' backups ("~" last) and autosaves ("#" first and last). A folder already on the path
 // down from the root, input_folder and the folders above it included, is not entered again, so
-// a link back up the tree ends there; a folder reached by another path is walked again. A walk
-// that finds too many entries through such links throws a std::wstring naming the folder.
+// a link back up the tree ends there; a folder reached by another path is walked again. A
+// folder reached by more than a hundred paths ends the walk with a std::wstring naming the last.
 // Then sorts entries stably, newest first. Syntax and file-system errors pass to the caller.
 void collect_entries(const path& input_folder, const std::vector<path>& items, entry_list& entries);
 
