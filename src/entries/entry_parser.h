@@ -14,8 +14,9 @@ namespace diarygen {
 
 // Reads the code page 932 file source below input_folder into an entry. Its entry_path is the
 // source's path below input_folder with the extension "html"; its time defaults to the file's
-// last write time. A file that cannot be opened gives an entry without content. A line that
-// must be a directive and is none throws the std::wstring
+// last write time. A file that cannot be opened gives an entry without content; a link whose
+// target is missing raises std::filesystem::filesystem_error naming it. A line that must be a
+// directive and is none throws the std::wstring
 // "bad syntax, what=" + line + ", file=" + source's text. A value directive on the last line
 // takes the empty value.
 entry parse_entry(const path& input_folder, const path& source);

@@ -29,9 +29,9 @@ using testing::write_bytes;
 constexpr std::int64_t kFileTime = 1200000000;
 const char kDiary[] = "\x93\xfa\x8b\x4c";  // 日記 in code page 932
 
-void set_file_time(const std::string& file, std::int64_t seconds, int flags = 0) {
+void set_file_time(const std::string& file, std::int64_t seconds) {
   const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, flags), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
 class ParseEntry : public ::testing::Test {
@@ -316,13 +316,20 @@ TEST_F(ParseEntry, TooShortTimeReportsThePagePath) {
   EXPECT_EQ(e.title, L"t");
 }
 
-TEST_F(ParseEntry, DanglingLinkGivesAnEmptyEntryWithTheLinkTime) {
+// Its target has no time, and the link's own time is no entry's: the host's error names it.
+TEST_F(ParseEntry, DanglingLinkRaisesTheErrorNamingIt) {
   std::filesystem::create_symlink(dir.file("missing.txt"), dir.file("link.txt"));
-  set_file_time(dir.file("link.txt"), kFileTime + 60, AT_SYMLINK_NOFOLLOW);
-  const entry e = parse_entry(dir.wpath(), dir.wfile("link.txt"));
-  EXPECT_EQ(e.entry_path, L"link.html");
-  EXPECT_EQ(e.entry_time, kFileTime + 60);
-  EXPECT_EQ(e.entry_body, L"");
+  try {
+    parse_entry(dir.wpath(), dir.wfile("link.txt"));
+    FAIL() << "no error";
+  } catch (const std::filesystem::filesystem_error& error) {
+    EXPECT_EQ(error.path1(), dir.file("link.txt"));
+    EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+    EXPECT_STREQ(error.what(), ("filesystem error: cannot get the last write time: No such file "
+                                "or directory [" +
+                                dir.file("link.txt") + "]")
+                                   .c_str());
+  }
 }
 
 TEST_F(ParseEntry, FileThatCannotBeOpenedGivesAnEmptyEntry) {
