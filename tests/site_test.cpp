@@ -247,6 +247,35 @@ TEST(Site, LongNumbersPlusBraceAndBracedCaretNInsertWhatTheFormatSays) {
   EXPECT_EQ(read_bytes(s.file("out/index.rdf")), items);
 }
 
+// A header fragment holding a part of a placeholder that the entry template completes, after
+// the fragment or before it: the placeholder is replaced by its later step, and nothing of the
+// fragment is lost.
+TEST(Site, PlaceholderCompletedAcrossTheEdgeOfTheHeader) {
+  struct edge_case {
+    const char* entry_template;
+    const char* header_template;
+    const char* page;
+    const char* index;
+  };
+  const edge_case cases[] = {
+      {"[<%header>tle>]", "X<%ti", "[XT]", "[XSite]"},
+      {"[<%header>body>]", "{}<%entry_", "[{}<p>x</p>]", "[{}<p>x</p>]"},
+      {"[<%ti<%header>]", "tle>X", "[TX]", "[SiteX]"},
+  };
+  for (const edge_case& c : cases) {
+    site s;
+    s.write("entry.html", c.entry_template);
+    s.write("header.html", c.header_template);
+    s.write("src/a.txt", "%entry_name\nT\n%entry_time\n2009.03.05.10.00.00\n%p\nx\n%p\n");
+    const run_result r = s.run();
+    EXPECT_EQ(r.exit_status, 0) << c.page << ": " << r.output_utf8();
+    EXPECT_EQ(read_bytes(s.file("out/a.html")), c.page);
+    EXPECT_EQ(read_bytes(s.file("out/index.html")), c.index);
+    EXPECT_NE(r.output_utf8().find("write config.txt\ndone\n"), std::string::npos)
+        << c.page << ": " << r.output_utf8();
+  }
+}
+
 TEST(Site, NoEntriesWritesOnlyTheFeed) {
   site s;
   s.write("rss.rdf", "<rdf><%rdf_li>|<%rdf_item></rdf>");
