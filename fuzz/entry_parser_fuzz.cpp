@@ -75,7 +75,7 @@ read_result read_with(Read read) {
   read_result result;
   try {
     if (!read(e)) return result;
-  } catch (const entry_syntax_error& error) {
+  } catch (const entry_error& error) {
     result.fields = {L"error", error.text()};
     return result;
   }
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reporter report(terminal);
   try {
     check_entry(parse_entry(report, from_file_name(folder), from_file_name(source)));
-  } catch (const entry_syntax_error& error) {
+  } catch (const entry_error& error) {
     check_syntax_error(error.text());
   }
   check_readers_agree(report, data, size);

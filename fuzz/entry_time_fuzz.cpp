@@ -1,7 +1,7 @@
 // Entry times: any time text read by parse_entry_time, and any moment rendered, in time zones
-// with and without daylight saving. The time stays in the supported range and both renderings
-// keep their exact forms: " (MM/DD)" and "Www Mmm DD hh:mm:ss YYYY" + LF. In a zone without
-// daylight saving, a plain valid time text is rendered with the same fields.
+// with and without daylight saving, some counting leap seconds. The time stays in the supported
+// range and both renderings keep their exact forms: " (MM/DD)" and "Www Mmm DD hh:mm:ss YYYY" + LF.
+// In a zone without daylight saving, a plain valid time text is rendered with the same fields.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -33,6 +33,10 @@ const zone kZones[] = {
     {"CET-1CEST,M3.5.0,M10.5.0/3", true},
     {"EST5EDT,M3.2.0,M11.1.0", true},
     {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", true},  // half-hour change, southern summer
+    // Zones that count leap seconds.
+    {"right/Asia/Tokyo", false},
+    {"right/UTC", false},
+    {"right/Europe/London", true},
 };
 
 bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }

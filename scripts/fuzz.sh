@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 build=build-fuzz
-targets=(config_parser entry_parser placeholder entry_time)
+targets=(config_parser entry_parser placeholder entry_time page_assembly)
 
 cmake -S . -B "$build" -DDIARYGEN_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -26,7 +26,8 @@ for target in "${targets[@]}"; do
   [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
   log="$work/$target.log"
   echo "fuzzing $target for ${seconds}s"
-  # Entry files of the entry parser target go to the temporary folder as well.
+  # Entry files of the entry parser target and the sites of the page assembly target go to the
+  # temporary folder as well.
   if TMPDIR="$work/tmp" "$build/fuzz/fuzz_$target" "$corpus" "${dict[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/found/$target-" >"$log" 2>&1; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds diarygen and its tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every unit and end-to-end test, then fuzzes the parsers for half a minute each
+# every unit and end-to-end test, then runs every fuzz target for half a minute
 # (scripts/fuzz.sh). Fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "site_fixture.h"
 
@@ -251,13 +252,247 @@ TEST(Robustness, LinksBackUpTheTreeAreNotWalkedAgain) {
                                    "category/category0.html", "month/2009.1.html"}));
 }
 
-// Like any file that cannot be opened.
-TEST(Robustness, DanglingLinkIsAnEntryWithoutContent) {
+struct link {
+  std::string name;  // relative to the site
+  std::string target;
+};
+
+void make_links(const site& s, const std::vector<link>& links) {
+  for (const link& l : links) {
+    stdfs::create_directories(stdfs::path(s.file(l.name)).parent_path());
+    stdfs::create_symlink(l.target, s.file(l.name));
+  }
+}
+
+// Entries of one time, so that the pages besides the entry pages are always the same.
+void write_entries(const site& s, const std::vector<std::string>& sources) {
+  for (const std::string& source : sources) {
+    s.write(source, "%entry_name\nE\n%entry_time\n2009.01.01.00.00.00\n");
+  }
+}
+
+struct walk_case {
+  const char* name;
+  std::vector<std::string> sources;  // entry files, relative to the site
+  std::vector<link> links;
+  std::vector<std::string> pages;  // the entry pages expected below out/
+};
+
+std::vector<link> links_to(const std::string& target, int count) {
+  std::vector<link> links;
+  for (int i = 0; i < count; ++i) links.push_back({"src/l" + std::to_string(i), target});
+  return links;
+}
+
+std::vector<std::string> pages_below_links(const std::string& page, int count) {
+  std::vector<std::string> pages;
+  for (int i = 0; i < count; ++i) pages.push_back("l" + std::to_string(i) + "/" + page);
+  return pages;
+}
+
+const walk_case kWalkCases[] = {
+    {"two links to one folder outside the input folder",
+     {"shared/a.txt"},
+     {{"src/x", "../shared"}, {"src/y", "../shared"}},
+     {"x/a.html", "y/a.html"}},
+    {"a link to a folder that is walked anyway",
+     {"src/2009/b.txt"},
+     {{"src/again", "2009"}},
+     {"2009/b.html", "again/b.html"}},
+    {"two folders linking each other",
+     {"src/a/p.txt", "src/b/q.txt"},
+     {{"src/a/to_b", "../b"}, {"src/b/to_a", "../a"}},
+     {"a/p.html", "a/to_b/q.html", "b/q.html", "b/to_a/p.html"}},
+    {"links to folders on the path down",
+     {"src/2009/01/b.txt"},
+     {{"src/2009/01/month", "."}, {"src/2009/01/year", ".."}, {"src/2009/01/input", "../.."}},
+     {"2009/01/b.html"}},
+    {"two links in each folder to the one above",
+     {"src/a/b/c.txt"},
+     {{"src/a/up1", ".."}, {"src/a/up2", ".."}, {"src/a/b/up1", ".."}, {"src/a/b/up2", ".."}},
+     {"a/b/c.html"}},
+    {"links to the folders above the input folder",
+     {"src/a.txt"},
+     {{"src/site", ".."}, {"src/root", "/"}, {"src/tmp", stdfs::temp_directory_path().string()}},
+     {"a.html"}},
+    {"a link out of the input folder and back into it",
+     {"shared/a.txt"},
+     {{"src/x", "../shared"}, {"shared/back", "../src"}},
+     {"x/a.html"}},
+    {"as many links to one folder as the walk follows",
+     {"shared/a.txt"},
+     links_to("../shared", 100),
+     pages_below_links("a.html", 100)},
+};
+
+// A folder is walked again by every other path that leads to it, its entries' pages mirroring
+// each path; only a link to a folder on the way down to it (or above the input folder) is cut.
+TEST(Robustness, LinksAreWalkedByEveryPathThatIsNoLoop) {
+  for (const walk_case& c : kWalkCases) {
+    site s;
+    write_entries(s, c.sources);
+    make_links(s, c.links);
+    const run_result r = s.run();
+    ASSERT_EQ(r.exit_status, 0) << c.name << "\n" << r.output_utf8();
+    std::set<std::string> expected = {"index.html", "index.rdf", "category/category0.html",
+                                      "month/2009.1.html"};
+    expected.insert(c.pages.begin(), c.pages.end());
+    EXPECT_EQ(files_below(s.file("out")), expected) << c.name;
+    for (const std::string& page : c.pages) {
+      EXPECT_TRUE(contains(s.read("out/" + page), "http://example.org/" + page + "\""))
+          << c.name << ": " << page;
+    }
+  }
+}
+
+struct multiplying_case {
+  const char* name;
+  int levels;                // folders src/l0 ... in a chain
+  int links_per_level;       // links in each to the next
+  const char* end_of_chain;  // the folder every path leads to, relative to src/
+};
+
+// A walk that would cost 2^25 times one walk of the chain, one with 4^4 paths, and 101 links to
+// one folder: each is more than the walk follows to one folder.
+const multiplying_case kMultiplyingCases[] = {
+    {"25 levels of 2 links", 25, 2, "l25"},
+    {"4 levels of 4 links", 4, 4, "l4"},
+    {"101 links to one folder", 1, 101, "l1"},
+};
+
+TEST(Robustness, LinksThatMultiplyTheWalkEndTheRunBeforeAnythingIsWritten) {
+  for (const multiplying_case& c : kMultiplyingCases) {
+    site s;
+    const std::string end = c.end_of_chain;
+    write_entries(s, {"src/" + end + "/a.txt"});
+    std::vector<link> links;
+    for (int level = 0; level < c.levels; ++level) {
+      const std::string folder = "src/l" + std::to_string(level) + "/";
+      for (int i = 0; i < c.links_per_level; ++i) {
+        links.push_back({folder + std::to_string(i), "../l" + std::to_string(level + 1)});
+      }
+    }
+    make_links(s, links);
+    const std::string config = read_bytes(s.file("config.txt"));
+    const run_result r = s.run();
+    EXPECT_EQ(r.exit_status, 1) << c.name;
+    // The folder is named by the path that reached it once too often: which one depends on the
+    // order of the listings.
+    const std::string prefix =
+        "too many paths to one folder, more than 100 through links, folder=" + s.file("src/l");
+    ASSERT_EQ(r.output.substr(0, prefix.size()), prefix) << c.name << "\n" << r.output;
+    ASSERT_EQ(r.output.back(), '\n') << c.name;
+    const std::string named = r.output.substr(prefix.size() - 1, r.output.size() - prefix.size());
+    EXPECT_TRUE(stdfs::equivalent(s.file("src/" + end), s.file("src/") + named))
+        << c.name << ": " << named;
+    EXPECT_EQ(files_below(s.file("out")), std::set<std::string>()) << c.name;
+    EXPECT_EQ(read_bytes(s.file("config.txt")), config) << c.name;
+  }
+}
+
+// Named in the order of the listing: the link makes the entry, or ends the run, at its place.
+struct dangling_case {
+  const char* name;
+  link dangling;
+};
+
+const dangling_case kDanglingCases[] = {
+    {"beside the entries", {"src/gone.txt", "missing.txt"}},
+    {"in a subfolder", {"src/2009/gone.txt", "../../nowhere/x.txt"}},
+    {"named like a folder", {"src/2010", "missing-folder"}},
+};
+
+// Its target has no time, and an empty page in its place would be the newest: the home page.
+TEST(Robustness, DanglingLinkEndsTheRunBeforeAnythingIsWritten) {
+  for (const dangling_case& c : kDanglingCases) {
+    site s;
+    write_entries(s, {"src/a.txt", "src/2009/b.txt"});
+    make_links(s, {c.dangling});
+    const std::string config = read_bytes(s.file("config.txt"));
+    const run_result r = s.run();
+    EXPECT_EQ(r.output,
+              "filesystem error: cannot get the last write time: No such file or "
+              "directory [" +
+                  s.file(c.dangling.name) + "]\n")
+        << c.name;
+    EXPECT_EQ(r.exit_status, 1) << c.name;
+    EXPECT_EQ(files_below(s.file("out")), std::set<std::string>()) << c.name;
+    EXPECT_EQ(read_bytes(s.file("config.txt")), config) << c.name;
+  }
+}
+
+// --- hidden names and editors' leftovers ---------------------------------------------------------
+
+struct leftover_case {
+  const char* name;
+  std::map<std::string, std::string> files;  // relative to the site: bytes
+  std::vector<link> links;
+};
+
+const std::string kSwapFile("b0VIM 9.0\0\0\0\0\x10\0\0\xa3\x8f\xff\xfe\x80\r\nU3210#\"! ", 33);
+
+const leftover_case kLeftoverCases[] = {
+    {"a swap file beside the entry being edited", {{"src/.a.txt.swp", kSwapFile}}, {}},
+    {"an editor's lock link", {}, {{"src/.#a.txt", "me@host.1234:1700000000"}}},
+    {"a version-control folder",
+     {{"src/.git/HEAD", "ref: refs/heads/main\n"},
+      {"src/.git/config", "[core]\n\tbare = false\n"},
+      {"src/.git/objects/ab/cdef0123", std::string("x\x01\0\x9c\xff", 5)},
+      {"src/.git/index", "DIRC\0\0\0\x02"}},
+     {}},
+    {"a hidden folder of entries",
+     {{"src/.drafts/c.txt", cp932("%entry_name\n下書き\n%entry_time\n2009.03.01.00.00.00\n")}},
+     {}},
+    {"a backup beside its entry",
+     {{"src/桜.txt~", cp932("%entry_name\n古い桜\n%entry_time\n2009.01.03.00.00.00\n")}},
+     {}},
+    {"an autosave", {{"src/#a.txt#", cp932("%entry_name\nA saved\n%p\nnot yet\n%p\n")}}, {}},
+    {"leftovers in a subfolder, some of them dangling links",
+     {{"src/2009/.b.txt.swp", kSwapFile},
+      {"src/2009/b.txt~", "%title\r\nold\r\n\r\n"},
+      {"src/2009/.b.txt.un~", std::string("Vim\x9fUnDo\xe5\0", 11)}},
+     {{"src/2009/.#b.txt", "me@host.1234:1700000000"},
+      {"src/2009/#b.txt#", "gone"},
+      {"src/2009/c.txt~", "gone"}}},
+};
+
+// A site with three entries; pages and console output are compared with the site folder's path
+// taken out.
+struct leftover_site {
+  leftover_site() {
+    s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.01.01.00.00.00\n%p\na\n%p\n");
+    s.write("src/桜.txt", "%entry_name\n桜\n%entry_time\n2009.01.02.00.00.00\n");
+    s.write("src/2009/b.txt", "%entry_name\nB\n%entry_time\n2009.02.01.00.00.00\n");
+  }
+
+  std::string run_output() const {
+    std::string output = s.run().output;
+    const std::string folder = s.dir().path();
+    for (size_t at = output.find(folder); at != std::string::npos; at = output.find(folder, at)) {
+      output.replace(at, folder.size(), "SITE");
+    }
+    return output;
+  }
+
   site s;
-  stdfs::create_symlink(s.file("missing.txt"), s.file("src/gone.txt"));
-  const run_result r = s.run();
-  ASSERT_EQ(r.exit_status, 0) << r.output_utf8();
-  EXPECT_EQ(s.read("out/gone.html"), "|[<a href=\"http://example.org/gone.html\"></a>]|||\n");
+};
+
+// Published as pages, or ending the run with a syntax error, they were what a diary kept with
+// an editor and under version control holds; they are passed over without a word.
+TEST(Robustness, HiddenNamesAndEditorsLeftoversAreNoEntries) {
+  const leftover_site clean;
+  const std::string clean_output = clean.run_output();
+  const std::map<std::string, std::string> clean_pages = contents_below(clean.s.file("out"));
+  ASSERT_EQ(clean_pages.count("桜.html"), 1u);
+  const std::string clean_config = read_bytes(clean.s.file("config.txt"));
+  for (const leftover_case& c : kLeftoverCases) {
+    const leftover_site with;
+    for (const auto& [file, bytes] : c.files) write_bytes(with.s.file(file), bytes);
+    make_links(with.s, c.links);
+    EXPECT_EQ(with.run_output(), clean_output) << c.name;
+    EXPECT_EQ(contents_below(with.s.file("out")), clean_pages) << c.name;
+    EXPECT_EQ(read_bytes(with.s.file("config.txt")), clean_config) << c.name;
+  }
 }
 
 // --- file names ----------------------------------------------------------------------------------

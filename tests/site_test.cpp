@@ -207,6 +207,75 @@ TEST(Site, DollarAmpersandInNamesAndTitlesIsTheFormatOfTheReplacement) {
                 "category/category0.html\">c<%category_li> (1)</a></li>");
 }
 
+// Forms the regular-expression library would read otherwise, in a title (a short value), a body
+// (long enough to be read a part at a time) and the feed's items.
+TEST(Site, LongNumbersPlusBraceAndBracedCaretNInsertWhatTheFormatSays) {
+  struct form_case {
+    const char* format;
+    const char* produces;
+  };
+  const form_case cases[] = {
+      {"p$4294967296q", "pq"},           {"p${4294967296}q", "pq"}, {"p$2147483648q", "pq"},
+      {"p$99999999999999999999q", "pq"}, {"p$+{foo}q", "p{foo}q"},  {"p${^N}q", "pq"},
+  };
+  const std::string filler(70, 'x');
+  site s;
+  s.write("entry.html", "<%title>|<%entry_body>");
+  s.write("archive.html", "");
+  s.write("header.html", "");
+  s.write("rss.rdf", "<%rdf_item>");
+  const size_t count = sizeof cases / sizeof cases[0];
+  for (size_t i = 0; i < count; ++i) {
+    s.write("src/e" + std::to_string(i) + ".txt",
+            "%entry_name\nE\n%title\n" + std::string(cases[i].format) + "\n%entry_time\n2009.03.0" +
+                std::to_string(i + 1) + ".10.00.00\n%p\n" + cases[i].format + "\n" + filler +
+                "\n%p\n");
+  }
+  const run_result r = s.run();
+  ASSERT_EQ(r.exit_status, 0) << r.output_utf8();
+  std::string items;
+  for (size_t i = count; i-- > 0;) {
+    SCOPED_TRACE(cases[i].format);
+    const std::string produces = cases[i].produces;
+    const std::string page = "e" + std::to_string(i) + ".html";
+    EXPECT_EQ(read_bytes(s.file("out/" + page)),
+              produces + "|<p>" + produces + "<br/>" + filler + "</p>");
+    items += "<item rdf:about=\"" + kHome + page + "\"><title>" + produces + "</title><link>" +
+             kHome + page + "</link><description>" + produces + "</description><dc:date>2009-03-0" +
+             std::to_string(i + 1) + "T10:00:00+09:00</dc:date></item>";
+  }
+  EXPECT_EQ(read_bytes(s.file("out/index.rdf")), items);
+}
+
+// A header fragment holding a part of a placeholder that the entry template completes, after
+// the fragment or before it: the placeholder is replaced by its later step, and nothing of the
+// fragment is lost.
+TEST(Site, PlaceholderCompletedAcrossTheEdgeOfTheHeader) {
+  struct edge_case {
+    const char* entry_template;
+    const char* header_template;
+    const char* page;
+    const char* index;
+  };
+  const edge_case cases[] = {
+      {"[<%header>tle>]", "X<%ti", "[XT]", "[XSite]"},
+      {"[<%header>body>]", "{}<%entry_", "[{}<p>x</p>]", "[{}<p>x</p>]"},
+      {"[<%ti<%header>]", "tle>X", "[TX]", "[SiteX]"},
+  };
+  for (const edge_case& c : cases) {
+    site s;
+    s.write("entry.html", c.entry_template);
+    s.write("header.html", c.header_template);
+    s.write("src/a.txt", "%entry_name\nT\n%entry_time\n2009.03.05.10.00.00\n%p\nx\n%p\n");
+    const run_result r = s.run();
+    EXPECT_EQ(r.exit_status, 0) << c.page << ": " << r.output_utf8();
+    EXPECT_EQ(read_bytes(s.file("out/a.html")), c.page);
+    EXPECT_EQ(read_bytes(s.file("out/index.html")), c.index);
+    EXPECT_NE(r.output_utf8().find("write config.txt\ndone\n"), std::string::npos)
+        << c.page << ": " << r.output_utf8();
+  }
+}
+
 TEST(Site, NoEntriesWritesOnlyTheFeed) {
   site s;
   s.write("rss.rdf", "<rdf><%rdf_li>|<%rdf_item></rdf>");

@@ -70,7 +70,7 @@ int run(console& out) {
   bool ended_by_error = false;
   try {
     build_site(run);
-  } catch (const entry_syntax_error& error) {
+  } catch (const entry_error& error) {
     report.line(error.text());
     ended_by_error = true;
   } catch (const std::exception& e) {

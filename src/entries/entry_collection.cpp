@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <numeric>
 #include <optional>
-#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,16 +17,18 @@ namespace diarygen {
 
 namespace {
 
-using visited_folders = std::set<host::folder_identity>;
-
-// True unless folder was visited before. A folder whose identity cannot be told counts as new:
-// listing it raises the host's error.
-bool first_visit(const path& folder, visited_folders& visited) {
-  const std::optional<host::folder_identity> identity = host::identity_of(folder);
-  return !identity || visited.insert(*identity).second;
-}
-
 using listed_entry = filesystem::listed_entry;
+
+// Names that begin with "." are hidden on this host: version-control folders, editors' lock
+// links and swap files. They are no entries, and a lock link's target is usually missing.
+bool is_hidden(const std::wstring& name) { return !name.empty() && name.front() == L'.'; }
+
+// An editor's backup ("a.txt~") or autosave ("#a.txt#") of an entry, which would otherwise be
+// published beside it.
+bool is_editor_leftover(const std::wstring& name) {
+  if (!name.empty() && name.back() == L'~') return true;
+  return name.size() >= 2 && name.front() == L'#' && name.back() == L'#';
+}
 
 // What the listing told saves a look-up for every file and folder; a link is looked up.
 bool is_folder(const listed_entry& entry) {
@@ -40,45 +43,92 @@ bool is_folder(const listed_entry& entry) {
   return filesystem::is_folder(entry.item);
 }
 
-void collect_items(reporter& report, const path& input_folder,
-                   const std::vector<listed_entry>& items, entry_list& entries,
-                   visited_folders& visited) {
-  for (const listed_entry& entry : items) {
-    if (is_folder(entry)) {
-      // A folder lists as itself (see list_folder).
-      const path folder = filesystem::complete_path(entry.item);
-      if (first_visit(folder, visited)) {
-        collect_items(report, input_folder, filesystem::list_dir_entries(folder), entries, visited);
-      }
-    } else {
-      entries.push_back(parse_entry(report, input_folder, entry.item));
-    }
-  }
+// Links can lead to one folder by many paths, and the folder is walked once for each. A few
+// links in each of a chain of folders make the paths to its end a power of the chain's length,
+// so the walk is ended when one folder is reached more often than any diary would link it: the
+// whole walk then costs at most that many times a walk of every folder once.
+constexpr unsigned kMostWalksOfOneFolder = 100;
+
+[[noreturn]] void throw_too_many_paths(const path& folder) {
+  throw entry_error(L"too many paths to one folder, more than " +
+                    std::to_wstring(kMostWalksOfOneFolder) + L" through links, folder=" +
+                    folder.text());
 }
 
-// The input folder and every real folder above it count as visited: those above hold the input
-// folder, so a link up to one of them leads back into the walk, and their other files (the
-// templates, config.txt) are not entries. The kernel resolves each "..", links included.
-void visit_input_folder_and_above(const path& input_folder, visited_folders& visited) {
-  path folder = input_folder;
-  for (;;) {
-    const std::optional<host::folder_identity> identity = host::identity_of(folder);
-    // The root is its own parent, which ends the climb.
-    if (!identity || !visited.insert(*identity).second) return;
-    folder /= L"..";
+// The depth-first walk. A folder already on the path from the root down to the folder being
+// walked is not entered again, which cuts every loop of links; a folder reached again by
+// another path is walked again, as its entries have other names there.
+class folder_walk {
+ public:
+  folder_walk(reporter& report, const path& input_folder, entry_list& entries)
+      : report_(report), input_folder_(input_folder), entries_(entries) {
+    enter_input_folder_and_above();
   }
-}
+
+  void collect(const std::vector<listed_entry>& items) {
+    for (const listed_entry& entry : items) {
+      const std::wstring name = entry.item.leaf().text();
+      if (is_hidden(name)) continue;
+      if (is_folder(entry)) {
+        // A folder lists as itself (see list_folder).
+        walk_folder(filesystem::complete_path(entry.item));
+      } else if (!is_editor_leftover(name)) {
+        entries_.push_back(parse_entry(report_, input_folder_, entry.item));
+      }
+    }
+  }
+
+ private:
+  struct folder_state {
+    bool on_path = false;
+    unsigned walks = 0;
+  };
+
+  void walk_folder(const path& folder) {
+    const std::optional<host::folder_identity> identity = host::identity_of(folder);
+    // A folder whose identity cannot be told is walked: listing it raises the host's error.
+    if (!identity) {
+      collect(filesystem::list_dir_entries(folder));
+      return;
+    }
+    folder_state& state = folders_[*identity];
+    if (state.on_path) return;
+    if (++state.walks > kMostWalksOfOneFolder) throw_too_many_paths(folder);
+    state.on_path = true;
+    collect(filesystem::list_dir_entries(folder));
+    state.on_path = false;
+  }
+
+  // The input folder and every real folder above it stay on the path: those above hold the
+  // input folder, so a link up to one of them leads back into the walk, and their other files
+  // (the templates, config.txt) are not entries. The kernel resolves each "..", links included.
+  void enter_input_folder_and_above() {
+    path folder = input_folder_;
+    for (;;) {
+      const std::optional<host::folder_identity> identity = host::identity_of(folder);
+      // The root is its own parent, which ends the climb.
+      if (!identity) return;
+      folder_state& state = folders_[*identity];
+      if (state.on_path) return;
+      state.on_path = true;
+      folder /= L"..";
+    }
+  }
+
+  reporter& report_;
+  const path& input_folder_;
+  entry_list& entries_;
+  std::map<host::folder_identity, folder_state> folders_;
+};
 
 }  // namespace
 
 void collect_entries(reporter& report, const path& input_folder, const std::vector<path>& items,
                      entry_list& entries) {
-  visited_folders visited;
-  visit_input_folder_and_above(input_folder, visited);
   std::vector<listed_entry> listed;
   listed.reserve(items.size());
   for (const path& item : items) listed.push_back({item, host::listed_kind::unknown});
-  collect_items(report, input_folder, listed, entries, visited);
+  folder_walk(report, input_folder, entries).collect(listed);
   // Entries are large to move: their order is found first, and each is then moved once.
   std::vector<size_t> order(entries.size());
   std::iota(order.begin(), order.end(), size_t{0});

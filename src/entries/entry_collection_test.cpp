@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "host/console.h"
 #include "host/reporter.h"
 #include "temp_dir.h"
+#include "text/utf8.h"
 #include "time_zone.h"
 
 namespace diarygen {
@@ -83,16 +85,40 @@ TEST_F(CollectEntries, EqualTimesKeepCollectionOrder) {
 
 TEST_F(CollectEntries, StrayFileStopsWithTheSyntaxError) {
   add("a.txt", 5);
-  write_bytes(dir.file("2008/a.txt~"), "%title\r\nold\r\n\r\n");
+  write_bytes(dir.file("2008/a.txt.bak"), "%title\r\nold\r\n\r\n");
   try {
     collected_folder();
     FAIL() << "no error";
-  } catch (const entry_syntax_error& error) {
-    EXPECT_EQ(error.text(), L"bad syntax, what=, file=" + dir.wfile("2008/a.txt~"));
+  } catch (const entry_error& error) {
+    EXPECT_EQ(error.text(), L"bad syntax, what=, file=" + dir.wfile("2008/a.txt.bak"));
   }
 }
 
-TEST_F(CollectEntries, WalksEveryRealFolderOnce) {
+// Hidden names, editors' backups and autosaves are no entries, whatever they hold; a hidden
+// folder is not entered. A folder named like a backup is walked.
+TEST_F(CollectEntries, PassesOverHiddenNamesAndEditorsLeftovers) {
+  add("a.txt", 5);
+  write_bytes(dir.file(".a.txt.swp"), std::string("b0VIM 9.0\0\0\xff", 13));
+  std::filesystem::create_symlink("me@host.1234:1700000000", dir.file(".#a.txt"));
+  write_bytes(dir.file(".git/HEAD"), "ref: refs/heads/main\n");
+  add(".hidden/b.txt", 6);
+  write_bytes(dir.file("a.txt~"), "stray\n");
+  write_bytes(dir.file("#a.txt#"), "stray\n");
+  std::filesystem::create_directory(dir.file("2008"));
+  std::filesystem::create_symlink("missing", dir.file("2008/b.txt~"));
+  add("2008~/c.txt", 7);
+  EXPECT_EQ(collected_folder(), (std::vector<std::wstring>{L"2008~/c.html", L"a.html"}));
+}
+
+// A name of "~" or "#" alone is no backup's or autosave's, nor is "#" at one end only.
+TEST_F(CollectEntries, NamesOnlyLikeLeftoversAreEntries) {
+  for (const char* name : {"~x.txt", "#", "#a.txt", "a.txt#", "a~.txt", "x.#y#.txt"}) {
+    add(name, 5);
+  }
+  EXPECT_EQ(collected_folder().size(), 6u);
+}
+
+TEST_F(CollectEntries, LinksBackUpThePathAreNotFollowed) {
   add("2008/a.txt", 1);
   add("2009/b.txt", 2);
   std::filesystem::create_directory_symlink("..", dir.file("2008/up"));
@@ -100,6 +126,18 @@ TEST_F(CollectEntries, WalksEveryRealFolderOnce) {
   std::filesystem::create_directory_symlink(dir.path(), dir.file("root"));
   const std::vector<std::wstring> pages = collected_folder();
   EXPECT_EQ(pages, (std::vector<std::wstring>{L"2009/b.html", L"2008/a.html"}));
+}
+
+// Each path gives the folder's entries other names; only a folder on the path is cut.
+TEST_F(CollectEntries, FolderReachedByTwoPathsIsWalkedByEach) {
+  add("2008/a.txt", 1);
+  add("2009/b.txt", 2);
+  std::filesystem::create_directory_symlink("../2009", dir.file("2008/to2009"));
+  std::filesystem::create_directory_symlink("../2008", dir.file("2009/to2008"));
+  std::vector<std::wstring> pages = collected_folder();
+  std::sort(pages.begin(), pages.end());
+  EXPECT_EQ(pages, (std::vector<std::wstring>{L"2008/a.html", L"2008/to2009/b.html", L"2009/b.html",
+                                              L"2009/to2008/a.html"}));
 }
 
 // The folders above hold the input folder itself, and files that are no entries.
@@ -110,15 +148,42 @@ TEST_F(CollectEntries, LinksToFoldersAboveTheInputFolderAreNotFollowed) {
   EXPECT_EQ(collected_folder(), (std::vector<std::wstring>{L"2008/a.html"}));
 }
 
-TEST_F(CollectEntries, DanglingLinkIsAnEmptyEntry) {
+TEST_F(CollectEntries, DanglingLinkStopsWithTheErrorNamingIt) {
   add("a.txt", 5);
-  std::filesystem::create_symlink(dir.file("missing"), dir.file("gone.txt"));
-  entry_list entries;
-  collect_entries(report, dir.wpath(), filesystem::list_folder(dir.wpath()), entries);
-  ASSERT_EQ(entries.size(), 2u);
-  const entry& dangling = entries[0].entry_path == L"gone.html" ? entries[0] : entries[1];
-  EXPECT_EQ(dangling.entry_path, L"gone.html");
-  EXPECT_EQ(dangling.entry_body, L"");
+  std::filesystem::create_directory(dir.file("2008"));
+  std::filesystem::create_symlink(dir.file("missing"), dir.file("2008/gone.txt"));
+  try {
+    collected_folder();
+    FAIL() << "no error";
+  } catch (const std::filesystem::filesystem_error& error) {
+    EXPECT_EQ(error.path1(), dir.file("2008/gone.txt"));
+  }
+}
+
+// Two links in each folder of a chain to the next make 2^24 paths to its end, each walked in
+// full; the walk ends instead, naming the path that reached one folder once too often.
+TEST_F(CollectEntries, LinksThatMultiplyTheWalkEndIt) {
+  add("l24/a.txt", 5);
+  for (int level = 0; level < 24; ++level) {
+    const std::string next = "../l" + std::to_string(level + 1);
+    std::filesystem::create_directories(dir.file("l" + std::to_string(level)));
+    std::filesystem::create_directory_symlink(next, dir.file("l" + std::to_string(level) + "/x"));
+    std::filesystem::create_directory_symlink(next, dir.file("l" + std::to_string(level) + "/y"));
+  }
+  try {
+    collected({item("l0")});
+    FAIL() << "no error";
+  } catch (const entry_error& thrown) {
+    const std::wstring& error = thrown.text();
+    // The end of the chain is the first folder reached a 101st time; which of its paths that
+    // is depends on the order of the listings.
+    const std::wstring prefix =
+        L"too many paths to one folder, more than 100 through links, folder=";
+    ASSERT_EQ(error.substr(0, prefix.size()), prefix) << to_utf8(error);
+    const path named = error.substr(prefix.size());
+    EXPECT_TRUE(std::filesystem::equivalent(to_utf8(named.text()), dir.file("l24")));
+    EXPECT_EQ(named.text().size(), dir.wfile("l0").size() + 24 * 2);
+  }
 }
 
 }  // namespace

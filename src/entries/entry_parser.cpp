@@ -10,7 +10,6 @@
 
 #include "entries/entry_time.h"
 #include "fs/basic_filesystem.h"
-#include "fs/host_files.h"
 #include "host/file_replace.h"
 #include "text/codec.h"
 
@@ -140,12 +139,10 @@ std::wstring page_path(const path& input_folder, const path& source) {
   return path(relative).replace_extension(L"html").text();
 }
 
-// A dangling link cannot be opened, like any unreadable file, and gives an entry without
-// content; its time is that of the link itself, as its target has none.
+// A file that cannot be opened still has a time; a link whose target is missing has none, and
+// the host's error, naming the link, ends the run.
 std::int64_t default_entry_time(const path& source) {
-  const std::int64_t seconds = filesystem::exists(source) ? filesystem::last_write_time(source)
-                                                          : host::link_write_time(source);
-  return supported_entry_time(seconds);
+  return supported_entry_time(filesystem::last_write_time(source));
 }
 
 [[noreturn]] void throw_bad_syntax(std::wstring_view line, const path& source) {
@@ -153,7 +150,7 @@ std::int64_t default_entry_time(const path& source) {
   message += line;
   message += L", file=";
   message += source.text();
-  throw entry_syntax_error(std::move(message));
+  throw entry_error(std::move(message));
 }
 
 // The body is put together in its disk form as it is read: the entries of a run are many, and a

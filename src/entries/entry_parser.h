@@ -8,26 +8,17 @@
 #include <string_view>
 
 #include "entries/entry.h"
+#include "entries/entry_error.h"
 #include "fs/path.h"
 #include "host/reporter.h"
 
 namespace diarygen {
 
-// A line of an entry file that the format does not allow; it ends the run.
-class entry_syntax_error {
- public:
-  explicit entry_syntax_error(std::wstring text) : text_(std::move(text)) {}
-  // The message the run prints.
-  const std::wstring& text() const { return text_; }
-
- private:
-  std::wstring text_;
-};
-
 // Reads the code page 932 file source below input_folder into an entry. Its entry_path is the
 // source's path below input_folder with the extension "html"; its time defaults to the file's
-// last write time. A file that cannot be opened gives an entry without content. A line that
-// must be a directive and is none throws entry_syntax_error with the text
+// last write time. A file that cannot be opened gives an entry without content; a link whose
+// target is missing raises std::filesystem::filesystem_error naming it. A line that must be a
+// directive and is none throws entry_error with the text
 // "bad syntax, what=" + line + ", file=" + source's text. A value directive on the last line
 // takes the empty value.
 entry parse_entry(reporter& report, const path& input_folder, const path& source);

@@ -32,9 +32,9 @@ using testing::write_bytes;
 constexpr std::int64_t kFileTime = 1200000000;
 const char kDiary[] = "\x93\xfa\x8b\x4c";  // 日記 in code page 932
 
-void set_file_time(const std::string& file, std::int64_t seconds, int flags = 0) {
+void set_file_time(const std::string& file, std::int64_t seconds) {
   const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, flags), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
 class ParseEntry : public ::testing::Test {
@@ -54,7 +54,7 @@ class ParseEntry : public ::testing::Test {
   std::wstring syntax_error(const std::string& bytes) {
     try {
       parse("a.txt", bytes);
-    } catch (const entry_syntax_error& error) {
+    } catch (const entry_error& error) {
       return error.text();
     }
     return L"(no error)";
@@ -257,7 +257,7 @@ TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
     bool read = false;
     try {
       read = read_entry_bytes(report, c.bytes, source, from_bytes.e);
-    } catch (const entry_syntax_error& error) {
+    } catch (const entry_error& error) {
       read = true;
       from_bytes.error = error.text();
     }
@@ -266,7 +266,7 @@ TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
     read_result from_text;
     try {
       read_entry_text(report, text_from_disk(c.bytes), source, from_text.e);
-    } catch (const entry_syntax_error& error) {
+    } catch (const entry_error& error) {
       from_text.error = error.text();
     }
     expect_same_entries(from_bytes, from_text);
@@ -328,13 +328,20 @@ TEST_F(ParseEntry, TooShortTimeReportsThePagePath) {
   EXPECT_EQ(e.title, L"t");
 }
 
-TEST_F(ParseEntry, DanglingLinkGivesAnEmptyEntryWithTheLinkTime) {
+// Its target has no time, and the link's own time is no entry's: the host's error names it.
+TEST_F(ParseEntry, DanglingLinkRaisesTheErrorNamingIt) {
   std::filesystem::create_symlink(dir.file("missing.txt"), dir.file("link.txt"));
-  set_file_time(dir.file("link.txt"), kFileTime + 60, AT_SYMLINK_NOFOLLOW);
-  const entry e = parse_entry(report, dir.wpath(), dir.wfile("link.txt"));
-  EXPECT_EQ(e.entry_path, L"link.html");
-  EXPECT_EQ(e.entry_time, kFileTime + 60);
-  EXPECT_EQ(e.entry_body, L"");
+  try {
+    parse_entry(report, dir.wpath(), dir.wfile("link.txt"));
+    FAIL() << "no error";
+  } catch (const std::filesystem::filesystem_error& error) {
+    EXPECT_EQ(error.path1(), dir.file("link.txt"));
+    EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+    EXPECT_STREQ(error.what(), ("filesystem error: cannot get the last write time: No such file "
+                                "or directory [" +
+                                dir.file("link.txt") + "]")
+                                   .c_str());
+  }
 }
 
 TEST_F(ParseEntry, FileThatCannotBeOpenedGivesAnEmptyEntry) {

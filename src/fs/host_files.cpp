@@ -44,22 +44,14 @@ bool is_folder(const path& p) {
 
 // stat() rather than std::filesystem: C++17 has no conversion of its file clock to seconds
 // since 1970.
-namespace {
-
-std::int64_t write_time(const path& p, int (*status)(const char*, struct stat*)) {
+std::int64_t last_write_time(const path& p) {
   struct stat info;
-  if (status(native(p).c_str(), &info) != 0) {
+  if (::stat(native(p).c_str(), &info) != 0) {
     throw stdfs::filesystem_error("cannot get the last write time", native(p),
                                   std::error_code(errno, std::generic_category()));
   }
   return static_cast<std::int64_t>(info.st_mtim.tv_sec);
 }
-
-}  // namespace
-
-std::int64_t last_write_time(const path& p) { return write_time(p, ::stat); }
-
-std::int64_t link_write_time(const path& p) { return write_time(p, ::lstat); }
 
 std::optional<folder_identity> identity_of(const path& folder) {
   struct stat info;

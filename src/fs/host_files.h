@@ -25,9 +25,6 @@ bool is_folder(const path& p);
 // The modification time of p in seconds since 1970-01-01 00:00:00 UTC.
 std::int64_t last_write_time(const path& p);
 
-// The same of the link p itself rather than of its target (for a link whose target is gone).
-std::int64_t link_write_time(const path& p);
-
 // A folder as the host knows it (device and inode), whatever path leads to it; nothing when
 // it cannot be told.
 using folder_identity = std::pair<std::uint64_t, std::uint64_t>;

@@ -12,9 +12,10 @@ namespace diarygen {
 // The local calendar fields of seconds; false when the C library cannot convert it.
 bool to_local_fields(std::int64_t seconds, std::tm& fields);
 
-// Seconds of local calendar fields, with fields out of their ranges carried over (month 13 is
-// January of the next year) and daylight saving decided by the library; false when the moment
-// cannot be represented.
+// Seconds of local calendar fields by mktime, with fields out of their ranges carried over
+// (month 13 is January of the next year) and daylight saving decided by the library: which of
+// the two moments of a time that a change of offset repeats it gives depends on the conversion
+// before it. False when the moment cannot be represented.
 bool from_local_fields(std::tm fields, std::int64_t& seconds);
 
 // fields formatted with a wcsftime pattern.

@@ -68,7 +68,8 @@ void text_source::append_disk_bytes(size_t begin, size_t end, std::string& out) 
   if (const std::optional<std::string_view> view = disk_view(begin, end)) {
     out += *view;
   } else {
-    append_text_to_disk(std::wstring_view(text_).substr(begin, end - begin), out);
+    // A part of a disk text (a match across its edge kept the rest) needs its characters.
+    append_text_to_disk(std::wstring_view(text()).substr(begin, end - begin), out);
   }
 }
 

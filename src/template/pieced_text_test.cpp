@@ -4,6 +4,7 @@
 
 #include <list>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "template/placeholder.h"
@@ -142,6 +143,65 @@ TEST(PiecedText, ValuesInPartsGiveTheWholeValuesResult) {
         L"<%a>", disk_parts.size(), [&](size_t i) -> const disk_text& { return disk_parts[i]; });
     from_disk.replace_placeholder(L"<%b>", L"B");
     expect_same(from_disk, expected);
+  }
+}
+
+// The "$" forms that the regular-expression library reads otherwise than a format is read here,
+// in every way a value is formatted: whole, as wide text and as disk bytes, through the pattern,
+// and a part at a time, long values included.
+TEST(PiecedText, LongNumbersAndPlusBraceAndBracedCaretNInEveryPath) {
+  struct form_case {
+    const wchar_t* value;
+    const wchar_t* expected;
+  };
+  const form_case cases[] = {
+      {L"p$4294967296q", L"pq"},
+      {L"p${4294967296}q", L"pq"},
+      {L"p$2147483647q", L"pq"},
+      {L"p$2147483648q", L"pq"},
+      {L"p$99999999999999999999q", L"pq"},
+      {L"p$+{foo}q", L"p{foo}q"},
+      {L"p${^N}q", L"pq"},
+      {L"p$00000000000000000000q", L"p<%a>q"},
+  };
+  // Long enough to be read a part at a time; every part ends after ">".
+  const std::wstring lead = std::wstring(30, L'\u65e5') + L"<br>";
+  for (const form_case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.value)));
+    const std::vector<std::wstring> parts = {lead, c.value + std::wstring(L"<br>"), lead};
+    const std::wstring value = parts[0] + parts[1] + parts[2];
+    const std::wstring expected = L"[" + lead + c.expected + L"<br>" + lead + L"]";
+    const std::pair<std::wstring, std::wstring> values[] = {
+        {c.value, L"[" + std::wstring(c.expected) + L"]"}, {value, expected}};
+    for (const auto& [v, want] : values) {
+      std::wstring whole = L"[<%a>]";
+      replace_placeholder(whole, L"<%a>", v);
+      EXPECT_EQ(whole, want);
+      std::wstring by_pattern = L"[<%a>]";
+      replace_placeholder_by_pattern(by_pattern, L"<%a>", v);
+      EXPECT_EQ(by_pattern, want);
+      pieced_text wide(make_template(L"[<%a>]"));
+      wide.replace_placeholder(L"<%a>", v);
+      expect_same(wide, want);
+      const disk_text disk_value(v);
+      pieced_text from_disk(make_template(L"[<%a>]"));
+      from_disk.replace_placeholder(L"<%a>", disk_value);
+      expect_same(from_disk, want);
+    }
+    std::wstring in_parts;
+    EXPECT_TRUE(literal_parts(
+        L"<%a>", parts.size(), [&](size_t i) { return parts[i]; },
+        [&](const std::wstring& text) { in_parts += text; }));
+    EXPECT_EQ(L"[" + in_parts + L"]", expected);
+    pieced_text by_parts(make_template(L"[<%a>]"));
+    by_parts.replace_placeholder_by_parts(L"<%a>", parts.size(),
+                                          [&](size_t i) { return parts[i]; });
+    expect_same(by_parts, expected);
+    const std::vector<disk_text> disk_parts(parts.begin(), parts.end());
+    pieced_text by_disk_parts(make_template(L"[<%a>]"));
+    by_disk_parts.replace_placeholder_by_disk_parts(
+        L"<%a>", disk_parts.size(), [&](size_t i) -> const disk_text& { return disk_parts[i]; });
+    expect_same(by_disk_parts, expected);
   }
 }
 

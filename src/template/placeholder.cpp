@@ -8,6 +8,8 @@
 #include <iterator>
 #include <limits>
 #include <locale>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -64,6 +66,75 @@ const placeholder_regex& compiled_pattern(const std::wstring& placeholder) {
   return cache.emplace(placeholder, std::move(pattern)).first->second;
 }
 
+// True when the number the decimal digits make is above groups, however many digits there are.
+bool number_exceeds(std::wstring_view digits, size_t groups) {
+  size_t number = 0;
+  for (const wchar_t digit : digits) {
+    number = number * 10 + static_cast<size_t>(digit - L'0');
+    if (number > groups) return true;
+  }
+  return false;
+}
+
+// How many decimal digits text has from from on.
+size_t digit_run(std::wstring_view text, size_t from) {
+  size_t end = from;
+  while (end < text.size() && text[end] >= L'0' && text[end] <= L'9') ++end;
+  return end - from;
+}
+
+// value rewritten so that the library reads its "$" forms as this program defines them, where
+// the library reads three of them otherwise: it takes the number of "$n" and "${n}" as an int,
+// so that a long one wraps to another sub-match or is copied; it reads "$+{name}" as a named
+// sub-match, where "$+" is the last sub-match and "{name}" is copied; and it copies "${^N}",
+// the braced "$^N". A number beyond the pattern's groups becomes the first group it has not,
+// "$+{" becomes "$+\{" and "${^N}" becomes "$^N". Backslash forms are stepped over whole as
+// far as they can hold a "$": only "\c" takes the character after it, whatever it is.
+std::wstring format_for_library(std::wstring_view value, size_t groups) {
+  if (value.find(L'$') == std::wstring_view::npos) return std::wstring(value);
+  const std::wstring missing_group = L"${" + std::to_wstring(groups + 1) + L"}";
+  std::wstring format;
+  format.reserve(value.size());
+  size_t i = 0;
+  while (i < value.size()) {
+    if (value[i] == L'\\') {
+      const size_t length = value.compare(i, 2, L"\\c") == 0 ? 3 : 2;
+      format.append(value.substr(i, length));
+      i += length;
+      continue;
+    }
+    if (value[i] != L'$') {
+      format += value[i++];
+      continue;
+    }
+    const std::wstring_view rest = value.substr(i + 1);
+    const size_t digits = digit_run(value, i + 1);
+    const size_t braced_digits = rest.empty() || rest[0] != L'{' ? 0 : digit_run(value, i + 2);
+    if (digits > 0 && number_exceeds(rest.substr(0, digits), groups)) {
+      format += missing_group;
+      i += 1 + digits;
+    } else if (braced_digits > 0 && rest.size() > braced_digits + 1 &&
+               rest[braced_digits + 1] == L'}' &&
+               number_exceeds(rest.substr(1, braced_digits), groups)) {
+      format += missing_group;
+      i += 3 + braced_digits;
+    } else if (rest.substr(0, 2) == L"+{") {
+      format += L"$+\\{";
+      i += 3;
+    } else if (rest.substr(0, 4) == L"{^N}") {
+      format += L"$^N";
+      i += 5;
+    } else {
+      // Any other form is read alike; "$$" is kept whole so that its second "$" is not taken
+      // for the start of a form.
+      const size_t length = !rest.empty() && rest[0] == L'$' ? 2 : 1;
+      format.append(value.substr(i, length));
+      i += length;
+    }
+  }
+  return format;
+}
+
 // True when the format value can take text from around a match: only "$`", "$'" and the
 // PREMATCH and POSTMATCH forms do. Everything else a format gives (the match, which is the
 // placeholder itself, empty groups, escapes, case changes) is the same for every match.
@@ -84,8 +155,8 @@ std::wstring formatted_once(const std::wstring& placeholder, const std::wstring&
   boost::match_results<std::wstring::const_iterator> match;
   boost::regex_search(placeholder, match, pattern);
   std::wstring formatted;
-  match.format(std::back_inserter(formatted), value, boost::regex_constants::format_default,
-               pattern);
+  match.format(std::back_inserter(formatted), format_for_library(value, pattern.mark_count()),
+               boost::regex_constants::format_default, pattern);
   return formatted;
 }
 
@@ -138,10 +209,9 @@ bool may_change_case(std::wstring_view part) {
 std::optional<std::wstring> formatted_part(const std::wstring& placeholder,
                                            const std::wstring& part) {
   if (!holds_format_characters(part)) return part;
-  // A form ends within its part unless the part ends inside one, or holds "$+{", whose name
-  // runs to the next "}" wherever that is; and a case change may carry on into the next part.
-  if (part.find(L"$+{") != std::wstring::npos || may_change_case(part) || !ends_form_free(part) ||
-      may_use_context(part)) {
+  // A form ends within its part unless the part ends inside one; and a case change may carry on
+  // into the next part.
+  if (may_change_case(part) || !ends_form_free(part) || may_use_context(part)) {
     return std::nullopt;
   }
   return formatted_once(placeholder, part);
@@ -205,7 +275,8 @@ size_t find_placeholder(std::wstring_view text, std::wstring_view placeholder, s
 
 void replace_placeholder_by_pattern(std::wstring& text, const std::wstring& placeholder,
                                     const std::wstring& value) {
-  text = boost::regex_replace(text, compiled_pattern(placeholder), value);
+  const placeholder_regex& pattern = compiled_pattern(placeholder);
+  text = boost::regex_replace(text, pattern, format_for_library(value, pattern.mark_count()));
 }
 
 void replace_placeholder(std::wstring& text, const std::wstring& placeholder,

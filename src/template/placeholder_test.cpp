@@ -43,20 +43,37 @@ const format_case kFormatCases[] = {
     {L"A<%x>B", L"${0}", L"A<%x>B"},
     {L"A<%x>B", L"${12}x", L"AxB"},
     {L"A<%x>B", L"$1x", L"AxB"},
+    {L"A<%x>B", L"p$4294967296q", L"ApqB"},
+    {L"A<%x>B", L"p${4294967296}q", L"ApqB"},
+    {L"A<%x>B", L"p$2147483647q", L"ApqB"},
+    {L"A<%x>B", L"p$2147483648q", L"ApqB"},
+    {L"A<%x>B", L"p$99999999999999999999q", L"ApqB"},
+    {L"A<%x>B", L"p${99999999999999999999}q", L"ApqB"},
+    {L"A<%x>B", L"$000000000000000000000000", L"A<%x>B"},
+    {L"A<%x>B", L"${000000000000000000000000}", L"A<%x>B"},
     {L"A<%x>B", L"$+", L"AB"},
+    {L"A<%x>B", L"p$+{foo}q", L"Ap{foo}qB"},
+    {L"A<%x>B", L"$+{", L"A{B"},
+    {L"A<%x>B", L"\\U$+{ab}", L"A{AB}B"},
     {L"A<%x>B", L"$LAST_PAREN_MATCH", L"AB"},
     {L"A<%x>B", L"$LAST_SUBMATCH_RESULT", L"AB"},
     {L"A<%x>B", L"$^N", L"AB"},
     {L"A<%x>B", L"${^LAST_PAREN_MATCH}", L"AB"},
     {L"A<%x>B", L"${^LAST_SUBMATCH_RESULT}", L"AB"},
     {L"A<%x>B", L"${^^N}", L"AB"},
-    {L"A<%x>B", L"${^N}", L"A${^N}B"},
+    {L"A<%x>B", L"p${^N}q", L"ApqB"},
+    {L"A<%x>B", L"${N}", L"A${N}B"},
     // A dollar sign standing for itself.
     {L"A<%x>B", L"$$", L"A$B"},
     {L"A<%x>B", L"$ 5", L"A$ 5B"},
     {L"A<%x>B", L"$-1$+1", L"A$-11B"},
     {L"A<%x>B", L"${1", L"A${1B"},
-    {L"A<%x>B", L"$99999999999999999999", L"A$99999999999999999999B"},
+    {L"A<%x>B", L"${4294967296q", L"A${4294967296qB"},
+    {L"A<%x>B", L"$$4294967296", L"A$4294967296B"},
+    {L"A<%x>B", L"\\$4294967296", L"A$4294967296B"},
+    {L"A<%x>B", L"\\c$1",
+     L"A\x04"
+     L"1B"},
     {L"A<%x>B", L"$q", L"A$qB"},
     {L"A<%x>B", L"5$", L"A5$B"},
     // Character escapes.
@@ -109,6 +126,10 @@ TEST(ReplacePlaceholder, ReadsCountsAndBackReferencesInPatterns) {
   EXPECT_EQ(text, L"xa abab");
   replace_placeholder(text, L"(ab)\\1", L"[$1]");
   EXPECT_EQ(text, L"xa [ab]");
+  // A number that an int would wrap to 1 names a group the pattern does not have.
+  text = L"abab";
+  replace_placeholder(text, L"(ab)\\1", L"[$1|$4294967297|${4294967297}|$+{1}|${^N}]");
+  EXPECT_EQ(text, L"[ab|||ab{1}|ab]");
 }
 
 TEST(ReplacePlaceholder, SamePatternGivesSameResultEveryTime) {
@@ -169,7 +190,8 @@ TEST(ReplacePlaceholder, ShortWayGivesWhatThePatternGives) {
                                                   L"POSTMATCH",
                                                   L"LAST_PAREN_MATCH",
                                                   L"PRE",
-                                                  L"POST"};
+                                                  L"POST",
+                                                  L"4294967296"};
   std::mt19937 random(48);
   for (int round = 0; round < 50000; ++round) {
     const std::wstring text = random_text(random, text_pieces, 6);
@@ -186,9 +208,10 @@ TEST(ReplacePlaceholder, ShortWayGivesWhatThePatternGives) {
 // Long values are read as formats a part at a time, the parts ending after ">" and LF.
 TEST(ReplacePlaceholder, LongValuesGiveWhatThePatternGives) {
   const std::vector<std::wstring> pieces = {
-      L"$",   L"$$",  L"$&",  L"$1", L"${1}", L"$+{", L"}",      L"{",        L"\\",
-      L"\\n", L"\\U", L"\\E", L"l",  L"u",    L"x",   L">",      L"\n",       L"<p>",
-      L"`",   L"'",   L"+",   L"^",  L"N",    L"0",   L"\u65e5", L"PREMATCH", L"plain words"};
+      L"$", L"$$", L"$&",  L"$1",     L"${1}",     L"$+{",         L"}",
+      L"{", L"\\", L"\\n", L"\\U",    L"\\E",      L"l",           L"u",
+      L"x", L">",  L"\n",  L"<p>",    L"`",        L"'",           L"+",
+      L"^", L"N",  L"0",   L"\u65e5", L"PREMATCH", L"plain words", L"4294967296"};
   std::mt19937 random(21);
   for (int round = 0; round < 20000; ++round) {
     // Mostly plain text, as a body is, with a few forms among it.

@@ -1,0 +1,722 @@
+// The differential check of page assembly, shared by a unit test and a fuzz target: a site made
+// of random templates, header fragment, settings and entries is built twice in the current
+// folder, once as the program builds it and once plainly, every page as the sequence of
+// whole-text replacements through the regular-expression library, each placeholder in turn in
+// the order the site code applies them, written by the plain writers. Both builds must print
+// the same and leave the same bytes, on a first run and on a second one over its output.
+#ifndef DIARYGEN_TESTS_SUPPORT_PAGE_ASSEMBLY_CHECK_H_
+#define DIARYGEN_TESTS_SUPPORT_PAGE_ASSEMBLY_CHECK_H_
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/basic_xml.h"
+#include "config/settings.h"
+#include "config/site_settings.h"
+#include "entries/category_registry.h"
+#include "entries/entry.h"
+#include "entries/entry_collection.h"
+#include "entries/entry_error.h"
+#include "entries/entry_time.h"
+#include "host/console.h"
+#include "host/file_replace.h"
+#include "host/reporter.h"
+#include "host/text_file.h"
+#include "site/category_pages.h"
+#include "site/entry_fragments.h"
+#include "site/entry_pages.h"
+#include "site/feed.h"
+#include "site/month_pages.h"
+#include "site/new_entries.h"
+#include "site/page_address.h"
+#include "site/run_context.h"
+#include "site/templates.h"
+#include "template/placeholder.h"
+#include "text/codec.h"
+#include "text/file_name.h"
+#include "text/utf8.h"
+
+namespace diarygen::testing {
+
+// What a site is built from. The templates are the bytes of their files.
+struct site_case {
+  std::string entry_template;
+  std::string archive_template;
+  std::string header_template;
+  std::string rss_template;
+  std::wstring home_addr = L"http://example.org/";
+  std::wstring site_name = L"Site";
+  std::wstring author = L"Me";
+  std::wstring rss = L"index.rdf";
+  std::wstring newli_size = L"3";
+  std::vector<std::wstring> registered;  // the category items of config.txt
+  bool index_auto = true;
+  entry_list entries;  // newest first
+};
+
+// A number below n (n > 0), drawn from whatever source of randomness the caller has.
+using pick_function = std::function<std::size_t(std::size_t)>;
+
+namespace page_assembly {
+
+inline const std::vector<std::wstring>& placeholders() {
+  static const std::vector<std::wstring> all = {
+      L"<%title>",          L"<%header>",   L"<%entry_body>", L"<%newer_li>",     L"<%older_li>",
+      L"<%entry>",          L"<%rss>",      L"<%site_name>",  L"<%home_addr>",    L"<%author>",
+      L"<%category_li>",    L"<%month_li>", L"<%new_li>",     L"<%entry_name>",   L"<%entry_time>",
+      L"<%entry_category>", L"<%rdf_li>",   L"<%rdf_item>",   L"<!--newer_li-->",
+  };
+  return all;
+}
+
+// "$" and backslash forms of a format, some left open to join what follows: numbers beyond 32
+// bits, named and braced forms, escapes and case changes.
+inline const std::vector<std::wstring>& formats() {
+  static const std::vector<std::wstring> all = {
+      L"$&",
+      L"$0",
+      L"$1",
+      L"${1}",
+      L"$12",
+      L"$ 1",
+      L"$2147483648",
+      L"$4294967296",
+      L"${4294967296}",
+      L"$99999999999999999999",
+      L"$$",
+      L"$`",
+      L"$'",
+      L"$",
+      L"${",
+      L"}",
+      L"$+",
+      L"$+{foo}",
+      L"$^N",
+      L"${^N}",
+      L"${^MATCH}",
+      L"$MATCH",
+      L"$PREMATCH",
+      L"$POSTMATCH",
+      L"\\",
+      L"\\\\",
+      L"\\n",
+      L"\\x",
+      L"\\x41",
+      L"\\x{263A}",
+      L"\\0",
+      L"\\c",
+      L"\\e",
+      L"\\U",
+      L"\\L",
+      L"\\E",
+      L"\\u",
+      L"\\l",
+  };
+  return all;
+}
+
+// Characters of every kind: ASCII markup, Japanese, ones code page 932 cannot hold, a lone
+// surrogate (as a file name's stray byte is read), NUL, line ends.
+inline const std::vector<std::wstring>& characters() {
+  static const std::vector<std::wstring> all = {
+      L"a",
+      L"xyz",
+      L"桜",
+      L"未分類",
+      L"\u20AC",
+      L"\u2603",
+      L"\U0001F600",
+      L"\uFFFD",
+      std::wstring(1, wchar_t{0xDC80}),
+      std::wstring(1, L'\0'),
+      L"\n",
+      L"\r",
+      L"\r\n",
+      L"~",
+      L"\u00A5",
+      L"\u203E",
+      L"\uFF5E",
+      L"\u2225",
+      L"&",
+      L"<",
+      L">",
+      L"%",
+      L"{}",
+      L" ",
+      L"\t",
+      L"<p>",
+      L"</p>",
+      L"\"",
+      L"2009",
+      L"\u3000",
+  };
+  return all;
+}
+
+inline std::wstring repeated(const std::wstring& text, std::size_t times) {
+  std::wstring out;
+  out.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Values longer than the chunks long values are kept in, in characters and in bytes.
+inline const std::vector<std::wstring>& long_values() {
+  static const std::vector<std::wstring> all = {
+      std::wstring(70000, L'x'),
+      repeated(L"桜<br/>\n", 15000),
+      repeated(L"a$&>", 20000),
+  };
+  return all;
+}
+
+// Bytes a template file may hold that are no character code page 932 writes: lone and stray
+// bytes, a lead byte at the end, duplicate codes, bare line ends, a NUL (the text ends there).
+inline const std::vector<std::string>& odd_bytes() {
+  static const std::vector<std::string> all = {
+      "\x80", "\xA0", "\xFD", "\x81", "\xED\x40", "\x87\x90", "\n", "\r", std::string(1, '\0'),
+  };
+  return all;
+}
+
+inline const std::wstring& any_of(const std::vector<std::wstring>& texts,
+                                  const pick_function& pick) {
+  return texts[pick(texts.size())];
+}
+
+// A placeholder cut in two, its first part or its second.
+inline std::wstring placeholder_part(const pick_function& pick, bool first) {
+  const std::wstring& p = any_of(placeholders(), pick);
+  const std::size_t cut = 1 + pick(p.size() - 1);
+  return first ? p.substr(0, cut) : p.substr(cut);
+}
+
+inline std::wstring token(const pick_function& pick) {
+  switch (pick(8)) {
+    case 0:
+    case 1:
+      return any_of(placeholders(), pick);
+    case 2:
+      return placeholder_part(pick, true);
+    case 3:
+      return placeholder_part(pick, false);
+    case 4:
+    case 5:
+      return any_of(formats(), pick);
+    case 6:
+      return any_of(characters(), pick);
+    default:
+      return pick(256) == 0 ? any_of(long_values(), pick) : any_of(characters(), pick);
+  }
+}
+
+// A text of up to most tokens that may begin with the end of a placeholder and end with the
+// start of one, so that a placeholder is completed across the edges of what it is put between.
+inline std::wstring random_text(const pick_function& pick, std::size_t most) {
+  std::wstring text;
+  if (pick(3) == 0) text += placeholder_part(pick, false);
+  for (std::size_t n = pick(most + 1); n > 0; --n) text += token(pick);
+  if (pick(3) == 0) text += placeholder_part(pick, true);
+  return text;
+}
+
+inline std::string random_template(const pick_function& pick) {
+  std::string bytes;
+  if (pick(3) == 0) bytes += text_to_disk(placeholder_part(pick, false));
+  for (std::size_t n = pick(9); n > 0; --n) {
+    bytes += pick(8) == 0 ? odd_bytes()[pick(odd_bytes().size())] : text_to_disk(token(pick));
+  }
+  if (pick(3) == 0) bytes += text_to_disk(placeholder_part(pick, true));
+  return bytes;
+}
+
+inline std::wstring pick_or_random(const std::vector<std::wstring>& choices,
+                                   const pick_function& pick, std::size_t most) {
+  return pick(2) == 0 ? any_of(choices, pick) : random_text(pick, most);
+}
+
+inline entry random_entry(const pick_function& pick, std::size_t number) {
+  // Page addresses come from file names: any character, but they stay below the output folder
+  // and differ from each other and from the index page.
+  static const std::vector<std::wstring> kPathParts = {
+      L"",   L"$&",     L"\\1", L"<%ti", L"tle>", L"%", L"\u2603", std::wstring(1, wchar_t{0xDC80}),
+      L"桜", L"\u20AC",
+  };
+  static const std::vector<std::wstring> kCategories = {
+      L"travel", L"food", L"未分類", L"$&", L"c\\1", L"<%entry>", L"",
+  };
+  // Times on either side of month and year ends, the earliest one and one out of range.
+  static const std::int64_t kTimes[] = {1236247200, 1237550400, 1233475200, 1230767999,
+                                        1230768000, 1262304000, 0,          -5};
+  entry e;
+  const bool in_folder = pick(4) == 0;
+  e.entry_path = std::wstring(in_folder ? L"d/" : L"") + L"e" + std::to_wstring(number);
+  e.entry_path += any_of(kPathParts, pick) + L".html";
+  e.entry_name = random_text(pick, 4);
+  if (pick(2) == 0) e.title = random_text(pick, 3);
+  for (std::size_t n = pick(3); n > 0; --n) add_category(e, pick_or_random(kCategories, pick, 2));
+  e.entry_time = kTimes[pick(std::size(kTimes))];
+  e.entry_time += static_cast<std::int64_t>(pick(3));
+  // A body is put together in parts, as the entry reader does.
+  for (std::size_t n = pick(4); n > 0; --n) e.entry_body.append(random_text(pick, 4));
+  e.rss = compact_text(random_text(pick, 3));
+  return e;
+}
+
+// Where an edge is made: a template holds the placeholder that inserts a value next to a part
+// of a placeholder replaced after it, and the value holds the other part at that edge.
+enum class page_kind { entry, archive, feed };
+enum class value_field { header, body, title, site_name, home_addr, author, category };
+
+struct edge_place {
+  page_kind page;
+  const wchar_t* inserting;
+  value_field value;
+  bool at_start;  // the value's start can hold a part (its end can unless noted)
+  bool at_end;
+};
+
+inline const std::vector<edge_place>& edge_places() {
+  using k = page_kind;
+  using v = value_field;
+  static const std::vector<edge_place> all = {
+      {k::entry, L"<%header>", v::header, true, true},
+      {k::entry, L"<%entry_body>", v::body, true, true},
+      {k::entry, L"<%title>", v::title, true, true},
+      {k::entry, L"<%title>", v::site_name, true, true},  // of the index page
+      {k::entry, L"<%rss>", v::home_addr, true, false},
+      {k::entry, L"<%site_name>", v::site_name, true, true},
+      {k::entry, L"<%home_addr>", v::home_addr, true, true},
+      {k::entry, L"<%author>", v::author, true, true},
+      {k::archive, L"<%entry>", v::header, true, true},
+      {k::archive, L"<%title>", v::category, false, true},
+      {k::archive, L"<%rss>", v::home_addr, true, false},
+      {k::archive, L"<%site_name>", v::site_name, true, true},
+      {k::archive, L"<%home_addr>", v::home_addr, true, true},
+      {k::archive, L"<%author>", v::author, true, true},
+      {k::feed, L"<%rss>", v::home_addr, true, false},
+      {k::feed, L"<%home_addr>", v::home_addr, true, true},
+      {k::feed, L"<%site_name>", v::site_name, true, true},
+  };
+  return all;
+}
+
+// The placeholders of a kind of page in the order they are replaced.
+inline std::vector<std::wstring> steps_of(page_kind page) {
+  const std::vector<std::wstring> common = {L"<%rss>",    L"<%site_name>",   L"<%home_addr>",
+                                            L"<%author>", L"<%category_li>", L"<%month_li>",
+                                            L"<%new_li>"};
+  std::vector<std::wstring> steps = page == page_kind::feed ? std::vector<std::wstring>{} : common;
+  const std::vector<std::wstring> own =
+      page == page_kind::entry
+          ? std::vector<std::wstring>{L"<%header>", L"<%entry_body>", L"<%newer_li>",
+                                      L"<%older_li>", L"<%title>"}
+      : page == page_kind::archive
+          ? std::vector<std::wstring>{L"<%title>", L"<%newer_li>", L"<%older_li>", L"<%entry>"}
+          : std::vector<std::wstring>{L"<%rss>", L"<%home_addr>", L"<%site_name>", L"<%rdf_li>",
+                                      L"<%rdf_item>"};
+  steps.insert(steps.end(), own.begin(), own.end());
+  return steps;
+}
+
+inline void add_at(std::wstring& text, const std::wstring& part, bool at_end) {
+  text = at_end ? text + part : part + text;
+}
+
+inline void add_at(std::string& bytes, const std::wstring& part, bool at_end) {
+  bytes = at_end ? bytes + text_to_disk(part) : text_to_disk(part) + bytes;
+}
+
+inline void add_at(disk_text& text, const std::wstring& part, bool at_end) {
+  disk_text joined;
+  if (!at_end) joined.append(part);
+  joined.append(text);
+  if (at_end) joined.append(part);
+  text = std::move(joined);
+}
+
+// Makes an edge at one of the places, with the part of a placeholder that a later step of the
+// page replaces (any of its placeholders when the inserting step is its last).
+inline void make_edge(site_case& c, const pick_function& pick) {
+  const edge_place& place = edge_places()[pick(edge_places().size())];
+  const bool at_end = place.at_start && place.at_end ? pick(2) == 0 : place.at_end;
+  const std::vector<std::wstring> steps = steps_of(place.page);
+  auto later = std::find(steps.begin(), steps.end(), place.inserting) + 1;
+  if (later == steps.end()) later = steps.begin();
+  const std::wstring& completed = *(later + static_cast<std::ptrdiff_t>(pick(steps.end() - later)));
+  const std::size_t cut = 1 + pick(completed.size() - 1);
+  const std::wstring first = completed.substr(0, cut);
+  const std::wstring second = completed.substr(cut);
+  const std::wstring& in_value = at_end ? first : second;
+  switch (place.value) {
+    case value_field::header:
+      add_at(c.header_template, in_value, at_end);
+      break;
+    case value_field::body:
+      for (entry& e : c.entries) add_at(e.entry_body, in_value, at_end);
+      break;
+    case value_field::title:
+      for (entry& e : c.entries) add_at(e.title, in_value, at_end);
+      break;
+    case value_field::site_name:
+      add_at(c.site_name, in_value, at_end);
+      break;
+    case value_field::home_addr:
+      add_at(c.home_addr, in_value, at_end);
+      break;
+    case value_field::author:
+      add_at(c.author, in_value, at_end);
+      break;
+    case value_field::category:
+      for (entry& e : c.entries) add_category(e, L"c" + in_value);
+      break;
+  }
+  std::string& page_template = place.page == page_kind::entry     ? c.entry_template
+                               : place.page == page_kind::archive ? c.archive_template
+                                                                  : c.rss_template;
+  const std::wstring inserting = place.inserting;
+  add_at(page_template, at_end ? inserting + second : first + inserting, pick(2) == 0);
+}
+
+}  // namespace page_assembly
+
+inline site_case random_site_case(const pick_function& pick) {
+  using namespace page_assembly;
+  site_case c;
+  c.entry_template = random_template(pick);
+  c.archive_template = random_template(pick);
+  c.header_template = random_template(pick);
+  c.rss_template = random_template(pick);
+  c.home_addr =
+      pick_or_random({L"http://example.org/", L"http://d.example/$&/", L"h\\1/", L""}, pick, 2);
+  c.site_name = random_text(pick, 3);
+  c.author = random_text(pick, 2);
+  static const std::vector<std::wstring> kFeedNames = {L"index.rdf", L"$&.rdf", L"r\\1.rdf",
+                                                       L"<%title>.rdf"};
+  c.rss = any_of(kFeedNames, pick);
+  c.newli_size = any_of({L"3", L"0", L"1", L" +2", L"x", L"99999999999"}, pick);
+  for (std::size_t n = pick(3); n > 0; --n) c.registered.push_back(random_text(pick, 1));
+  c.index_auto = pick(4) != 0;
+  const std::size_t count = pick(5);
+  for (std::size_t i = 0; i < count; ++i) c.entries.push_back(random_entry(pick, i));
+  std::stable_sort(c.entries.begin(), c.entries.end(),
+                   [](const entry& a, const entry& b) { return a.entry_time > b.entry_time; });
+  for (std::size_t n = 1 + pick(2); n > 0; --n) make_edge(c, pick);
+  return c;
+}
+
+namespace page_assembly {
+
+inline basic_xml config_of(const site_case& c) {
+  basic_xml config(L"config");
+  auto add = [&config](const wchar_t* name, const std::wstring& text) {
+    basic_xml child(name);
+    child.set_text(text);
+    config.add_child(std::move(child));
+  };
+  add(L"home_addr", c.home_addr);
+  add(L"site_name", c.site_name);
+  add(L"author", c.author);
+  add(L"rss", c.rss);
+  add(L"newli_size", c.newli_size);
+  basic_xml categories(L"category");
+  for (const std::wstring& name : c.registered) {
+    basic_xml item(L"item");
+    item.set_text(name);
+    categories.add_child(std::move(item));
+  }
+  config.add_child(std::move(categories));
+  return config;
+}
+
+// The settings and the category registry as the driver leaves them before it writes pages.
+inline void set_up_run(run_context& run, const site_case& c, const basic_xml& config) {
+  run.settings.home_addr = c.home_addr;
+  run.settings.site_name = c.site_name;
+  run.categories.load(config);
+  for (auto it = c.entries.rbegin(); it != c.entries.rend(); ++it) run.categories.count_entry(*it);
+}
+
+inline std::wstring out_folder() {
+  return from_file_name(std::filesystem::current_path().string()) + L"/out";
+}
+
+// The pages, as the driver writes them.
+inline void fast_run(run_context& run, const site_case& c) {
+  const basic_xml config = config_of(c);
+  set_up_run(run, c, config);
+  entry_list entries = c.entries;
+  const std::wstring out = out_folder();
+  const templates t = prepare_templates(run, config, entries);
+  write_rss(run, out, entries, config);
+  entry_headers headers(run, entries, t.header);
+  write_category_pages(run, t.archive, headers, out, entries);
+  write_month_pages(run, t.archive, headers, out, entries);
+  write_entry_pages(run, t.entry, headers, out, entries, c.index_auto);
+}
+
+inline std::wstring replaced(std::wstring text, const std::wstring& placeholder,
+                             const std::wstring& value) {
+  replace_placeholder_by_pattern(text, placeholder, value);
+  return text;
+}
+
+inline std::wstring plain_header(const run_context& run, const entry& e,
+                                 const std::wstring& header_template) {
+  std::wstring header = replaced(header_template, L"<%entry_name>", entry_link(run.settings, e));
+  header = replaced(header, L"<%entry_time>", entry_time_text(e));
+  return replaced(header, L"<%entry_category>", category_links(run, e));
+}
+
+// An archive page: the template with its title and neighbour items, and the headers of entries.
+inline std::wstring plain_archive(const run_context& run, const std::wstring& archive_template,
+                                  const std::wstring& title, const std::wstring& newer,
+                                  const std::wstring& older, const std::vector<const entry*>& shown,
+                                  const std::wstring& header_template) {
+  std::wstring page = replaced(archive_template, L"<%title>", title);
+  page = replaced(page, L"<%newer_li>", newer);
+  page = replaced(page, L"<%older_li>", older);
+  std::wstring headers;
+  for (const entry* e : shown) headers += plain_header(run, *e, header_template);
+  return replaced(page, L"<%entry>", headers);
+}
+
+inline std::wstring plain_feed(run_context& run, const site_case& c, const basic_xml& config) {
+  std::wstring feed = read_template(run.report, L"rss.rdf");
+  feed = replaced(feed, L"<%rss>", run.settings.home_addr + setting(config, L"rss"));
+  feed = replaced(feed, L"<%home_addr>", run.settings.home_addr);
+  feed = replaced(feed, L"<%site_name>", setting(config, L"site_name"));
+  std::wstring references;
+  std::wstring items;
+  for (const entry& e : c.entries) {
+    const std::wstring url = entry_url(run.settings, e);
+    references += L"<rdf:li rdf:resource=\"" + url + L"\"/>";
+    items += L"<item rdf:about=\"" + url + L"\"><title>" + display_title(e) + L"</title><link>" +
+             url + L"</link><description>" + e.rss.str() + L"</description><dc:date>" +
+             rss_date(e) + L"</dc:date></item>";
+  }
+  feed = replaced(feed, L"<%rdf_li>", references);
+  return replaced(feed, L"<%rdf_item>", items);
+}
+
+// The pages, each a whole text replaced placeholder by placeholder, written by the plain
+// writers in the driver's order.
+inline void plain_run(run_context& run, const site_case& c) {
+  const basic_xml config = config_of(c);
+  set_up_run(run, c, config);
+  const site_settings& settings = run.settings;
+  const std::wstring out = out_folder();
+  std::wstring entry_template = read_template(run.report, L"entry.html");
+  std::wstring archive_template = read_template(run.report, L"archive.html");
+  const std::wstring header_template = read_template(run.report, L"header.html");
+  const std::pair<const wchar_t*, std::wstring> common[] = {
+      {L"<%rss>", settings.home_addr + setting(config, L"rss")},
+      {L"<%site_name>", settings.site_name},
+      {L"<%home_addr>", settings.home_addr},
+      {L"<%author>", setting(config, L"author")},
+      {L"<%category_li>", category_list(run)},
+      {L"<%month_li>", month_list(settings, c.entries)},
+      {L"<%new_li>",
+       new_entries_list(settings, c.entries, newli_count(setting(config, L"newli_size")))},
+  };
+  // The plain writers: a text compared with the file, and the feed replaced whatever it holds.
+  auto write_text = [&run](const std::wstring& text, const std::wstring& file_name) {
+    run.report.text_written(file_name, write_text_file(text, file_name));
+  };
+  for (const auto& [placeholder, value] : common) {
+    entry_template = replaced(entry_template, placeholder, value);
+    archive_template = replaced(archive_template, placeholder, value);
+  }
+
+  const std::wstring feed_name = out + L"/" + setting(config, L"rss");
+  run.report.utf8_written(
+      feed_name,
+      replace_file(feed_name, crlf_line_ends(to_utf8(plain_feed(run, c, config))), false));
+
+  for (const category_info& category : run.categories.by_number()) {
+    if (category.entry_count == 0) continue;
+    std::vector<const entry*> shown;
+    for (const entry& e : c.entries) {
+      if (entry_in_category(e, category.name)) shown.push_back(&e);
+    }
+    write_text(plain_archive(run, archive_template, L"カテゴリー " + category.name,
+                             L"<!--newer_li-->", L"<!--older_li-->", shown, header_template),
+               output_path(out, category_page_path(run.categories, category.name)));
+  }
+
+  for (std::size_t start = 0; start < c.entries.size();) {
+    int year = 0;
+    int month = 0;
+    entry_year_month(c.entries[start], year, month);
+    std::vector<const entry*> shown;
+    for (; start < c.entries.size(); ++start) {
+      int y = 0;
+      int m = 0;
+      entry_year_month(c.entries[start], y, m);
+      if (y != year || m != month) break;
+      shown.push_back(&c.entries[start]);
+    }
+    write_text(plain_archive(run, archive_template,
+                             decimal_text(year) + L"年" + decimal_text(month) + L"月　アーカイブ",
+                             L"", L"", shown, header_template),
+               output_path(out, month_page_path(year, month)));
+  }
+
+  for (std::size_t i = 0; i < c.entries.size(); ++i) {
+    const entry& e = c.entries[i];
+    const entry* newer = i == 0 ? nullptr : &c.entries[i - 1];
+    const entry* older = i + 1 < c.entries.size() ? &c.entries[i + 1] : nullptr;
+    const std::wstring file_name = output_path(out, e.entry_path);
+    std::filesystem::create_directories(
+        std::filesystem::path(to_file_name(file_name)).parent_path());
+    std::wstring page =
+        replaced(entry_template, L"<%header>", plain_header(run, e, header_template));
+    page = replaced(page, L"<%entry_body>", e.entry_body.str());
+    page = replaced(page, L"<%newer_li>", newer_item(settings, newer));
+    page = replaced(page, L"<%older_li>", older_item(settings, older));
+    if (c.index_auto && newer == nullptr) {
+      write_text(replaced(page, L"<%title>", settings.site_name), output_path(out, L"index.html"));
+    }
+    write_text(replaced(page, L"<%title>", display_title(e)), file_name);
+  }
+}
+
+// What run printed, the end of the run by an error included as the driver prints it.
+inline std::string console_of(const std::function<void(run_context&)>& build) {
+  std::fflush(stdout);
+  FILE* capture = std::tmpfile();
+  const int saved = ::dup(1);
+  ::dup2(::fileno(capture), 1);
+  console terminal;
+  reporter report(terminal);
+  run_context run(report);
+  try {
+    build(run);
+  } catch (const entry_error& error) {
+    report.line(error.text());
+  } catch (const std::exception& e) {
+    report.line_narrow(e.what());
+  }
+  std::fflush(stdout);
+  ::dup2(saved, 1);
+  ::close(saved);
+  std::rewind(capture);
+  std::string printed;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, capture)) > 0;) {
+    printed.append(buffer, n);
+  }
+  std::fclose(capture);
+  return printed;
+}
+
+inline void write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+using files = std::map<std::string, std::string>;  // by path below the output folder
+
+inline files output_files() {
+  files found;
+  const std::filesystem::path out = std::filesystem::current_path() / "out";
+  for (const auto& item : std::filesystem::recursive_directory_iterator(out)) {
+    if (!item.is_regular_file()) continue;
+    std::ifstream in(item.path(), std::ios::binary);
+    found[item.path().lexically_relative(out).string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return found;
+}
+
+// What two runs of build into a fresh output folder print and leave there.
+struct outcome {
+  std::string first_console;
+  std::string second_console;
+  files pages;
+};
+
+inline outcome outcome_of(const std::function<void(run_context&)>& build) {
+  std::filesystem::remove_all("out");
+  std::filesystem::create_directories("out/category");
+  std::filesystem::create_directories("out/month");
+  outcome o;
+  o.first_console = console_of(build);
+  o.second_console = console_of(build);
+  o.pages = output_files();
+  return o;
+}
+
+inline std::string quoted(const std::string& bytes, std::size_t at) {
+  const std::size_t from = at > 40 ? at - 40 : 0;
+  std::ostringstream out;
+  out << "at byte " << at << ": \"";
+  for (const char c : bytes.substr(from, 80)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+      out << c;
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out << "\\x" << kHex[byte >> 4] << kHex[byte & 15];
+    }
+  }
+  out << "\"";
+  return out.str();
+}
+
+inline std::optional<std::string> difference(const std::string& what, const std::string& fast,
+                                             const std::string& plain) {
+  if (fast == plain) return std::nullopt;
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(fast.begin(), fast.begin() + std::min(fast.size(), plain.size()), plain.begin())
+          .first -
+      fast.begin());
+  return what + " differs " + quoted(fast, at) + " (fast) and " + quoted(plain, at) + " (plain)";
+}
+
+}  // namespace page_assembly
+
+// Builds the site of c in the current folder (its templates, and out/ with its category/ and
+// month/ folders) both ways; how the fast build differs from the plain one, if it does.
+inline std::optional<std::string> page_assembly_difference(const site_case& c) {
+  using namespace page_assembly;
+  write_file("entry.html", c.entry_template);
+  write_file("archive.html", c.archive_template);
+  write_file("header.html", c.header_template);
+  write_file("rss.rdf", c.rss_template);
+  const outcome fast = outcome_of([&c](run_context& run) { fast_run(run, c); });
+  const outcome plain = outcome_of([&c](run_context& run) { plain_run(run, c); });
+  if (auto d = difference("the first run's console", fast.first_console, plain.first_console)) {
+    return d;
+  }
+  if (auto d = difference("the second run's console", fast.second_console, plain.second_console)) {
+    return d;
+  }
+  for (const auto& [name, bytes] : plain.pages) {
+    const auto found = fast.pages.find(name);
+    if (found == fast.pages.end()) return "out/" + name + " is missing";
+    if (auto d = difference("out/" + name, found->second, bytes)) return d;
+  }
+  for (const auto& page : fast.pages) {
+    if (plain.pages.count(page.first) == 0) return "out/" + page.first + " should not be there";
+  }
+  return std::nullopt;
+}
+
+}  // namespace diarygen::testing
+
+#endif  // DIARYGEN_TESTS_SUPPORT_PAGE_ASSEMBLY_CHECK_H_
