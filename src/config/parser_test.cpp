@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/white_space.h"
+
 namespace diarygen {
 namespace {
 
