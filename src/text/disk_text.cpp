@@ -7,7 +7,7 @@
 namespace diarygen {
 
 void disk_text::append(std::wstring_view text) {
-  if (text.empty() || append_short_ascii(text)) return;
+  if (text.empty()) return;
   has_nul_ = has_nul_ || text.find(L'\0') != std::wstring_view::npos;
   has_format_ = has_format_ || holds_format_characters(text);
   const size_t before = bytes_.size();
@@ -18,27 +18,6 @@ void disk_text::append(std::wstring_view text) {
   }
   if (wide_ != nullptr) own_wide().append(text);
   size_ += text.size();
-}
-
-// The many short pieces of markup put between the lines of a body are ASCII: written as their
-// own bytes, they need no look-up. Longer texts are passed over faster in blocks.
-bool disk_text::append_short_ascii(std::wstring_view text) {
-  constexpr size_t kShort = 16;
-  if (text.size() > kShort || !ascii_as_its_bytes()) return false;
-  char bytes[2 * kShort];
-  size_t length = 0;
-  bool format = false;
-  for (const wchar_t c : text) {
-    if (c <= 0 || c >= 0x80) return false;
-    if (c == L'\n') bytes[length++] = '\r';
-    bytes[length++] = static_cast<char>(c);
-    format = format || c == L'$' || c == L'\\';
-  }
-  bytes_.append(bytes, length);
-  has_format_ = has_format_ || format;
-  if (wide_ != nullptr) own_wide().append(text);
-  size_ += text.size();
-  return true;
 }
 
 void disk_text::append(const disk_text& other) {

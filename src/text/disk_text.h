@@ -77,7 +77,6 @@ class disk_text {
   friend bool operator==(const disk_text& a, const wchar_t* b) { return a.str() == b; }
 
  private:
-  bool append_short_ascii(std::wstring_view text);
   compact_text& own_wide();
 
   std::string bytes_;
