@@ -8,7 +8,7 @@ namespace diarygen {
 namespace {
 
 using testing::count_all;
-using testing::disk_text;
+using testing::encoded_text;
 using testing::local_seconds;
 using testing::make_entry;
 using testing::missing_folder_lines;
@@ -54,12 +54,12 @@ TEST_F(CategoryPages, ListIsInCodeUnitOrderAndPagesInNumberOrder) {
       testing::captured([&] { write_category_pages(kArchive, kHeader, out(), entries); }),
       new_file_lines(page_file(0)) + new_file_lines(page_file(1)) + new_file_lines(page_file(2)));
   EXPECT_EQ(read_bytes(page_file(0)),
-            disk_text(L"T=カテゴリー b\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
-                      link(L"2.html", L"E2") + L":" + item(1, L"a") + item(0, L"b") + L"][" +
-                      link(L"1.html", L"E1") + L":" + item(0, L"b") + L"]\n"));
+            encoded_text(L"T=カテゴリー b\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
+                         link(L"2.html", L"E2") + L":" + item(1, L"a") + item(0, L"b") + L"][" +
+                         link(L"1.html", L"E1") + L":" + item(0, L"b") + L"]\n"));
   EXPECT_EQ(read_bytes(page_file(1)),
-            disk_text(L"T=カテゴリー a\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
-                      link(L"2.html", L"E2") + L":" + item(1, L"a") + item(0, L"b") + L"]\n"));
+            encoded_text(L"T=カテゴリー a\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
+                         link(L"2.html", L"E2") + L":" + item(1, L"a") + item(0, L"b") + L"]\n"));
 }
 
 TEST_F(CategoryPages, PageIsCodePage932WithCrLf) {
@@ -80,7 +80,8 @@ TEST_F(CategoryPages, DefaultCategoryPageShowsOnlyEntriesWithoutCategories) {
   count_all(entries);
   EXPECT_EQ(category_list(), item(0, L"未分類 (3)"));
   testing::captured([&] { write_category_pages(L"<%entry>", L"<%entry_name>", out(), entries); });
-  EXPECT_EQ(read_bytes(page_file(0)), disk_text(link(L"3.html", L"E3") + link(L"1.html", L"E1")));
+  EXPECT_EQ(read_bytes(page_file(0)),
+            encoded_text(link(L"3.html", L"E3") + link(L"1.html", L"E1")));
 }
 
 TEST_F(CategoryPages, UnusedCategoryHasNoItemAndItsOldPageStays) {
@@ -108,8 +109,8 @@ TEST_F(CategoryPages, FormatCharactersInANameAreInterpreted) {
   // The name turns into the placeholder it replaced: the title's, then, inside the header
   // fragment, the category item's.
   EXPECT_EQ(read_bytes(page_file(0)),
-            disk_text(L"T=カテゴリー x<%title>y\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
-                      link(L"1.html", L"E1") + L":" + item(0, L"x<%entry_category>y") + L"]\n"));
+            encoded_text(L"T=カテゴリー x<%title>y\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
+                         link(L"1.html", L"E1") + L":" + item(0, L"x<%entry_category>y") + L"]\n"));
 }
 
 TEST_F(CategoryPages, MissingCategoryFolderIsReportedForEveryPage) {
@@ -134,7 +135,8 @@ TEST_F(CategoryPages, SinglePageWriterUsesTheGivenPath) {
   testing::captured([&] {
     write_category_page(L"b", dir.wfile("b.html"), L"<%title>|<%entry>", L"<%entry_name>", entries);
   });
-  EXPECT_EQ(read_bytes(out_file("b.html")), disk_text(L"カテゴリー b|" + link(L"1.html", L"E1")));
+  EXPECT_EQ(read_bytes(out_file("b.html")),
+            encoded_text(L"カテゴリー b|" + link(L"1.html", L"E1")));
 }
 
 TEST_F(CategoryPages, EntryInCategory) {

@@ -15,7 +15,7 @@
 namespace diarygen {
 namespace {
 
-using testing::disk_text;
+using testing::encoded_text;
 using testing::file_exists;
 using testing::local_seconds;
 using testing::make_entry;
@@ -49,7 +49,7 @@ class Feed : public site_test {
 };
 
 TEST_F(Feed, FillsTheTemplateAndWritesUtf8WithCrLf) {
-  write_bytes(dir.file("rss.rdf"), disk_text(kTemplate));
+  write_bytes(dir.file("rss.rdf"), encoded_text(kTemplate));
   entry newer = make_entry(L"2008/b.html", L"名前", local_seconds(2008, 1, 2, 3, 4, 5), {}, L"");
   newer.rss = L"説明";
   entry older = make_entry(L"a.html", L"A", local_seconds(2007, 12, 31, 23, 0, 0), {}, L"x & <y>");
@@ -87,13 +87,13 @@ TEST_F(Feed, DateOutsideTheSupportedRangeIsTheNearestEndOfIt) {
 }
 
 TEST_F(Feed, NoEntriesLeaveTheListsEmpty) {
-  write_bytes(dir.file("rss.rdf"), disk_text(L"[<%rdf_li>][<%rdf_item>]"));
+  write_bytes(dir.file("rss.rdf"), encoded_text(L"[<%rdf_li>][<%rdf_item>]"));
   testing::captured([&] { write_rss(feed_out(), {}, config_of(L"rss.xml", L"S")); });
   EXPECT_EQ(read_bytes(feed_file()), "[][]");
 }
 
 TEST_F(Feed, FormatCharactersInATitleAreInterpreted) {
-  write_bytes(dir.file("rss.rdf"), disk_text(L"<%rdf_item>"));
+  write_bytes(dir.file("rss.rdf"), encoded_text(L"<%rdf_item>"));
   const entry e = make_entry(L"a.html", L"A", local_seconds(2008, 1, 2), {}, L"a$&b");
   testing::captured([&] { write_rss(feed_out(), {e}, config_of(L"rss.xml", L"S")); });
   EXPECT_EQ(read_bytes(feed_file()),
@@ -126,7 +126,7 @@ TEST_F(Feed, ItemsAreWhatReplacingInTheWholeTextGives) {
       {"line feed in the title", L"a\nb", L"d"},
   };
   const std::wstring feed_template = L"<%rdf_item>|<%rdf_li>\n<%rdf_item>\n";
-  write_bytes(dir.file("rss.rdf"), disk_text(feed_template));
+  write_bytes(dir.file("rss.rdf"), encoded_text(feed_template));
   for (const item_case& c : cases) {
     std::vector<entry> entries = {
         make_entry(L"2008/b.html", L"B", local_seconds(2008, 1, 2), {}, L"plain"),
@@ -151,14 +151,14 @@ TEST_F(Feed, ItemsAreWhatReplacingInTheWholeTextGives) {
 }
 
 TEST_F(Feed, SiteNameHoldingALaterPlaceholderReceivesItsValue) {
-  write_bytes(dir.file("rss.rdf"), disk_text(L"<%site_name>"));
+  write_bytes(dir.file("rss.rdf"), encoded_text(L"<%site_name>"));
   const entry e = make_entry(L"a.html", L"A", local_seconds(2008, 1, 2));
   testing::captured([&] { write_rss(feed_out(), {e}, config_of(L"rss.xml", L"<%rdf_li>")); });
   EXPECT_EQ(read_bytes(feed_file()), "<rdf:li rdf:resource=\"http://d.example/a.html\"/>");
 }
 
 TEST_F(Feed, IsWrittenOnEveryRun) {
-  write_bytes(dir.file("rss.rdf"), disk_text(L"same"));
+  write_bytes(dir.file("rss.rdf"), encoded_text(L"same"));
   const std::string line = "write utf8 " + feed_file() + "\n";
   for (int run = 0; run < 2; ++run) {
     EXPECT_EQ(testing::captured([&] { write_rss(feed_out(), {}, config_of(L"rss.xml", L"S")); }),
@@ -175,7 +175,7 @@ TEST_F(Feed, MissingTemplateWritesAnEmptyFeed) {
 }
 
 TEST_F(Feed, MissingFolderIsReportedAndNothingThrown) {
-  write_bytes(dir.file("rss.rdf"), disk_text(L"x"));
+  write_bytes(dir.file("rss.rdf"), encoded_text(L"x"));
   const std::string file = dir.file("out/feeds/rss.xml");
   EXPECT_EQ(
       testing::captured([&] { write_rss(feed_out(), {}, config_of(L"feeds/rss.xml", L"S")); }),

@@ -12,7 +12,7 @@ namespace diarygen {
 namespace {
 
 using testing::count_all;
-using testing::disk_text;
+using testing::encoded_text;
 using testing::local_seconds;
 using testing::make_entry;
 using testing::site_test;
@@ -42,7 +42,7 @@ class Templates : public site_test {
     enter_dir();
   }
   void write_template(const std::string& name, const std::wstring& text) {
-    write_bytes(dir.file(name), disk_text(text));
+    write_bytes(dir.file(name), encoded_text(text));
   }
   void write_all(const std::wstring& common, const std::wstring& header) {
     write_template("entry.html", L"entry " + common);
