@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "text/compact_text.h"
-#include "text/disk_text.h"
+#include "text/encoded_text.h"
 
 namespace diarygen {
 
 struct entry {
   std::wstring entry_path;  // page address below the output folder and home_addr, "/"-separated
-  disk_text entry_body;     // the HTML body: paragraphs and raw blocks in file order
+  encoded_text entry_body;  // the HTML body: paragraphs and raw blocks in file order
   std::wstring entry_name;  // the text of every link to the entry
   std::wstring title;       // the page title; may be empty
   compact_text rss;         // the feed description

@@ -36,7 +36,7 @@ class text_lines {
   }
   bool is(std::wstring_view directive) const { return line_ == directive; }
   std::wstring_view text() const { return line_; }
-  void append_to(disk_text& body) const { body.append(line_); }
+  void append_to(encoded_text& body) const { body.append(line_); }
 
  private:
   const std::wstring& text_;
@@ -94,7 +94,7 @@ class byte_lines {
                       [](wchar_t c, char byte) { return c == static_cast<unsigned char>(byte); });
   }
   std::wstring text() const { return text_from_disk(line_.bytes); }
-  void append_to(disk_text& body) const { body.append_round_trip(line_.bytes, line_.facts); }
+  void append_to(encoded_text& body) const { body.append_round_trip(line_.bytes, line_.facts); }
 
  private:
   struct line {
@@ -156,7 +156,7 @@ std::int64_t default_entry_time(const path& source) {
 // The body is put together in its disk form as it is read: the entries of a run are many, and a
 // wide copy of each body would only be made to be encoded.
 template <typename Lines>
-void read_paragraph(Lines& lines, entry& e, disk_text& body) {
+void read_paragraph(Lines& lines, entry& e, encoded_text& body) {
   body.append(L"<p>");
   bool first = true;
   while (lines.next() && !lines.is(L"%p"sv)) {
@@ -169,7 +169,7 @@ void read_paragraph(Lines& lines, entry& e, disk_text& body) {
 }
 
 template <typename Lines>
-void read_raw_block(Lines& lines, disk_text& body) {
+void read_raw_block(Lines& lines, encoded_text& body) {
   while (lines.next() && !lines.is(L"%"sv)) {
     lines.append_to(body);
     body.append(L"\n");
@@ -178,22 +178,22 @@ void read_raw_block(Lines& lines, disk_text& body) {
 
 // Bodies are put together in one buffer kept from entry to entry, and each entry takes a copy
 // of just its size: a buffer grown and trimmed for every entry would take fresh memory each time.
-disk_text& body_buffer() {
-  static disk_text body;
+encoded_text& body_buffer() {
+  static encoded_text body;
   return body;
 }
 
 // Gives the buffer's text to e, and lets go of the room of a very long body.
 void take_body(entry& e) {
   constexpr std::size_t kKeptBytes = 1 << 20;
-  disk_text& body = body_buffer();
+  encoded_text& body = body_buffer();
   e.entry_body = body;
-  if (body.capacity() > kKeptBytes) body = disk_text();
+  if (body.capacity() > kKeptBytes) body = encoded_text();
 }
 
 template <typename Lines>
 void read_directives(reporter& report, Lines& lines, const path& source, entry& e) {
-  disk_text& body = body_buffer();
+  encoded_text& body = body_buffer();
   body.clear();
   while (lines.next()) {
     if (lines.is(L"%entry_name"sv)) {

@@ -62,7 +62,7 @@ bool same_text(std::string_view old_bytes, const text_in_pieces& content) {
   }
   std::vector<std::wstring_view> rest;
   for (size_t i = first; i < content.bytes.size(); ++i) rest.push_back(content.text(i));
-  return disk_text_equals(old_bytes.substr(at), rest);
+  return text_from_disk_equals(old_bytes.substr(at), rest);
 }
 
 write_outcome write_if_changed(const text_in_pieces& content, const std::wstring& file_name,

@@ -25,7 +25,7 @@ void write_page(run_context& run, const std::wstring& name, const std::wstring& 
   page.replace_placeholder(L"<%older_li>", L"<!--older_li-->");
   page.replace_placeholder_by_disk_parts(
       L"<%entry>", members.size(),
-      [&](size_t i) -> const disk_text& { return headers.of(entries[members[i]]); });
+      [&](size_t i) -> const encoded_text& { return headers.of(entries[members[i]]); });
   write_page(run.report, page, path);
 }
 

@@ -7,7 +7,7 @@
 namespace diarygen {
 namespace {
 
-using testing::disk_text;
+using testing::disk_bytes;
 using testing::local_seconds;
 using testing::make_entry;
 using testing::missing_folder_lines;
@@ -59,11 +59,11 @@ TEST_F(CategoryPages, ListIsInCodeUnitOrderAndPagesInNumberOrder) {
       testing::captured([&] { write_pages(kArchive, kHeader, out(), entries); }),
       new_file_lines(page_file(0)) + new_file_lines(page_file(1)) + new_file_lines(page_file(2)));
   EXPECT_EQ(read_bytes(page_file(0)),
-            disk_text(L"T=カテゴリー b\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
+            disk_bytes(L"T=カテゴリー b\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
                       link(L"2.html", L"E2") + L":" + item(1, L"a") + item(0, L"b") + L"][" +
                       link(L"1.html", L"E1") + L":" + item(0, L"b") + L"]\n"));
   EXPECT_EQ(read_bytes(page_file(1)),
-            disk_text(L"T=カテゴリー a\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
+            disk_bytes(L"T=カテゴリー a\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
                       link(L"2.html", L"E2") + L":" + item(1, L"a") + item(0, L"b") + L"]\n"));
 }
 
@@ -85,7 +85,7 @@ TEST_F(CategoryPages, DefaultCategoryPageShowsOnlyEntriesWithoutCategories) {
   count_all(entries);
   EXPECT_EQ(category_list(run), item(0, L"未分類 (3)"));
   testing::captured([&] { write_pages(L"<%entry>", L"<%entry_name>", out(), entries); });
-  EXPECT_EQ(read_bytes(page_file(0)), disk_text(link(L"3.html", L"E3") + link(L"1.html", L"E1")));
+  EXPECT_EQ(read_bytes(page_file(0)), disk_bytes(link(L"3.html", L"E3") + link(L"1.html", L"E1")));
 }
 
 TEST_F(CategoryPages, UnusedCategoryHasNoItemAndItsOldPageStays) {
@@ -113,7 +113,7 @@ TEST_F(CategoryPages, FormatCharactersInANameAreInterpreted) {
   // The name turns into the placeholder it replaced: the title's, then, inside the header
   // fragment, the category item's.
   EXPECT_EQ(read_bytes(page_file(0)),
-            disk_text(L"T=カテゴリー x<%title>y\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
+            disk_bytes(L"T=カテゴリー x<%title>y\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
                       link(L"1.html", L"E1") + L":" + item(0, L"x<%entry_category>y") + L"]\n"));
 }
 
@@ -137,8 +137,8 @@ TEST_F(CategoryPages, EachPageShowsOnlyTheEntriesOfItsCategory) {
   count_all(entries);
   testing::captured([&] { write_pages(L"<%title>|<%entry>", L"<%entry_name>", out(), entries); });
   // Counting from the oldest numbers b 0, a 1.
-  EXPECT_EQ(read_bytes(page_file(0)), disk_text(L"カテゴリー b|" + link(L"1.html", L"E1")));
-  EXPECT_EQ(read_bytes(page_file(1)), disk_text(L"カテゴリー a|" + link(L"2.html", L"E2")));
+  EXPECT_EQ(read_bytes(page_file(0)), disk_bytes(L"カテゴリー b|" + link(L"1.html", L"E1")));
+  EXPECT_EQ(read_bytes(page_file(1)), disk_bytes(L"カテゴリー a|" + link(L"2.html", L"E2")));
 }
 
 TEST_F(CategoryPages, EntryInCategory) {

@@ -64,16 +64,16 @@ entry_headers::entry_headers(const run_context& run, const entry_list& entries,
       template_(std::move(header_template)),
       headers_(entries.size()) {}
 
-const disk_text& entry_headers::of(const entry& e) {
+const encoded_text& entry_headers::of(const entry& e) {
   const std::less_equal<const entry*> not_after;
   const bool listed =
       !entries_.empty() && not_after(&entries_.front(), &e) && not_after(&e, &entries_.back());
   if (!listed) {
-    other_ = disk_text(entry_header(run_, e, template_));
+    other_ = encoded_text(entry_header(run_, e, template_));
     return other_;
   }
-  std::optional<disk_text>& header = headers_[static_cast<size_t>(&e - &entries_.front())];
-  if (!header) header = disk_text(entry_header(run_, e, template_));
+  std::optional<encoded_text>& header = headers_[static_cast<size_t>(&e - &entries_.front())];
+  if (!header) header = encoded_text(entry_header(run_, e, template_));
   return *header;
 }
 

@@ -10,7 +10,7 @@
 #include "entries/entry.h"
 #include "entries/entry_collection.h"
 #include "site/run_context.h"
-#include "text/disk_text.h"
+#include "text/encoded_text.h"
 
 namespace diarygen {
 
@@ -39,14 +39,14 @@ class entry_headers {
 
   // entry_header(e, header_template), kept for the run when e is one of the list's entries,
   // else until the next header asked for an entry outside the list.
-  const disk_text& of(const entry& e);
+  const encoded_text& of(const entry& e);
 
  private:
   const run_context& run_;
   const entry_list& entries_;
   std::wstring template_;
-  std::vector<std::optional<disk_text>> headers_;  // by position in the list, once made
-  disk_text other_;                                // the header of an entry that is not in the list
+  std::vector<std::optional<encoded_text>> headers_;  // by position in the list, once made
+  encoded_text other_;  // the header of an entry that is not in the list
 };
 
 }  // namespace diarygen

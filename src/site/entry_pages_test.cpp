@@ -9,7 +9,7 @@
 namespace diarygen {
 namespace {
 
-using testing::disk_text;
+using testing::disk_bytes;
 using testing::file_exists;
 using testing::local_seconds;
 using testing::make_entry;
@@ -76,14 +76,14 @@ TEST_F(EntryPages, EachPageLinksItsNeighboursAndTheIndexComesFirst) {
             new_file_lines(out_file("index.html")) + new_file_lines(out_file("e1.html")) +
                 new_file_lines(out_file("e2.html")) + new_file_lines(out_file("e3.html")));
   EXPECT_EQ(read_bytes(out_file("index.html")),
-            disk_text(page(L"Diary", L"e1.html", L"E1", L"body 1", L"", older(L"e2.html", L"E2"))));
+            disk_bytes(page(L"Diary", L"e1.html", L"E1", L"body 1", L"", older(L"e2.html", L"E2"))));
   EXPECT_EQ(read_bytes(out_file("e1.html")),
-            disk_text(page(L"First", L"e1.html", L"E1", L"body 1", L"", older(L"e2.html", L"E2"))));
+            disk_bytes(page(L"First", L"e1.html", L"E1", L"body 1", L"", older(L"e2.html", L"E2"))));
   EXPECT_EQ(read_bytes(out_file("e2.html")),
-            disk_text(page(L"E2", L"e2.html", L"E2", L"body 2", newer(L"e1.html", L"E1"),
+            disk_bytes(page(L"E2", L"e2.html", L"E2", L"body 2", newer(L"e1.html", L"E1"),
                            older(L"e3.html", L"E3"))));
   EXPECT_EQ(read_bytes(out_file("e3.html")),
-            disk_text(page(L"Third", L"e3.html", L"E3", L"body 3", newer(L"e2.html", L"E2"), L"")));
+            disk_bytes(page(L"Third", L"e3.html", L"E3", L"body 3", newer(L"e2.html", L"E2"), L"")));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].entry_name, L"E3");
 }
@@ -94,9 +94,9 @@ TEST_F(EntryPages, SingleEntryIsWrittenAsIndexAndAsItsOwnPage) {
   count_all(entries);
   testing::captured([&] { write_pages(kEntry, kHeader, out(), entries, true); });
   EXPECT_EQ(read_bytes(out_file("index.html")),
-            disk_text(page(L"Diary", L"a.html", L"A", L"Diary!", L"", L"")));
+            disk_bytes(page(L"Diary", L"a.html", L"A", L"Diary!", L"", L"")));
   EXPECT_EQ(read_bytes(out_file("a.html")),
-            disk_text(page(L"A", L"a.html", L"A", L"A!", L"", L"")));
+            disk_bytes(page(L"A", L"a.html", L"A", L"A!", L"", L"")));
 }
 
 TEST_F(EntryPages, WithoutIndexAutoTheOldIndexStays) {

@@ -15,7 +15,7 @@
 namespace diarygen {
 namespace {
 
-using testing::disk_text;
+using testing::disk_bytes;
 using testing::file_exists;
 using testing::local_seconds;
 using testing::make_entry;
@@ -49,7 +49,7 @@ class Feed : public site_test {
 };
 
 TEST_F(Feed, FillsTheTemplateAndWritesUtf8WithCrLf) {
-  write_bytes(dir.file("rss.rdf"), disk_text(kTemplate));
+  write_bytes(dir.file("rss.rdf"), disk_bytes(kTemplate));
   entry newer = make_entry(L"2008/b.html", L"名前", local_seconds(2008, 1, 2, 3, 4, 5), {}, L"");
   newer.rss = L"説明";
   entry older = make_entry(L"a.html", L"A", local_seconds(2007, 12, 31, 23, 0, 0), {}, L"x & <y>");
@@ -87,13 +87,13 @@ TEST_F(Feed, DateOutsideTheSupportedRangeIsTheNearestEndOfIt) {
 }
 
 TEST_F(Feed, NoEntriesLeaveTheListsEmpty) {
-  write_bytes(dir.file("rss.rdf"), disk_text(L"[<%rdf_li>][<%rdf_item>]"));
+  write_bytes(dir.file("rss.rdf"), disk_bytes(L"[<%rdf_li>][<%rdf_item>]"));
   testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S")); });
   EXPECT_EQ(read_bytes(feed_file()), "[][]");
 }
 
 TEST_F(Feed, FormatCharactersInATitleAreInterpreted) {
-  write_bytes(dir.file("rss.rdf"), disk_text(L"<%rdf_item>"));
+  write_bytes(dir.file("rss.rdf"), disk_bytes(L"<%rdf_item>"));
   const entry e = make_entry(L"a.html", L"A", local_seconds(2008, 1, 2), {}, L"a$&b");
   testing::captured([&] { write_rss(run, feed_out(), {e}, config_of(L"rss.xml", L"S")); });
   EXPECT_EQ(read_bytes(feed_file()),
@@ -126,7 +126,7 @@ TEST_F(Feed, ItemsAreWhatReplacingInTheWholeTextGives) {
       {"line feed in the title", L"a\nb", L"d"},
   };
   const std::wstring feed_template = L"<%rdf_item>|<%rdf_li>\n<%rdf_item>\n";
-  write_bytes(dir.file("rss.rdf"), disk_text(feed_template));
+  write_bytes(dir.file("rss.rdf"), disk_bytes(feed_template));
   for (const item_case& c : cases) {
     std::vector<entry> entries = {
         make_entry(L"2008/b.html", L"B", local_seconds(2008, 1, 2), {}, L"plain"),
@@ -152,14 +152,14 @@ TEST_F(Feed, ItemsAreWhatReplacingInTheWholeTextGives) {
 }
 
 TEST_F(Feed, SiteNameHoldingALaterPlaceholderReceivesItsValue) {
-  write_bytes(dir.file("rss.rdf"), disk_text(L"<%site_name>"));
+  write_bytes(dir.file("rss.rdf"), disk_bytes(L"<%site_name>"));
   const entry e = make_entry(L"a.html", L"A", local_seconds(2008, 1, 2));
   testing::captured([&] { write_rss(run, feed_out(), {e}, config_of(L"rss.xml", L"<%rdf_li>")); });
   EXPECT_EQ(read_bytes(feed_file()), "<rdf:li rdf:resource=\"http://d.example/a.html\"/>");
 }
 
 TEST_F(Feed, IsWrittenOnEveryRun) {
-  write_bytes(dir.file("rss.rdf"), disk_text(L"same"));
+  write_bytes(dir.file("rss.rdf"), disk_bytes(L"same"));
   const std::string line = "write utf8 " + feed_file() + "\n";
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(
@@ -177,7 +177,7 @@ TEST_F(Feed, MissingTemplateWritesAnEmptyFeed) {
 }
 
 TEST_F(Feed, MissingFolderIsReportedAndNothingThrown) {
-  write_bytes(dir.file("rss.rdf"), disk_text(L"x"));
+  write_bytes(dir.file("rss.rdf"), disk_bytes(L"x"));
   const std::string file = dir.file("out/feeds/rss.xml");
   EXPECT_EQ(
       testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"feeds/rss.xml", L"S")); }),
@@ -188,7 +188,7 @@ TEST_F(Feed, MissingFolderIsReportedAndNothingThrown) {
 
 // A feed write cut short by the file-size limit leaves the old feed whole and fails the run.
 TEST_F(Feed, FailedWriteKeepsTheOldFeed) {
-  write_bytes(dir.file("rss.rdf"), disk_text(std::wstring(1000, L'x')));
+  write_bytes(dir.file("rss.rdf"), disk_bytes(std::wstring(1000, L'x')));
   write_bytes(feed_file(), "old feed\r\n");
   const testing::limited_run limited = testing::run_with_file_size_limit(4, [&] {
     write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S"));
@@ -200,7 +200,7 @@ TEST_F(Feed, FailedWriteKeepsTheOldFeed) {
 }
 
 TEST_F(Feed, LineFeedsBecomeCrLfInUtf8) {
-  write_bytes(dir.file("rss.rdf"), disk_text(L"<%site_name>"));
+  write_bytes(dir.file("rss.rdf"), disk_bytes(L"<%site_name>"));
   testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"a\nü\n")); });
   EXPECT_EQ(read_bytes(feed_file()), "a\r\n\xc3\xbc\r\n");
 }

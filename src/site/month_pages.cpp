@@ -68,7 +68,7 @@ entry_list::const_iterator write_page_from(
   page.replace_placeholder(L"<%older_li>", L"");
   page.replace_placeholder_by_disk_parts(
       L"<%entry>", static_cast<size_t>(position - run_start),
-      [&](size_t i) -> const disk_text& { return headers.of(run_start[i]); });
+      [&](size_t i) -> const encoded_text& { return headers.of(run_start[i]); });
   write_page(report, page, output_path(out, month_page_path(run_month.year, run_month.month)));
   return position;
 }

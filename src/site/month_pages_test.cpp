@@ -7,7 +7,7 @@
 namespace diarygen {
 namespace {
 
-using testing::disk_text;
+using testing::disk_bytes;
 using testing::local_seconds;
 using testing::make_entry;
 using testing::missing_folder_lines;
@@ -63,10 +63,10 @@ TEST_F(MonthPages, RunsOfOneMonthGiveOneItemAndOnePage) {
   EXPECT_EQ(testing::captured([&] { write_pages(kArchive, kHeader, out(), entries); }),
             new_file_lines(march) + new_file_lines(february));
   EXPECT_EQ(read_bytes(march),
-            disk_text(L"T=2009年3月　アーカイブ\nN=|O=\nE=" + link(L"d.html", L"D") +
-                      link(L"c.html", L"C") + link(L"b.html", L"B") + L"\n"));
+            disk_bytes(L"T=2009年3月　アーカイブ\nN=|O=\nE=" + link(L"d.html", L"D") +
+                         link(L"c.html", L"C") + link(L"b.html", L"B") + L"\n"));
   EXPECT_EQ(read_bytes(february),
-            disk_text(L"T=2009年2月　アーカイブ\nN=|O=\nE=" + link(L"a.html", L"A") + L"\n"));
+            disk_bytes(L"T=2009年2月　アーカイブ\nN=|O=\nE=" + link(L"a.html", L"A") + L"\n"));
 }
 
 TEST_F(MonthPages, SameMonthOfTwoYearsIsTwoRuns) {
@@ -103,8 +103,8 @@ TEST_F(MonthPages, EachPageEndsWhereTheNextRunStarts) {
   const std::string february = out_file("month/2009.2.html");
   EXPECT_EQ(testing::captured([&] { write_pages(L"<%entry>", kHeader, out(), entries); }),
             new_file_lines(march) + new_file_lines(february));
-  EXPECT_EQ(read_bytes(march), disk_text(link(L"c.html", L"C") + link(L"b.html", L"B")));
-  EXPECT_EQ(read_bytes(february), disk_text(link(L"a.html", L"A")));
+  EXPECT_EQ(read_bytes(march), disk_bytes(link(L"c.html", L"C") + link(L"b.html", L"B")));
+  EXPECT_EQ(read_bytes(february), disk_bytes(link(L"a.html", L"A")));
 }
 
 TEST_F(MonthPages, MissingMonthFolderIsReportedForEveryPage) {
@@ -123,7 +123,7 @@ TEST_F(MonthPages, HeaderFragmentsAreFormattedAgainOnThePage) {
   testing::captured([&] { write_pages(L"<%entry>", L"<%entry_name>", out(), entries); });
   // "$$" is one "$" in the fragment, and that lone "$" stays one on the page.
   EXPECT_EQ(read_bytes(out_file("month/2009.3.html")),
-            disk_text(L"<a href=\"http://d.example/a.html\">x$y</a>"));
+            disk_bytes(L"<a href=\"http://d.example/a.html\">x$y</a>"));
 }
 
 }  // namespace

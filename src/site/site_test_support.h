@@ -36,7 +36,7 @@ inline entry make_entry(const std::wstring& entry_path, const std::wstring& name
   e.entry_time = time;
   e.entry_category = std::move(categories);
   e.title = title;
-  e.entry_body = disk_text(body);
+  e.entry_body = encoded_text(body);
   return e;
 }
 
@@ -44,7 +44,7 @@ inline entry make_entry(const std::wstring& entry_path, const std::wstring& name
 inline std::string console_text(const std::wstring& text) { return encode_cp932(text); }
 
 // File bytes of wide text (code page 932, CR LF).
-inline std::string disk_text(const std::wstring& text) { return text_to_disk(text); }
+inline std::string disk_bytes(const std::wstring& text) { return text_to_disk(text); }
 
 // The console lines of write_text_file for a file that did not exist before.
 inline std::string new_file_lines(const std::string& file) {

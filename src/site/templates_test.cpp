@@ -11,7 +11,7 @@
 namespace diarygen {
 namespace {
 
-using testing::disk_text;
+using testing::disk_bytes;
 using testing::local_seconds;
 using testing::make_entry;
 using testing::site_test;
@@ -41,7 +41,7 @@ class Templates : public site_test {
     enter_dir();
   }
   void write_template(const std::string& name, const std::wstring& text) {
-    write_bytes(dir.file(name), disk_text(text));
+    write_bytes(dir.file(name), disk_bytes(text));
   }
   void write_all(const std::wstring& common, const std::wstring& header) {
     write_template("entry.html", L"entry " + common);

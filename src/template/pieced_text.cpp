@@ -12,30 +12,31 @@ namespace diarygen {
 text_source::text_source(std::wstring text, bool shared)
     : text_(std::move(text)), shared_(shared) {}
 
-text_source::text_source(const disk_text* text) : shared_(false), disk_(text) {}
+text_source::text_source(const encoded_text* text) : shared_(false), encoded_text_(text) {}
 
-text_source::text_source(disk_text text) : shared_(false), held_(std::move(text)), disk_(&held_) {}
+text_source::text_source(encoded_text text)
+    : shared_(false), held_(std::move(text)), encoded_text_(&held_) {}
 
 const std::wstring& text_source::text() const {
-  if (disk_ != nullptr && !decoded_) {
-    text_ = disk_->str();
+  if (encoded_text_ != nullptr && !decoded_) {
+    text_ = encoded_text_->str();
     decoded_ = true;
   }
   return text_;
 }
 
-wchar_t text_source::disk_at(size_t i) const {
+wchar_t text_source::encoded_at(size_t i) const {
   // Placeholders are looked for across the ends of pieces: the characters near the ends of a
-  // disk text are decoded on their own.
+  // encoded text are decoded on their own.
   constexpr size_t kNear = 32;
-  if (disk_ != nullptr && !decoded_ && disk_->reads_back()) {
-    const size_t size = disk_->size();
+  if (encoded_text_ != nullptr && !decoded_ && encoded_text_->reads_back()) {
+    const size_t size = encoded_text_->size();
     if (size - i <= kNear) {
-      if (!tail_) tail_ = disk_->tail(kNear);
+      if (!tail_) tail_ = encoded_text_->tail(kNear);
       return (*tail_)[i - (size - tail_->size())];
     }
     if (i < kNear) {
-      if (!head_) head_ = disk_->head(kNear);
+      if (!head_) head_ = encoded_text_->head(kNear);
       return (*head_)[i];
     }
   }
@@ -43,13 +44,13 @@ wchar_t text_source::disk_at(size_t i) const {
 }
 
 bool text_source::may_hold(const std::wstring& placeholder, size_t begin, size_t end) const {
-  if (disk_ == nullptr || decoded_ || !whole(begin, end)) return true;
-  return disk_->may_contain(placeholder);
+  if (encoded_text_ == nullptr || decoded_ || !whole(begin, end)) return true;
+  return encoded_text_->may_contain(placeholder);
 }
 
 std::optional<std::string_view> text_source::disk_view(size_t begin, size_t end) const {
   if (shared_) return disk_slice(begin, end);
-  if (disk_ != nullptr && whole(begin, end)) return disk_->bytes();
+  if (encoded_text_ != nullptr && whole(begin, end)) return encoded_text_->bytes();
   return std::nullopt;
 }
 
@@ -90,8 +91,8 @@ std::string_view text_source::disk_slice(size_t begin, size_t end) const {
 }
 
 bool text_source::has_nul(size_t begin, size_t end) const {
-  if (disk_ != nullptr) {
-    if (!disk_->has_nul()) return false;
+  if (encoded_text_ != nullptr) {
+    if (!encoded_text_->has_nul()) return false;
     if (whole(begin, end)) return true;
   } else {
     if (nul_ < 0) nul_ = text_.find(L'\0') != std::wstring::npos ? 1 : 0;
@@ -101,8 +102,8 @@ bool text_source::has_nul(size_t begin, size_t end) const {
 }
 
 bool text_source::reads_back(size_t begin, size_t end) const {
-  // Every character of a disk text that reads back reads back, so every range of it does.
-  if (disk_ != nullptr && disk_->reads_back()) return true;
+  // Every character of an encoded text that reads back reads back, so every range of it does.
+  if (encoded_text_ != nullptr && encoded_text_->reads_back()) return true;
   const std::wstring_view range = std::wstring_view(text()).substr(begin, end - begin);
   if (!shared_) return diarygen::reads_back(range);
   // A template's pieces are asked about on every page: the answer for the whole text, once,
@@ -157,7 +158,7 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
       next_free = start + length;
     }
   };
-  const bool findable = disk_text::findable_in_bytes(placeholder);
+  const bool findable = encoded_text::findable_in_bytes(placeholder);
   size_t offset = 0;  // where the current piece starts in the whole text
   for (size_t index = 0; index < pieces_.size(); ++index) {
     const piece& p = pieces_[index];
@@ -180,9 +181,9 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
     }
     // Occurrences that start in the piece and run on into the next ones: all start after
     // those within it.
-    // A disk text's bytes tell whether its closing characters start the placeholder; none can
+    // A encoded text's bytes tell whether its closing characters start the placeholder; none can
     // unless its last bytes hold the placeholder's first character.
-    const disk_text* disk = findable ? p.source->whole_disk_text(p.begin, p.end) : nullptr;
+    const encoded_text* disk = findable ? p.source->whole_encoded_text(p.begin, p.end) : nullptr;
     const size_t first_start = size >= length ? size - length + 1 : 0;
     if (disk != nullptr &&
         disk->tail_bytes(size - first_start).find(static_cast<char>(placeholder[0])) ==
@@ -291,8 +292,8 @@ void pieced_text::replace_placeholder_by_parts(const std::wstring& placeholder, 
 
 namespace {
 
-// Appends the text of bytes of a disk text that reads back, taking them as they are.
-bool append_disk_part(std::string_view bytes, disk_text& text) {
+// Appends the text of bytes of an encoded text that reads back, taking them as they are.
+bool append_disk_part(std::string_view bytes, encoded_text& text) {
   // The bytes of an LF, CR LF, can only end them; round_trip takes none.
   const bool line_end = bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n";
   if (line_end) bytes.remove_suffix(2);
@@ -306,11 +307,11 @@ bool append_disk_part(std::string_view bytes, disk_text& text) {
 // value read as a format for placeholder, a part at a time as formatted_part reads parts, in its
 // disk form: the parts end after each ">" and LF (bytes no two-byte character holds), and only
 // those with a "$" or backslash byte are decoded. Nothing when a part cannot be read on its own.
-std::optional<disk_text> formatted_in_parts(const std::wstring& placeholder,
-                                            const disk_text& value) {
+std::optional<encoded_text> formatted_encoded(const std::wstring& placeholder,
+                                              const encoded_text& value) {
   if (!value.reads_back()) return std::nullopt;
   const std::string_view bytes = value.bytes();
-  disk_text formatted;
+  encoded_text formatted;
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = start;
@@ -331,15 +332,15 @@ std::optional<disk_text> formatted_in_parts(const std::wstring& placeholder,
 
 }  // namespace
 
-void pieced_text::replace_placeholder(const std::wstring& placeholder, const disk_text& value) {
+void pieced_text::replace_placeholder(const std::wstring& placeholder, const encoded_text& value) {
   // A literal placeholder is replaced by the value itself unless the value is read as a format.
   if (!is_literal_placeholder(placeholder)) {
     replace_placeholder(placeholder, value.str());
     return;
   }
-  std::optional<disk_text> formatted;
+  std::optional<encoded_text> formatted;
   if (value.has_format()) {
-    formatted = formatted_in_parts(placeholder, value);
+    formatted = formatted_encoded(placeholder, value);
     if (!formatted) {
       replace_placeholder(placeholder, value.str());
       return;
@@ -358,7 +359,7 @@ void pieced_text::replace_placeholder(const std::wstring& placeholder, const dis
 
 void pieced_text::replace_placeholder_by_disk_parts(
     const std::wstring& placeholder, size_t count,
-    const std::function<const disk_text&(size_t)>& part) {
+    const std::function<const encoded_text&(size_t)>& part) {
   bool plain = is_literal_placeholder(placeholder);
   for (size_t i = 0; plain && i < count; ++i) plain = !part(i).has_format();
   if (!plain) {
@@ -371,15 +372,15 @@ void pieced_text::replace_placeholder_by_disk_parts(
   // keeps its text in chunks.
   constexpr size_t kChunkBytes = 1 << 17;
   std::vector<std::shared_ptr<const text_source>> chunks;
-  disk_text chunk;
+  encoded_text chunk;
   auto close_chunk = [&] {
     if (chunk.empty()) return;
     chunk.shrink_to_fit();
     chunks.push_back(std::make_shared<const text_source>(std::move(chunk)));
-    chunk = disk_text();
+    chunk = encoded_text();
   };
   for (size_t i = 0; i < count; ++i) {
-    const disk_text& p = part(i);
+    const encoded_text& p = part(i);
     if (!chunk.empty() && chunk.bytes().size() + p.bytes().size() > kChunkBytes) close_chunk();
     chunk.append(p);
   }

@@ -14,33 +14,34 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text/disk_text.h"
+#include "text/encoded_text.h"
 #include "text/text_in_pieces.h"
 
 namespace diarygen {
 
 // A text that pieces refer to. A shared one (a template used for many pages) keeps its disk
 // bytes and the positions of the placeholders searched in it, worked out on first use. One made
-// from a disk_text has its bytes already and is decoded only when its characters are needed.
+// from an encoded_text has its bytes already and is decoded only when its characters are needed.
 class text_source {
  public:
   text_source(std::wstring text, bool shared);
   // Refers to text, which must stay as it is while the source is used.
-  explicit text_source(const disk_text* text);
+  explicit text_source(const encoded_text* text);
   // Holds text.
-  explicit text_source(disk_text text);
+  explicit text_source(encoded_text text);
   text_source(const text_source&) = delete;
   text_source& operator=(const text_source&) = delete;
 
   const std::wstring& text() const;
-  size_t size() const { return disk_ != nullptr ? disk_->size() : text_.size(); }
+  size_t size() const { return encoded_text_ != nullptr ? encoded_text_->size() : text_.size(); }
   // text()[i], without decoding where the disk bytes tell it.
-  wchar_t at(size_t i) const { return disk_ == nullptr ? text_[i] : disk_at(i); }
+  wchar_t at(size_t i) const { return encoded_text_ == nullptr ? text_[i] : encoded_at(i); }
   bool shared() const { return shared_; }
-  // The disk text that the range [begin, end) is the whole of, while it need not be decoded.
-  const disk_text* whole_disk_text(size_t begin, size_t end) const {
-    return disk_ != nullptr && !decoded_ && disk_->reads_back() && whole(begin, end) ? disk_
-                                                                                     : nullptr;
+  // The encoded text that the range [begin, end) is the whole of, while it need not be decoded.
+  const encoded_text* whole_encoded_text(size_t begin, size_t end) const {
+    return encoded_text_ != nullptr && !decoded_ && encoded_text_->reads_back() && whole(begin, end)
+               ? encoded_text_
+               : nullptr;
   }
 
   // Positions of every occurrence of placeholder, overlapping ones included, in order.
@@ -50,7 +51,7 @@ class text_source {
   // Appends text_to_disk of the range [begin, end) of the text to out.
   void append_disk_bytes(size_t begin, size_t end, std::string& out) const;
   // text_to_disk of the range as a view of bytes the source keeps: for a shared text (encoded
-  // once) and for the whole of a disk text; none otherwise.
+  // once) and for the whole of an encoded text; none otherwise.
   std::optional<std::string_view> disk_view(size_t begin, size_t end) const;
   // True when the range [begin, end) holds a NUL character.
   bool has_nul(size_t begin, size_t end) const;
@@ -59,15 +60,15 @@ class text_source {
 
  private:
   std::string_view disk_slice(size_t begin, size_t end) const;
-  wchar_t disk_at(size_t i) const;
+  wchar_t encoded_at(size_t i) const;
   bool whole(size_t begin, size_t end) const { return begin == 0 && end == size(); }
 
-  mutable std::wstring text_;  // for a disk text, once decoded
+  mutable std::wstring text_;  // for an encoded text, once decoded
   bool shared_;
-  disk_text held_;
-  const disk_text* disk_ = nullptr;
+  encoded_text held_;
+  const encoded_text* encoded_text_ = nullptr;
   mutable bool decoded_ = false;
-  mutable std::optional<std::wstring> head_;  // of a disk text, when asked for
+  mutable std::optional<std::wstring> head_;  // of an encoded text, when asked for
   mutable std::optional<std::wstring> tail_;
   mutable std::unordered_map<std::wstring, std::vector<size_t>> occurrences_;
   mutable bool encoded_ = false;
@@ -97,11 +98,11 @@ class pieced_text {
                                     const std::function<std::wstring(size_t)>& part);
   // replace_placeholder(placeholder, value.str()), with the bytes of value taken as they are;
   // value must stay as it is while this text is used.
-  void replace_placeholder(const std::wstring& placeholder, const disk_text& value);
-  // replace_placeholder_by_parts with parts given as disk texts, whose bytes are put together
+  void replace_placeholder(const std::wstring& placeholder, const encoded_text& value);
+  // replace_placeholder_by_parts with parts given as encoded texts, whose bytes are put together
   // as they are when no part is read as a format.
   void replace_placeholder_by_disk_parts(const std::wstring& placeholder, size_t count,
-                                         const std::function<const disk_text&(size_t)>& part);
+                                         const std::function<const encoded_text&(size_t)>& part);
 
   std::wstring str() const;
   bool empty() const { return pieces_.empty(); }

@@ -69,7 +69,7 @@ TEST(PiecedText, ReplacesLikeTheWholeText) {
     pieced_text shared(make_template(c.text));
     pieced_text own{c.text};
     pieced_text from_disk(make_template(c.text));
-    std::list<disk_text> disk_values;  // they must outlive the page that refers to them
+    std::list<encoded_text> disk_values;  // they must outlive the page that refers to them
     for (const step& s : c.steps) {
       replace_placeholder(expected, s.placeholder, s.value);
       shared.replace_placeholder(s.placeholder, s.value);
@@ -98,7 +98,7 @@ TEST(PiecedText, RandomReplacementsGiveTheWholeTextsResult) {
     const bool use_base = round % 2 == 0;
     std::wstring expected = use_base ? base->text() : random_text(12);
     pieced_text page = use_base ? pieced_text(base) : pieced_text(expected);
-    std::list<disk_text> disk_values;
+    std::list<encoded_text> disk_values;
     for (int steps = random() % 5; steps > 0; --steps) {
       const std::wstring& placeholder = placeholders[random() % 2];
       // Some values are long enough that their middle is neither near their start nor their end.
@@ -137,10 +137,10 @@ TEST(PiecedText, ValuesInPartsGiveTheWholeValuesResult) {
     page.replace_placeholder_by_parts(L"<%a>", parts.size(), [&](size_t i) { return parts[i]; });
     page.replace_placeholder(L"<%b>", L"B");
     expect_same(page, expected);
-    const std::vector<disk_text> disk_parts(parts.begin(), parts.end());
+    const std::vector<encoded_text> disk_parts(parts.begin(), parts.end());
     pieced_text from_disk(make_template(L"[<%a>|<%a>]"));
     from_disk.replace_placeholder_by_disk_parts(
-        L"<%a>", disk_parts.size(), [&](size_t i) -> const disk_text& { return disk_parts[i]; });
+        L"<%a>", disk_parts.size(), [&](size_t i) -> const encoded_text& { return disk_parts[i]; });
     from_disk.replace_placeholder(L"<%b>", L"B");
     expect_same(from_disk, expected);
   }
@@ -183,7 +183,7 @@ TEST(PiecedText, LongNumbersAndPlusBraceAndBracedCaretNInEveryPath) {
       pieced_text wide(make_template(L"[<%a>]"));
       wide.replace_placeholder(L"<%a>", v);
       expect_same(wide, want);
-      const disk_text disk_value(v);
+      const encoded_text disk_value(v);
       pieced_text from_disk(make_template(L"[<%a>]"));
       from_disk.replace_placeholder(L"<%a>", disk_value);
       expect_same(from_disk, want);
@@ -197,10 +197,10 @@ TEST(PiecedText, LongNumbersAndPlusBraceAndBracedCaretNInEveryPath) {
     by_parts.replace_placeholder_by_parts(L"<%a>", parts.size(),
                                           [&](size_t i) { return parts[i]; });
     expect_same(by_parts, expected);
-    const std::vector<disk_text> disk_parts(parts.begin(), parts.end());
+    const std::vector<encoded_text> disk_parts(parts.begin(), parts.end());
     pieced_text by_disk_parts(make_template(L"[<%a>]"));
     by_disk_parts.replace_placeholder_by_disk_parts(
-        L"<%a>", disk_parts.size(), [&](size_t i) -> const disk_text& { return disk_parts[i]; });
+        L"<%a>", disk_parts.size(), [&](size_t i) -> const encoded_text& { return disk_parts[i]; });
     expect_same(by_disk_parts, expected);
   }
 }

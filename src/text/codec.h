@@ -27,13 +27,9 @@ std::string text_to_disk(std::wstring_view text);
 // Appends text_to_disk(text) to out; true when reads_back(text) holds.
 bool append_text_to_disk(std::wstring_view text, std::string& out);
 
-// True when every ASCII character is written as its own byte and read back from it whatever
-// follows, as code page 932 has them (the converter's answers are checked once).
-bool ascii_as_its_bytes();
-
 // True when the text of bytes as read from disk (text_from_disk, up to its first NUL) equals
 // the concatenation of pieces. Decodes only as far as the first difference.
-bool disk_text_equals(std::string_view bytes, const std::vector<std::wstring_view>& pieces);
+bool text_from_disk_equals(std::string_view bytes, const std::vector<std::wstring_view>& pieces);
 
 // True when every character of text is written as bytes that decode to that character again,
 // whatever bytes come before (ending on a whole character) or after them: none is NUL or

@@ -229,7 +229,7 @@ TEST(RoundTrip, HoldsOnlyForBytesWrittenAgainAsTheyAre) {
   }
 }
 
-TEST(DiskTextEquals, AgreesWithDecodingTheWholeFile) {
+TEST(TextFromDiskEquals, AgreesWithDecodingTheWholeFile) {
   struct equals_case {
     const char* name;
     std::string bytes;
@@ -260,7 +260,7 @@ TEST(DiskTextEquals, AgreesWithDecodingTheWholeFile) {
        true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(disk_text_equals(c.bytes, c.pieces), c.equal) << c.name;
+    EXPECT_EQ(text_from_disk_equals(c.bytes, c.pieces), c.equal) << c.name;
   }
   std::mt19937 random(8);
   for (int round = 0; round < 20000; ++round) {
@@ -276,12 +276,12 @@ TEST(DiskTextEquals, AgreesWithDecodingTheWholeFile) {
     std::wstring text = read_text(bytes);
     const size_t cut = text.empty() ? 0 : random() % (text.size() + 1);
     const std::wstring_view view = text;
-    ASSERT_TRUE(disk_text_equals(bytes, {view.substr(0, cut), view.substr(cut)})) << round;
+    ASSERT_TRUE(text_from_disk_equals(bytes, {view.substr(0, cut), view.substr(cut)})) << round;
     if (!text.empty()) {
       text[random() % text.size()] ^= 1;
-      ASSERT_FALSE(disk_text_equals(bytes, {text})) << round;
+      ASSERT_FALSE(text_from_disk_equals(bytes, {text})) << round;
     }
-    ASSERT_FALSE(disk_text_equals(bytes, {read_text(bytes), L"x"})) << round;
+    ASSERT_FALSE(text_from_disk_equals(bytes, {read_text(bytes), L"x"})) << round;
   }
 }
 

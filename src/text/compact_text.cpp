@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
-#include "text/byte_words.h"
+#include "text/ascii_runs.h"
 #include "text/utf8.h"
 
 namespace diarygen {
@@ -57,65 +56,39 @@ size_t compact_length(std::uint32_t value) {
 compact_text::compact_text(std::wstring_view text) { append(text); }
 
 void compact_text::append(std::wstring_view text) {
-  // Runs of ASCII take one byte a character: a block of them is measured and copied at once.
-  constexpr size_t kBlock = 8;
-  std::uint64_t block;
-  auto ascii_block = [&text, &block](size_t i) { return ascii_wide_bytes(text.data() + i, block); };
+  // Runs of ASCII take one byte a character, measured and copied a run at a time.
   size_t length = 0;
-  size_t i = 0;
-  for (; i + kBlock <= text.size(); i += kBlock) {
-    if (ascii_block(i)) {
-      length += kBlock;
-    } else {
-      for (size_t k = 0; k < kBlock; ++k) {
-        length += compact_length(static_cast<std::uint32_t>(text[i + k]));
-      }
-    }
+  for (size_t i = 0; i < text.size();) {
+    const size_t run = ascii_wide_prefix(text.substr(i), kNoStops, nullptr);
+    length += run;
+    i += run;
+    if (i < text.size()) length += compact_length(static_cast<std::uint32_t>(text[i++]));
   }
-  for (; i < text.size(); ++i) length += compact_length(static_cast<std::uint32_t>(text[i]));
   const size_t used = bytes_.size();
   bytes_.resize(used + length);
   size_ += text.size();
   char* out = bytes_.data() + used;
-  i = 0;
-  while (i < text.size()) {
-    if (i + kBlock <= text.size() && ascii_block(i)) {
-      std::memcpy(out, &block, kBlock);
-      out += kBlock;
-      i += kBlock;
-      continue;
-    }
-    for (const size_t stop = std::min(text.size(), i + kBlock); i < stop; ++i) {
-      const auto value = static_cast<std::uint32_t>(text[i]);
-      if (value < 0x80) {
-        *out++ = static_cast<char>(value);
-      } else {
-        out = put_compact(value, out);
-      }
-    }
+  for (size_t i = 0; i < text.size();) {
+    const size_t run = ascii_wide_prefix(text.substr(i), kNoStops, out);
+    out += run;
+    i += run;
+    if (i < text.size()) out = put_compact(static_cast<std::uint32_t>(text[i++]), out);
   }
 }
 
 std::wstring compact_text::str() const {
   std::wstring text(size_, L'\0');
   const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
-  const size_t byte_count = bytes_.size();
-  constexpr size_t kBlock = 8;
   size_t at = 0;
   size_t i = 0;
   while (i < size_) {
-    // A block of ASCII bytes is a block of characters.
-    if (at + kBlock <= byte_count && i + kBlock <= size_) {
-      if (all_ascii(load_word(b + at))) {
-        for (size_t k = 0; k < kBlock; ++k) text[i + k] = static_cast<wchar_t>(b[at + k]);
-        i += kBlock;
-        at += kBlock;
-        continue;
-      }
-    }
     const unsigned char lead = b[at++];
     if (lead < 0x80) {
-      text[i++] = static_cast<wchar_t>(lead);
+      // A run of ASCII bytes is a run of characters.
+      const size_t run = 1 + ascii_prefix(std::string_view(bytes_).substr(at), kNoStops);
+      std::copy(b + at - 1, b + at - 1 + run, text.begin() + static_cast<std::ptrdiff_t>(i));
+      i += run;
+      at += run - 1;
       continue;
     }
     // Code page 932 text is made of two- and three-byte forms; any other is read in general.

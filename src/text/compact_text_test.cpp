@@ -23,19 +23,26 @@ TEST(CompactText, EveryCharacterComesBackAsItWas) {
   const compact_text text(all);
   EXPECT_EQ(text.str(), all);
   EXPECT_EQ(text.size(), all.size());
-  // Runs of ASCII of every length between other characters.
-  const wchar_t kMix[] = {L'a',
-                          L'\n',
-                          L'\u00e9',
-                          L'\u65e5',
-                          static_cast<wchar_t>(0x1F600),
-                          static_cast<wchar_t>(0x80000000u)};
+  // Runs of ASCII of every length between other characters, with the bytes each takes.
+  const struct {
+    wchar_t c;
+    size_t bytes;
+  } kMix[] = {{L'a', 1},
+              {L'\n', 1},
+              {L'\u00e9', 2},
+              {L'\u65e5', 3},
+              {static_cast<wchar_t>(0x1F600), 4},
+              {static_cast<wchar_t>(0x80000000u), 7}};
   for (int round = 0; round < 2000; ++round) {
     std::wstring mixed;
+    size_t bytes = 0;
     for (int n = random() % 40; n > 0; --n) {
-      const wchar_t c = kMix[random() % 6];
-      mixed.append(c == L'a' ? random() % 20 : 1, c);
+      const auto& mix = kMix[random() % 6];
+      const size_t count = mix.c == L'a' ? random() % 20 : 1;
+      mixed.append(count, mix.c);
+      bytes += count * mix.bytes;
     }
+    ASSERT_EQ(compact_text(mixed).byte_size(), bytes) << round;
     ASSERT_EQ(compact_text(mixed).str(), mixed) << round;
     // The same text appended in two parts.
     const size_t cut = mixed.empty() ? 0 : random() % (mixed.size() + 1);

@@ -1,9 +1,8 @@
 #include "text/file_name.h"
 
 #include <cstdint>
-#include <cstring>
 
-#include "text/byte_words.h"
+#include "text/ascii_runs.h"
 #include "text/utf8.h"
 
 namespace diarygen {
@@ -48,15 +47,13 @@ std::string to_file_name(const std::wstring& name) {
   out.reserve(name.size());
   size_t i = 0;
   while (i < name.size()) {
-    // Names are mostly ASCII, which is its own bytes: eight characters are taken at once.
-    std::uint64_t block;
-    if (i + 8 <= name.size() && ascii_wide_bytes(name.data() + i, block)) {
-      char bytes[8];
-      std::memcpy(bytes, &block, sizeof bytes);
-      out.append(bytes, sizeof bytes);
-      i += 8;
-      continue;
-    }
+    // Names are mostly ASCII, which is its own bytes: a run of it is taken at once.
+    const size_t used = out.size();
+    out.resize(used + name.size() - i);
+    const size_t run = ascii_wide_prefix(std::wstring_view(name).substr(i), kNoStops, &out[used]);
+    out.resize(used + run);
+    i += run;
+    if (i == name.size()) break;
     const auto code = static_cast<char32_t>(name[i++]);
     if (code < 0x80) {
       out += static_cast<char>(code);

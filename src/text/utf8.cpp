@@ -1,9 +1,8 @@
 #include "text/utf8.h"
 
 #include <cstdint>
-#include <cstring>
 
-#include "text/byte_words.h"
+#include "text/ascii_runs.h"
 
 namespace diarygen {
 
@@ -49,18 +48,13 @@ bool append_utf8_text(std::wstring_view text, bool crlf, std::string& out) {
   out.resize(used + 4 * text.size());
   char* o = out.data() + used;
   bool whole = true;
-  constexpr size_t kBlock = 8;
   size_t i = 0;
   while (i < text.size()) {
-    // A block of ASCII other than NUL and LF is its own bytes.
-    std::uint64_t block;
-    if (i + kBlock <= text.size() && ascii_wide_bytes(text.data() + i, block) &&
-        !has_byte(block, 0) && !has_byte(block, '\n')) {
-      std::memcpy(o, &block, kBlock);
-      o += kBlock;
-      i += kBlock;
-      continue;
-    }
+    // A run of ASCII other than NUL and LF is its own bytes.
+    const size_t run = ascii_wide_prefix(text.substr(i), {'\0', '\n'}, o);
+    o += run;
+    i += run;
+    if (i == text.size()) break;
     const wchar_t c = text[i++];
     if (c == L'\0') {
       whole = false;

@@ -342,8 +342,8 @@ inline void add_at(std::string& bytes, const std::wstring& part, bool at_end) {
   bytes = at_end ? bytes + text_to_disk(part) : text_to_disk(part) + bytes;
 }
 
-inline void add_at(disk_text& text, const std::wstring& part, bool at_end) {
-  disk_text joined;
+inline void add_at(encoded_text& text, const std::wstring& part, bool at_end) {
+  encoded_text joined;
   if (!at_end) joined.append(part);
   joined.append(text);
   if (at_end) joined.append(part);

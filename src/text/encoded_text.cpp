@@ -1,4 +1,4 @@
-#include "text/disk_text.h"
+#include "text/encoded_text.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 
 namespace diarygen {
 
-void disk_text::append(std::wstring_view text) {
-  if (text.empty() || append_short_ascii(text)) return;
+void encoded_text::append(std::wstring_view text) {
+  if (text.empty()) return;
   has_nul_ = has_nul_ || text.find(L'\0') != std::wstring_view::npos;
   has_format_ = has_format_ || holds_format_characters(text);
   const size_t before = bytes_.size();
@@ -20,28 +20,7 @@ void disk_text::append(std::wstring_view text) {
   size_ += text.size();
 }
 
-// The many short pieces of markup put between the lines of a body are ASCII: written as their
-// own bytes, they need no look-up. Longer texts are passed over faster in blocks.
-bool disk_text::append_short_ascii(std::wstring_view text) {
-  constexpr size_t kShort = 16;
-  if (text.size() > kShort || !ascii_as_its_bytes()) return false;
-  char bytes[2 * kShort];
-  size_t length = 0;
-  bool format = false;
-  for (const wchar_t c : text) {
-    if (c <= 0 || c >= 0x80) return false;
-    if (c == L'\n') bytes[length++] = '\r';
-    bytes[length++] = static_cast<char>(c);
-    format = format || c == L'$' || c == L'\\';
-  }
-  bytes_.append(bytes, length);
-  has_format_ = has_format_ || format;
-  if (wide_ != nullptr) own_wide().append(text);
-  size_ += text.size();
-  return true;
-}
-
-void disk_text::append(const disk_text& other) {
+void encoded_text::append(const encoded_text& other) {
   if (other.empty()) return;
   if (wide_ == nullptr && other.wide_ != nullptr) wide_ = std::make_shared<compact_text>(str());
   if (wide_ != nullptr) own_wide().append(other.str());
@@ -51,14 +30,14 @@ void disk_text::append(const disk_text& other) {
   has_format_ = has_format_ || other.has_format_;
 }
 
-void disk_text::append_round_trip(std::string_view bytes, const round_trip_facts& facts) {
+void encoded_text::append_round_trip(std::string_view bytes, const round_trip_facts& facts) {
   if (wide_ != nullptr) own_wide().append(text_from_disk(bytes));
   bytes_ += bytes;
   size_ += facts.chars;
   has_format_ = has_format_ || facts.has_format;
 }
 
-void disk_text::clear() {
+void encoded_text::clear() {
   bytes_.clear();
   size_ = 0;
   wide_.reset();
@@ -66,17 +45,17 @@ void disk_text::clear() {
   has_format_ = false;
 }
 
-compact_text& disk_text::own_wide() {
+compact_text& encoded_text::own_wide() {
   if (wide_.use_count() > 1) wide_ = std::make_shared<compact_text>(*wide_);
   return *wide_;
 }
 
-std::wstring disk_text::str() const {
+std::wstring encoded_text::str() const {
   if (wide_ != nullptr) return wide_->str();
   return text_from_disk(bytes_);
 }
 
-bool disk_text::may_contain(std::wstring_view pattern) const {
+bool encoded_text::may_contain(std::wstring_view pattern) const {
   if (!reads_back() || !findable_in_bytes(pattern)) return true;
   std::string wanted(pattern.begin(), pattern.end());
   // Pages are full of "<": the search looks for the rarer "%" of a placeholder first.
@@ -91,13 +70,13 @@ bool disk_text::may_contain(std::wstring_view pattern) const {
 
 // A match of the pattern's bytes starts at a character, as its first byte is no byte of a
 // two-byte character, and the pattern's other bytes are then single-byte characters.
-bool disk_text::findable_in_bytes(std::wstring_view pattern) {
+bool encoded_text::findable_in_bytes(std::wstring_view pattern) {
   if (pattern.empty() || pattern[0] >= L'@') return false;
   return std::all_of(pattern.begin(), pattern.end(),
                      [](wchar_t c) { return c >= 0 && c < 0x80 && c != L'\r' && c != L'\n'; });
 }
 
-bool disk_text::ends_with_start_of(std::wstring_view pattern, size_t count) const {
+bool encoded_text::ends_with_start_of(std::wstring_view pattern, size_t count) const {
   const char* tail = bytes_.data() + bytes_.size() - count;
   for (size_t k = 0; k < count; ++k) {
     if (static_cast<unsigned char>(tail[k]) != static_cast<std::uint32_t>(pattern[k])) return false;
@@ -107,14 +86,14 @@ bool disk_text::ends_with_start_of(std::wstring_view pattern, size_t count) cons
 
 // A character that reads back takes one byte or two, an LF the two of CR LF. A byte below "@"
 // other than LF is a character of its own, and so where decoding can start.
-std::wstring disk_text::head(size_t count) const {
+std::wstring encoded_text::head(size_t count) const {
   std::wstring text =
       text_from_disk(std::string_view(bytes_).substr(0, std::min(bytes_.size(), 2 * count)));
   text.resize(std::min(count, size_));
   return text;
 }
 
-std::wstring disk_text::tail(size_t count) const {
+std::wstring encoded_text::tail(size_t count) const {
   size_t start = bytes_.size() > 2 * count ? bytes_.size() - 2 * count : 0;
   while (start > 0 &&
          !(static_cast<unsigned char>(bytes_[start]) < 0x40 && bytes_[start] != '\n')) {

@@ -1,9 +1,9 @@
-// A text kept as its bytes on disk (text_to_disk of it), for fragments that go into many pages or
-// are held for a whole run: pages take the bytes as they are, with no encoding, and placeholders
-// are looked for in them without decoding. Code page 932 needs at most two bytes a character.
-// A text with characters that do not read back (codec.h) keeps its wide form as well.
-#ifndef DIARYGEN_TEXT_DISK_TEXT_H_
-#define DIARYGEN_TEXT_DISK_TEXT_H_
+// A text kept encoded, as the bytes a file of it has (text_to_disk of it), for fragments that go
+// into many pages or are held for a whole run: pages take the bytes as they are, with no encoding,
+// and placeholders are looked for in them without decoding. Code page 932 needs at most two bytes a
+// character. A text with characters that do not read back (codec.h) keeps its wide form as well.
+#ifndef DIARYGEN_TEXT_ENCODED_TEXT_H_
+#define DIARYGEN_TEXT_ENCODED_TEXT_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -18,14 +18,14 @@
 
 namespace diarygen {
 
-class disk_text {
+class encoded_text {
  public:
-  disk_text() = default;
-  explicit disk_text(std::wstring_view text) { append(text); }
+  encoded_text() = default;
+  explicit encoded_text(std::wstring_view text) { append(text); }
 
   // Appends text, as if the whole were given at once.
   void append(std::wstring_view text);
-  void append(const disk_text& other);
+  void append(const encoded_text& other);
   // Appends the text of bytes that round_trip (codec.h) gave facts for, taking the bytes as they
   // are.
   void append_round_trip(std::string_view bytes, const round_trip_facts& facts);
@@ -68,16 +68,15 @@ class disk_text {
   std::wstring head(size_t count) const;
   std::wstring tail(size_t count) const;
 
-  friend bool operator==(const disk_text& a, const disk_text& b) {
+  friend bool operator==(const encoded_text& a, const encoded_text& b) {
     if (a.reads_back() && b.reads_back()) return a.size_ == b.size_ && a.bytes_ == b.bytes_;
     return a.str() == b.str();
   }
-  friend bool operator!=(const disk_text& a, const disk_text& b) { return !(a == b); }
-  friend bool operator==(const disk_text& a, const std::wstring& b) { return a.str() == b; }
-  friend bool operator==(const disk_text& a, const wchar_t* b) { return a.str() == b; }
+  friend bool operator!=(const encoded_text& a, const encoded_text& b) { return !(a == b); }
+  friend bool operator==(const encoded_text& a, const std::wstring& b) { return a.str() == b; }
+  friend bool operator==(const encoded_text& a, const wchar_t* b) { return a.str() == b; }
 
  private:
-  bool append_short_ascii(std::wstring_view text);
   compact_text& own_wide();
 
   std::string bytes_;
@@ -90,4 +89,4 @@ class disk_text {
 
 }  // namespace diarygen
 
-#endif  // DIARYGEN_TEXT_DISK_TEXT_H_
+#endif  // DIARYGEN_TEXT_ENCODED_TEXT_H_

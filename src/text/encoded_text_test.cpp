@@ -1,4 +1,4 @@
-#include "text/disk_text.h"
+#include "text/encoded_text.h"
 
 #include <gtest/gtest.h>
 
@@ -29,22 +29,22 @@ std::vector<std::wstring> random_parts(std::mt19937& random) {
   return parts;
 }
 
-TEST(DiskText, IsTheDiskFormOfWhatWasAppended) {
+TEST(EncodedText, IsTheDiskFormOfWhatWasAppended) {
   std::mt19937 random(3);
-  disk_text reused;  // cleared for each round: nothing of the round before may stay
+  encoded_text reused;  // cleared for each round: nothing of the round before may stay
   for (int round = 0; round < 3000; ++round) {
     const std::vector<std::wstring> parts = random_parts(random);
     std::wstring whole;
-    disk_text text;
-    disk_text joined;
+    encoded_text text;
+    encoded_text joined;
     reused.clear();
     for (const std::wstring& part : parts) {
       whole += part;
       text.append(part);
-      joined.append(disk_text(part));
+      joined.append(encoded_text(part));
       reused.append(part);
     }
-    for (const disk_text* t : {&text, &joined, &reused}) {
+    for (const encoded_text* t : {&text, &joined, &reused}) {
       ASSERT_EQ(t->str(), whole) << round;
       ASSERT_EQ(t->bytes(), text_to_disk(whole)) << round;
       ASSERT_EQ(t->size(), whole.size()) << round;
@@ -56,18 +56,50 @@ TEST(DiskText, IsTheDiskFormOfWhatWasAppended) {
   }
 }
 
-TEST(DiskText, TellsFromItsBytesWhereItMayHoldAPlaceholder) {
+// Copies share the wide form of a text that does not read back: appending to one of them, in
+// every way, leaves the others as they were.
+TEST(EncodedText, CopiesStayAsTheyWereWhenOneIsAppendedTo) {
+  const std::wstring start = L"caf\u00e9 ";
+  const std::string line = "\x93\xfa\x8b\x4c";  // 日記, which round-trips
+  const std::wstring more[] = {L"x", L"\u00e9\n", L"\u65e5\u8a18"};
+  for (int way = 0; way < 4; ++way) {
+    const encoded_text original(start);
+    ASSERT_FALSE(original.reads_back());
+    encoded_text copy = original;
+    std::wstring expected = start;
+    switch (way) {
+      case 0:
+      case 1:
+      case 2:
+        copy.append(more[way]);
+        expected += more[way];
+        break;
+      default:
+        copy.append_round_trip(line, *round_trip(line));
+        expected += text_from_disk(line);
+    }
+    copy.append(original);
+    expected += start;
+    EXPECT_EQ(original.str(), start) << way;
+    EXPECT_EQ(copy.str(), expected) << way;
+    encoded_text other = copy;
+    other.append(L"\u00e9");
+    EXPECT_EQ(copy.str(), expected) << way;
+  }
+}
+
+TEST(EncodedText, TellsFromItsBytesWhereItMayHoldAPlaceholder) {
   std::mt19937 random(5);
   const std::wstring patterns[] = {L"<%title>", L"<%", L"%title>", L"title", L"<p>"};
   for (int round = 0; round < 3000; ++round) {
     std::wstring whole;
     for (const std::wstring& part : random_parts(random)) whole += part;
-    const disk_text text(whole);
+    const encoded_text text(whole);
     for (const std::wstring& pattern : patterns) {
       const bool holds = whole.find(pattern) != std::wstring::npos;
       // Exact for a pattern that starts below "@", when the text reads back; else it may only
       // err towards "may".
-      const bool findable = disk_text::findable_in_bytes(pattern);
+      const bool findable = encoded_text::findable_in_bytes(pattern);
       ASSERT_EQ(findable, pattern[0] < L'@');
       if (text.reads_back() && findable) {
         ASSERT_EQ(text.may_contain(pattern), holds) << round;
@@ -81,16 +113,16 @@ TEST(DiskText, TellsFromItsBytesWhereItMayHoldAPlaceholder) {
     }
   }
   // The bytes of ソ end in that of a backslash, and 日 (0x93 0xFA) is no "%" and no ">".
-  EXPECT_FALSE(disk_text(L"\u30bd<%title\u65e5").may_contain(L"<%title>"));
-  EXPECT_TRUE(disk_text(L"\u30bd<%title>").may_contain(L"<%title>"));
+  EXPECT_FALSE(encoded_text(L"\u30bd<%title\u65e5").may_contain(L"<%title>"));
+  EXPECT_TRUE(encoded_text(L"\u30bd<%title>").may_contain(L"<%title>"));
 }
 
-TEST(DiskText, DecodesItsEndsOnTheirOwn) {
+TEST(EncodedText, DecodesItsEndsOnTheirOwn) {
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
     std::wstring whole;
     for (const std::wstring& part : random_parts(random)) whole += part;
-    const disk_text text(whole);
+    const encoded_text text(whole);
     if (!text.reads_back()) continue;
     for (const size_t count : {0, 1, 5, 32, 200}) {
       ASSERT_EQ(text.head(count), whole.substr(0, count)) << round;
@@ -102,11 +134,11 @@ TEST(DiskText, DecodesItsEndsOnTheirOwn) {
   }
 }
 
-TEST(DiskText, TakesBytesThatRoundTripAsTheyAre) {
+TEST(EncodedText, TakesBytesThatRoundTripAsTheyAre) {
   const std::string line = "\x93\xfa\x8b\x4c \x83\x5c $5 \\ \xb1\r";  // 日記 ソ $5 \ ｱ CR
   const std::optional<round_trip_facts> facts = round_trip(line);
   ASSERT_TRUE(facts);
-  disk_text text(L"<p>");
+  encoded_text text(L"<p>");
   text.append_round_trip(line, *facts);
   text.append(L"</p>");
   EXPECT_EQ(text.bytes(), "<p>" + line + "</p>");
