@@ -90,14 +90,14 @@ read_result read_with(Read read) {
   return result;
 }
 
-void check_readers_agree(reporter& report, const std::uint8_t* data, std::size_t size) {
+void check_readers_agree(entry_reader& reader, const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const path file(from_file_name(source));
   const read_result from_bytes =
-      read_with([&](entry& e) { return read_entry_bytes(report, bytes, file, e); });
+      read_with([&](entry& e) { return reader.read_bytes(bytes, file, e); });
   if (from_bytes.fields.empty()) return;
   const read_result from_text = read_with([&](entry& e) {
-    read_entry_text(report, text_from_disk(bytes), file, e);
+    reader.read_text(text_from_disk(bytes), file, e);
     return true;
   });
   FUZZ_REQUIRE(from_bytes.fields == from_text.fields);
@@ -128,11 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A run of its own for each input; it never waits for a typed line.
   console terminal(false);
   reporter report(terminal);
+  entry_reader reader(report);
   try {
-    check_entry(parse_entry(report, from_file_name(folder), from_file_name(source)));
+    check_entry(reader.parse(from_file_name(folder), from_file_name(source)));
   } catch (const entry_error& error) {
     check_syntax_error(error.text());
   }
-  check_readers_agree(report, data, size);
+  check_readers_agree(reader, data, size);
   return 0;
 }

@@ -9,7 +9,7 @@
 #include "config/settings.h"
 #include "entries/entry_collection.h"
 #include "entries/entry_parser.h"
-#include "fs/basic_filesystem.h"
+#include "fs/filesystem.h"
 #include "fs/path.h"
 #include "host/reporter.h"
 #include "host/text_file.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "entries/entry_parser.h"
-#include "fs/basic_filesystem.h"
+#include "fs/filesystem.h"
 #include "fs/host_files.h"
 
 namespace diarygen {
@@ -40,7 +40,7 @@ bool is_folder(const listed_entry& entry) {
     case host::listed_kind::unknown:
       break;
   }
-  return filesystem::is_folder(entry.item);
+  return host::is_folder(entry.item);
 }
 
 // Links can lead to one folder by many paths, and the folder is walked once for each. A few
@@ -61,7 +61,7 @@ constexpr unsigned kMostWalksOfOneFolder = 100;
 class folder_walk {
  public:
   folder_walk(reporter& report, const path& input_folder, entry_list& entries)
-      : report_(report), input_folder_(input_folder), entries_(entries) {
+      : reader_(report), input_folder_(input_folder), entries_(entries) {
     enter_input_folder_and_above();
   }
 
@@ -73,7 +73,7 @@ class folder_walk {
         // A folder lists as itself (see list_folder).
         walk_folder(filesystem::complete_path(entry.item));
       } else if (!is_editor_leftover(name)) {
-        entries_.push_back(parse_entry(report_, input_folder_, entry.item));
+        entries_.push_back(reader_.parse(input_folder_, entry.item));
       }
     }
   }
@@ -88,14 +88,14 @@ class folder_walk {
     const std::optional<host::folder_identity> identity = host::identity_of(folder);
     // A folder whose identity cannot be told is walked: listing it raises the host's error.
     if (!identity) {
-      collect(filesystem::list_dir_entries(folder));
+      collect(filesystem::list_folder_entries(folder));
       return;
     }
     folder_state& state = folders_[*identity];
     if (state.on_path) return;
     if (++state.walks > kMostWalksOfOneFolder) throw_too_many_paths(folder);
     state.on_path = true;
-    collect(filesystem::list_dir_entries(folder));
+    collect(filesystem::list_folder_entries(folder));
     state.on_path = false;
   }
 
@@ -115,7 +115,7 @@ class folder_walk {
     }
   }
 
-  reporter& report_;
+  entry_reader reader_;
   const path& input_folder_;
   entry_list& entries_;
   std::map<host::folder_identity, folder_state> folders_;

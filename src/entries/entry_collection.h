@@ -15,13 +15,14 @@ namespace diarygen {
 using entry_list = std::vector<entry>;
 
 // Walks items (a listing of input_folder) depth first: a folder's files are parsed at the
-// folder's place in its parent's listing, each file with parse_entry(input_folder, file), and
-// appended to entries. Hidden names (a leading ".") are passed over, and so are files named as
-// editors' backups ("~" last) and autosaves ("#" first and last). A folder already on the path
-// down from the root, input_folder and the folders above it included, is not entered again, so
-// a link back up the tree ends there; a folder reached by another path is walked again. A
-// folder reached by more than a hundred paths ends the walk with a std::wstring naming the last.
-// Then sorts entries stably, newest first. Syntax and file-system errors pass to the caller.
+// folder's place in its parent's listing, each file read by an entry_reader with
+// parse(input_folder, file), and appended to entries. Hidden names (a leading ".") are passed over,
+// and so are files named as editors' backups ("~" last) and autosaves ("#" first and last). A
+// folder already on the path down from the root, input_folder and the folders above it included, is
+// not entered again, so a link back up the tree ends there; a folder reached by another path is
+// walked again. A folder reached by more than a hundred paths ends the walk with a std::wstring
+// naming the last. Then sorts entries stably, newest first. Syntax and file-system errors pass to
+// the caller.
 void collect_entries(reporter& report, const path& input_folder, const std::vector<path>& items,
                      entry_list& entries);
 

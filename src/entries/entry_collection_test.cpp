@@ -9,7 +9,7 @@
 
 #include "capture.h"
 #include "entries/entry_parser.h"
-#include "fs/basic_filesystem.h"
+#include "fs/filesystem.h"
 #include "host/console.h"
 #include "host/reporter.h"
 #include "temp_dir.h"

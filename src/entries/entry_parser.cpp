@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "entries/entry_time.h"
-#include "fs/basic_filesystem.h"
+#include "fs/filesystem.h"
 #include "host/file_replace.h"
 #include "text/codec.h"
 
@@ -142,7 +142,7 @@ std::wstring page_path(const path& input_folder, const path& source) {
 // A file that cannot be opened still has a time; a link whose target is missing has none, and
 // the host's error, naming the link, ends the run.
 std::int64_t default_entry_time(const path& source) {
-  return supported_entry_time(filesystem::last_write_time(source));
+  return supported_entry_time(host::last_write_time(source));
 }
 
 [[noreturn]] void throw_bad_syntax(std::wstring_view line, const path& source) {
@@ -176,24 +176,16 @@ void read_raw_block(Lines& lines, encoded_text& body) {
   }
 }
 
-// Bodies are put together in one buffer kept from entry to entry, and each entry takes a copy
-// of just its size: a buffer grown and trimmed for every entry would take fresh memory each time.
-encoded_text& body_buffer() {
-  static encoded_text body;
-  return body;
-}
-
-// Gives the buffer's text to e, and lets go of the room of a very long body.
-void take_body(entry& e) {
+// Gives the body's text to e, and lets go of the room of a very long body.
+void take_body(entry& e, encoded_text& body) {
   constexpr std::size_t kKeptBytes = 1 << 20;
-  encoded_text& body = body_buffer();
   e.entry_body = body;
   if (body.capacity() > kKeptBytes) body = encoded_text();
 }
 
 template <typename Lines>
-void read_directives(reporter& report, Lines& lines, const path& source, entry& e) {
-  encoded_text& body = body_buffer();
+void read_directives(reporter& report, Lines& lines, const path& source, entry& e,
+                     encoded_text& body) {
   body.clear();
   while (lines.next()) {
     if (lines.is(L"%entry_name"sv)) {
@@ -214,7 +206,7 @@ void read_directives(reporter& report, Lines& lines, const path& source, entry& 
       throw_bad_syntax(lines.text(), source);
     }
   }
-  take_body(e);
+  take_body(e, body);
 }
 
 // Removes the text from the first occurrence of opener to the last ">" after it, as the
@@ -238,30 +230,30 @@ std::wstring strip_tags(const std::wstring& line) {
   return stripped;
 }
 
-void read_entry_text(reporter& report, const std::wstring& text, const path& source, entry& e) {
+void entry_reader::read_text(const std::wstring& text, const path& source, entry& e) {
   text_lines lines(text);
-  read_directives(report, lines, source, e);
+  read_directives(report_, lines, source, e, body_);
 }
 
-bool read_entry_bytes(reporter& report, std::string_view bytes, const path& source, entry& e) {
+bool entry_reader::read_bytes(std::string_view bytes, const path& source, entry& e) {
   byte_lines lines(bytes);
   if (!lines.round_trips()) return false;
-  read_directives(report, lines, source, e);
+  read_directives(report_, lines, source, e, body_);
   return true;
 }
 
-entry parse_entry(reporter& report, const path& input_folder, const path& source) {
+entry entry_reader::parse(const path& input_folder, const path& source) {
   entry e;
   e.entry_path = page_path(input_folder, source);
   // The time of the opened file is the one a look-up by name gives; only a file that cannot be
   // opened is looked up by name.
   std::optional<std::int64_t> modified;
-  std::optional<file_bytes> bytes = read_file_bytes(source.text(), &modified);
+  std::optional<file_bytes> bytes = files_.read(source.text(), &modified);
   e.entry_time = modified ? supported_entry_time(*modified) : default_entry_time(source);
-  if (!bytes || read_entry_bytes(report, *bytes, source, e)) return e;
+  if (!bytes || read_bytes(*bytes, source, e)) return e;
   const std::wstring text = text_from_disk(*bytes);
   bytes.reset();
-  read_entry_text(report, text, source, e);
+  read_text(text, source, e);
   return e;
 }
 

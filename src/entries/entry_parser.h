@@ -10,26 +10,42 @@
 #include "entries/entry.h"
 #include "entries/entry_error.h"
 #include "fs/path.h"
+#include "host/file_replace.h"
 #include "host/reporter.h"
+#include "text/encoded_text.h"
 
 namespace diarygen {
 
-// Reads the code page 932 file source below input_folder into an entry. Its entry_path is the
-// source's path below input_folder with the extension "html"; its time defaults to the file's
-// last write time. A file that cannot be opened gives an entry without content; a link whose
-// target is missing raises std::filesystem::filesystem_error naming it. A line that must be a
-// directive and is none throws entry_error with the text
-// "bad syntax, what=" + line + ", file=" + source's text. A value directive on the last line
-// takes the empty value.
-entry parse_entry(reporter& report, const path& input_folder, const path& source);
+// Reads entries from their files. What it keeps from entry to entry saves work over the many
+// entries of a run: the folder it opened a file in last (file_access), and the room the bodies
+// are put together in, of which each entry takes a copy of just its size (a buffer grown and
+// trimmed for every entry would take fresh memory each time).
+class entry_reader {
+ public:
+  explicit entry_reader(reporter& report) : report_(report) {}
 
-// The directives of a source's text read into e, as parse_entry reads them.
-void read_entry_text(reporter& report, const std::wstring& text, const path& source, entry& e);
+  // Reads the code page 932 file source below input_folder into an entry. Its entry_path is the
+  // source's path below input_folder with the extension "html"; its time defaults to the file's
+  // last write time. A file that cannot be opened gives an entry without content; a link whose
+  // target is missing raises std::filesystem::filesystem_error naming it. A line that must be a
+  // directive and is none throws entry_error with the text
+  // "bad syntax, what=" + line + ", file=" + source's text. A value directive on the last line
+  // takes the empty value.
+  entry parse(const path& input_folder, const path& source);
 
-// The same from the file's bytes, without decoding more than the values, when every line of them
-// round-trips (codec.h): the result is then that of read_entry_text(text_from_disk(bytes)).
-// False, and e unchanged, otherwise.
-bool read_entry_bytes(reporter& report, std::string_view bytes, const path& source, entry& e);
+  // The directives of a source's text read into e, as parse reads them.
+  void read_text(const std::wstring& text, const path& source, entry& e);
+
+  // The same from the file's bytes, without decoding more than the values, when every line of
+  // them round-trips (codec.h): the result is then that of read_text(text_from_disk(bytes)).
+  // False, and e unchanged, otherwise.
+  bool read_bytes(std::string_view bytes, const path& source, entry& e);
+
+ private:
+  reporter& report_;
+  file_access files_;
+  encoded_text body_;
+};
 
 // line without markup: everything from the first "</" to the last ">" after it removed, then
 // everything from the first "<" to the last ">" after it.

@@ -47,7 +47,7 @@ class ParseEntry : public ::testing::Test {
   }
 
   entry parse(const std::string& relative, const std::string& bytes) {
-    return parse_entry(report, dir.wpath(), source(relative, bytes));
+    return reader.parse(dir.wpath(), source(relative, bytes));
   }
 
   // The error text a parse throws, or nothing.
@@ -67,6 +67,7 @@ class ParseEntry : public ::testing::Test {
   temp_dir dir;
   console terminal;
   reporter report{terminal};
+  entry_reader reader{report};
 };
 
 TEST_F(ParseEntry, ReadsTheExampleEntry) {
@@ -223,6 +224,7 @@ class ReadEntryBytes : public ::testing::Test {
  protected:
   console terminal;
   reporter report{terminal};
+  entry_reader reader{report};
 };
 
 TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
@@ -256,7 +258,7 @@ TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
     read_result from_bytes;
     bool read = false;
     try {
-      read = read_entry_bytes(report, c.bytes, source, from_bytes.e);
+      read = reader.read_bytes(c.bytes, source, from_bytes.e);
     } catch (const entry_error& error) {
       read = true;
       from_bytes.error = error.text();
@@ -265,7 +267,7 @@ TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
     if (!read) continue;
     read_result from_text;
     try {
-      read_entry_text(report, text_from_disk(c.bytes), source, from_text.e);
+      reader.read_text(text_from_disk(c.bytes), source, from_text.e);
     } catch (const entry_error& error) {
       from_text.error = error.text();
     }
@@ -296,33 +298,32 @@ TEST_F(ParseEntry, PagePathWalkEndsForAnyInputFolderSpelling) {
   const path file = source("2008/b.txt", "");
   for (const std::wstring& folder :
        {dir.wpath() + L"/", dir.wpath() + L"//", dir.wpath() + L"/.", dir.wpath() + L"/2008/.."}) {
-    EXPECT_EQ(parse_entry(report, folder, file).entry_path, L"2008/b.html")
+    EXPECT_EQ(reader.parse(folder, file).entry_path, L"2008/b.html")
         << ::testing::PrintToString(folder);
   }
   // A source outside the folder keeps every component below the root.
   const std::wstring below_root = dir.wpath().substr(1) + L"/2008/b.html";
-  EXPECT_EQ(parse_entry(report, L"/", file).entry_path, below_root);
-  EXPECT_EQ(parse_entry(report, dir.wpath() + L"/elsewhere", file).entry_path, below_root);
-  EXPECT_EQ(parse_entry(report, L"relative/folder", file).entry_path, below_root);
+  EXPECT_EQ(reader.parse(L"/", file).entry_path, below_root);
+  EXPECT_EQ(reader.parse(dir.wpath() + L"/elsewhere", file).entry_path, below_root);
+  EXPECT_EQ(reader.parse(L"relative/folder", file).entry_path, below_root);
 }
 
 TEST_F(ParseEntry, TimeDefaultsToLastWriteTimeInSupportedRange) {
   const path file = source("a.txt", "%title\nt\n");
-  EXPECT_EQ(parse_entry(report, dir.wpath(), file).entry_time, kFileTime);
+  EXPECT_EQ(reader.parse(dir.wpath(), file).entry_time, kFileTime);
   const path timed = source("b.txt", "%entry_time\n2008.01.05.18.30.00\n");
-  EXPECT_EQ(parse_entry(report, dir.wpath(), timed).entry_time,
-            local_seconds(2008, 1, 5, 18, 30, 0));
+  EXPECT_EQ(reader.parse(dir.wpath(), timed).entry_time, local_seconds(2008, 1, 5, 18, 30, 0));
   set_file_time(dir.file("a.txt"), -100000);
   struct stat info {};
   ASSERT_EQ(::stat(dir.file("a.txt").c_str(), &info), 0);
   if (info.st_mtime >= 0) GTEST_SKIP() << "the file system keeps no time before 1970";
-  EXPECT_EQ(parse_entry(report, dir.wpath(), file).entry_time, 0);
+  EXPECT_EQ(reader.parse(dir.wpath(), file).entry_time, 0);
 }
 
 TEST_F(ParseEntry, TooShortTimeReportsThePagePath) {
   const path file = source("2008/a.txt", "%entry_time\n2008.01.05\n%title\nt\n");
   entry e;
-  EXPECT_EQ(captured([&] { e = parse_entry(report, dir.wpath(), file); }),
+  EXPECT_EQ(captured([&] { e = reader.parse(dir.wpath(), file); }),
             "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05, file=2008/a.html\n");
   EXPECT_EQ(e.entry_time, kFileTime);
   EXPECT_EQ(e.title, L"t");
@@ -332,7 +333,7 @@ TEST_F(ParseEntry, TooShortTimeReportsThePagePath) {
 TEST_F(ParseEntry, DanglingLinkRaisesTheErrorNamingIt) {
   std::filesystem::create_symlink(dir.file("missing.txt"), dir.file("link.txt"));
   try {
-    parse_entry(report, dir.wpath(), dir.wfile("link.txt"));
+    reader.parse(dir.wpath(), dir.wfile("link.txt"));
     FAIL() << "no error";
   } catch (const std::filesystem::filesystem_error& error) {
     EXPECT_EQ(error.path1(), dir.file("link.txt"));
@@ -347,7 +348,7 @@ TEST_F(ParseEntry, DanglingLinkRaisesTheErrorNamingIt) {
 TEST_F(ParseEntry, FileThatCannotBeOpenedGivesAnEmptyEntry) {
   std::filesystem::create_directory(dir.file("folder.txt"));
   set_file_time(dir.file("folder.txt"), kFileTime);
-  const entry folder = parse_entry(report, dir.wpath(), dir.wfile("folder.txt"));
+  const entry folder = reader.parse(dir.wpath(), dir.wfile("folder.txt"));
   EXPECT_EQ(folder.entry_path, L"folder.html");
   EXPECT_EQ(folder.entry_time, kFileTime);
   EXPECT_EQ(folder.entry_body, L"");
@@ -356,15 +357,14 @@ TEST_F(ParseEntry, FileThatCannotBeOpenedGivesAnEmptyEntry) {
   ASSERT_EQ(::chmod(dir.file("a.txt").c_str(), 0), 0);
   // Only a user the permissions apply to cannot open it.
   if (::access(dir.file("a.txt").c_str(), R_OK) != 0) {
-    const entry unreadable = parse_entry(report, dir.wpath(), file);
+    const entry unreadable = reader.parse(dir.wpath(), file);
     EXPECT_EQ(unreadable.title, L"");
     EXPECT_EQ(unreadable.entry_time, kFileTime);
   }
 }
 
 TEST_F(ParseEntry, MissingFileIsAFileSystemError) {
-  EXPECT_THROW(parse_entry(report, dir.wpath(), dir.wfile("gone.txt")),
-               std::filesystem::filesystem_error);
+  EXPECT_THROW(reader.parse(dir.wpath(), dir.wfile("gone.txt")), std::filesystem::filesystem_error);
 }
 
 TEST_F(ParseEntry, LongParagraphsAndLinesAreReadWhole) {

@@ -59,11 +59,11 @@ std::optional<folder_identity> identity_of(const path& folder) {
   return folder_identity(info.st_dev, info.st_ino);
 }
 
-bool create_folder(const path& p) {
-  const stdfs::path name = native(p);
-  if (!stdfs::create_directory(name)) return false;
-  note_made_folder(name.native());
-  return true;
+bool create_folder(file_access& files, const path& p) {
+  std::error_code error;
+  if (files.make_folder(native(p).native(), error)) return true;
+  if (error) throw stdfs::filesystem_error("cannot create the folder", native(p), error);
+  return false;
 }
 
 path current_folder() { return from_file_name(stdfs::current_path().native()); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fs/path.h"
+#include "host/file_replace.h"
 
 namespace diarygen::host {
 
@@ -30,9 +31,9 @@ std::int64_t last_write_time(const path& p);
 using folder_identity = std::pair<std::uint64_t, std::uint64_t>;
 std::optional<folder_identity> identity_of(const path& folder);
 
-// Creates the folder p: true when created, false when a folder already exists there. Raises
-// in every other case (missing parent, a file in the way, access refused).
-bool create_folder(const path& p);
+// Creates the folder p through files: true when created, false when a folder already exists
+// there. Raises in every other case (missing parent, a file in the way, access refused).
+bool create_folder(file_access& files, const path& p);
 
 // The working folder of the process.
 path current_folder();

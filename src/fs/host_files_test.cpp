@@ -96,11 +96,15 @@ TEST_F(HostFiles, GivesTheLastWriteTimeInSecondsSince1970) {
 }
 
 TEST_F(HostFiles, CreatesFolders) {
-  EXPECT_TRUE(host::create_folder(at("new")));
+  file_access files;
+  EXPECT_TRUE(host::create_folder(files, at("new")));
   EXPECT_TRUE(std::filesystem::is_directory(dir_.file("new")));
-  EXPECT_FALSE(host::create_folder(at("new")));
-  EXPECT_THROW(host::create_folder(at("missing/x")), std::filesystem::filesystem_error);
-  EXPECT_THROW(host::create_folder(at("a.txt")), std::filesystem::filesystem_error);
+  EXPECT_FALSE(host::create_folder(files, at("new")));
+  EXPECT_FALSE(host::create_folder(files, at("2008")));
+  expect_failure([&] { host::create_folder(files, at("missing/x")); }, "cannot create the folder",
+                 std::errc::no_such_file_or_directory, dir_.file("missing/x"));
+  expect_failure([&] { host::create_folder(files, at("a.txt")); }, "cannot create the folder",
+                 std::errc::file_exists, dir_.file("a.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
 }
 

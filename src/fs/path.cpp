@@ -25,8 +25,6 @@ path& path::operator/=(const std::wstring& text) {
   return *this;
 }
 
-path path::root_directory() const { return !text_.empty() && text_[0] == L'/' ? L"/" : L""; }
-
 bool path::is_separators_only() const {
   return !text_.empty() && text_.find_first_not_of(L'/') == std::wstring::npos;
 }
@@ -51,7 +49,7 @@ path path::branch() const {
   auto end = leaf_start();
   while (end > 0 && text_[end - 1] == L'/') --end;
   // Only separators were in front of the leaf: they are the root directory.
-  if (end == 0) return root_directory();
+  if (end == 0) return is_complete() ? L"/" : L"";
   return text_.substr(0, end);
 }
 
@@ -60,8 +58,6 @@ std::wstring_view path::extension_text() const {
   const auto dot = name.rfind(L'.');
   return dot == std::wstring_view::npos ? std::wstring_view() : name.substr(dot);
 }
-
-path path::extension() const { return path(std::wstring(extension_text())); }
 
 path& path::replace_extension(const std::wstring& extension) {
   // A copy: the view is into text_, which changes below.

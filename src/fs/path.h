@@ -27,20 +27,15 @@ class path {
   path operator/(const wchar_t* text) const { return path(*this) /= text; }
   path operator/(const path& other) const { return path(*this) /= other; }
 
-  // Always empty: the host has no root names.
-  path root_name() const { return path(); }
-  // "/" for a path that begins with "/", else empty.
-  path root_directory() const;
   // The last component; "." after a trailing "/"; a path of separators only is its own leaf.
   path leaf() const;
   // The path without its leaf and the separators in front of it; "/" for "/x".
   path branch() const;
   bool has_branch() const { return !branch().empty(); }
-  bool is_complete() const { return !root_directory().empty(); }
+  bool is_complete() const { return !text_.empty() && text_[0] == L'/'; }
 
-  // The leaf from its last "." on; empty when the leaf holds no ".".
-  path extension() const;
-  // Removes the extension and appends extension, with a "." in front unless it has one.
+  // Removes the extension (the leaf from its last "." on) and appends extension, with a "." in
+  // front unless it has one.
   path& replace_extension(const std::wstring& extension);
 
   friend bool operator==(const path& a, const path& b) { return a.text_ == b.text_; }
@@ -49,19 +44,12 @@ class path {
  private:
   // Start of the leaf in text_; text_.size() when the leaf is the "." after a trailing "/".
   std::wstring::size_type leaf_start() const;
-  // The text of leaf() and of extension(), without making paths.
+  // The text of leaf() and of the extension, without making paths.
   std::wstring_view leaf_text() const;
   std::wstring_view extension_text() const;
   bool is_separators_only() const;
 
   std::wstring text_;
-};
-
-// The traits basic_filesystem is used with: wide text held in path.
-struct path_traits {
-  using char_type = wchar_t;
-  using string_type = std::wstring;
-  using path_type = path;
 };
 
 }  // namespace diarygen

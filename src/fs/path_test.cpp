@@ -38,37 +38,35 @@ TEST(Path, Appends) {
 TEST(Path, Decomposes) {
   struct decomposition_case {
     const wchar_t* text;
-    const wchar_t* root_directory;
+    bool complete;
     const wchar_t* leaf;
-    const wchar_t* branch;
-    const wchar_t* extension;
+    const wchar_t* branch;  // has_branch exactly when not empty
   };
   const decomposition_case cases[] = {
-      {L"", L"", L"", L"", L""},
-      {L"a", L"", L"a", L"", L""},
-      {L"2008/01/a.txt", L"", L"a.txt", L"2008/01", L".txt"},
-      {L"a\\b.txt", L"", L"b.txt", L"a", L".txt"},
-      {L"a//b", L"", L"b", L"a", L""},
-      {L"a/b/", L"", L".", L"a/b", L"."},
-      {L"/", L"/", L"/", L"", L""},
-      {L"/x", L"/", L"x", L"/", L""},
-      {L"/site/in", L"/", L"in", L"/site", L""},
-      {L"/site/in/", L"/", L".", L"/site/in", L"."},
-      {L"C:", L"", L"C:", L"", L""},
-      {L"a.b/notes", L"", L"notes", L"a.b", L""},
-      {L"x.tar.gz", L"", L"x.tar.gz", L"", L".gz"},
-      {L"..", L"", L"..", L"", L"."},
+      {L"", false, L"", L""},
+      {L"a", false, L"a", L""},
+      {L"2008/01/a.txt", false, L"a.txt", L"2008/01"},
+      {L"a\\b.txt", false, L"b.txt", L"a"},
+      {L"a//b", false, L"b", L"a"},
+      {L"a/b/", false, L".", L"a/b"},
+      {L"/", true, L"/", L""},
+      {L"//", true, L"/", L""},
+      {L"/x", true, L"x", L"/"},
+      {L"//x", true, L"x", L"/"},
+      {L"/site/in", true, L"in", L"/site"},
+      {L"/site/in/", true, L".", L"/site/in"},
+      {L"C:", false, L"C:", L""},
+      {L"C:\\x", false, L"x", L"C:"},  // no drive names here: "C:" is a plain folder name
+      {L"a.b/notes", false, L"notes", L"a.b"},
+      {L"..", false, L"..", L""},
   };
   for (const decomposition_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "path " << c.text);
     const path p(c.text);
-    EXPECT_TRUE(p.root_name().empty());
-    EXPECT_EQ(p.root_directory().text(), c.root_directory);
-    EXPECT_EQ(p.is_complete(), !p.root_directory().empty());
+    EXPECT_EQ(p.is_complete(), c.complete);
     EXPECT_EQ(p.leaf().text(), c.leaf);
     EXPECT_EQ(p.branch().text(), c.branch);
-    EXPECT_EQ(p.has_branch(), !p.branch().empty());
-    EXPECT_EQ(p.extension().text(), c.extension);
+    EXPECT_EQ(p.has_branch(), *c.branch != L'\0');
   }
 }
 
@@ -84,6 +82,11 @@ TEST(Path, ReplacesTheExtension) {
       {L"a.txt", L".md", L"a.md"},
       {L"a.b/c", L"html", L"a.b/c.html"},
       {L"a.txt", L"", L"a"},
+      {L"x.tar.gz", L"html", L"x.tar.html"},
+      {L"a/b/", L"html", L"a/b/.html"},  // the leaf after a trailing "/" is "."
+      {L"/site/in/", L".md", L"/site/in/.md"},
+      {L"..", L"html", L"..html"},
+      {L"a\\b.txt", L"html", L"a/b.html"},
   };
   for (const extension_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "path " << c.text << ", extension " << c.extension);

@@ -67,125 +67,142 @@ bool removed_folder(int fd) {
   return removed;
 }
 
-// The folder this run made last, while nothing else was made beside it: it held nothing when
-// made, so a file in it that the run has not made since is known to be missing without asking
-// the system (which costs as much as making the file).
-struct made_folder {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::unordered_set<std::string> made;  // leaves the run made in it since
+}  // namespace
+
+// What a file_access knows: the folder made last, and the kept descriptor.
+class known_folders {
+ public:
+  known_folders() = default;
+  known_folders(const known_folders&) = delete;
+  known_folders& operator=(const known_folders&) = delete;
+  ~known_folders() {
+    if (kept_.fd >= 0) ::close(kept_.fd);
+  }
+
+  // Opens name as open() does, but by its leaf relative to the kept descriptor of its folder.
+  int open(const std::string& name, int flags, mode_t mode) {
+    if ((flags & O_CREAT) != 0) note_file_made(name);
+    std::string_view folder;
+    const char* leaf = nullptr;
+    if (!split_name(name, folder, leaf)) return ::open(name.c_str(), flags, mode);
+    if (kept_.fd >= 0 && kept_.name == folder) {
+      const int fd = ::openat(kept_.fd, leaf, flags, mode);
+      // A folder removed since may have been made anew under its name.
+      if (fd >= 0 || errno != ENOENT || !removed_folder(kept_.fd)) return fd;
+      ::close(kept_.fd);
+      kept_.fd = -1;
+    }
+    const int folder_fd = kept_folder_fd(folder);
+    // A folder that cannot be opened is left to the open of the whole name to report.
+    if (folder_fd < 0) return ::open(name.c_str(), flags, mode);
+    return ::openat(folder_fd, leaf, flags, mode);
+  }
+
+  // True when name is known to be missing: it is in the folder made last and was not made
+  // since.
+  bool known_missing(const std::string& name) {
+    if (!made_.known) return false;
+    std::string_view folder;
+    const char* leaf = nullptr;
+    return split_name(name, folder, leaf) && kept_folder_fd(folder) >= 0 && kept_is_last_made() &&
+           made_.made.count(leaf) == 0;
+  }
+
+  // Records that name is made, or may be: it is no longer known to be missing.
+  void note_file_made(const std::string& name) {
+    if (!made_.known) return;
+    std::string_view folder;
+    const char* leaf = nullptr;
+    if (!split_name(name, folder, leaf) || kept_folder_fd(folder) < 0) {
+      made_.known = false;  // where it goes is not known: nothing is known to be missing any more
+      return;
+    }
+    if (kept_is_last_made()) made_.made.insert(leaf);
+  }
+
+  // Records that folder was just made, empty. A folder made inside the one known before is
+  // something made there: nothing in that one is known to be missing any more, and the new
+  // folder is known instead.
+  void note_folder_made(const std::string& folder) {
+    made_.made.clear();
+    struct stat info;
+    made_.known = ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (!made_.known) return;
+    made_.device = info.st_dev;
+    made_.inode = info.st_ino;
+  }
+
+ private:
+  struct made_folder {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::unordered_set<std::string> made;  // leaves made in it since
+  };
+
+  struct kept_folder {
+    std::string name;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+
+  // The name's folder and leaf, when it has a folder part and a leaf.
+  static bool split_name(const std::string& name, std::string_view& folder, const char*& leaf) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos || slash + 1 == name.size()) return false;
+    leaf = name.c_str() + slash + 1;
+    folder = std::string_view(name.data(), slash == 0 ? 1 : slash);
+    return true;
+  }
+
+  // The kept descriptor of folder, opened and kept now unless it is the kept one; negative when
+  // the folder cannot be opened.
+  int kept_folder_fd(std::string_view folder) {
+    if (kept_.fd >= 0 && kept_.name == folder) return kept_.fd;
+    const int fd = ::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fd;
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    if (kept_.fd >= 0) ::close(kept_.fd);
+    kept_.fd = fd;
+    kept_.name = folder;
+    kept_.device = info.st_dev;
+    kept_.inode = info.st_ino;
+    return fd;
+  }
+
+  bool kept_is_last_made() const {
+    return made_.known && kept_.fd >= 0 && kept_.device == made_.device &&
+           kept_.inode == made_.inode;
+  }
+
+  made_folder made_;
+  kept_folder kept_;
 };
 
-made_folder& last_made_folder() {
-  static made_folder folder;
-  return folder;
-}
+namespace {
 
-// The folder a descriptor is kept for: a run opens many files in each folder one after another,
-// and walking the whole path again for each costs the system more than the open itself.
-struct kept_folder {
-  std::string name;
-  int fd = -1;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-kept_folder& the_kept_folder() {
-  static kept_folder kept;
-  return kept;
-}
-
-// The name's folder and leaf, when it has a folder part and a leaf.
-bool split_name(const std::string& name, std::string_view& folder, const char*& leaf) {
-  const size_t slash = name.rfind('/');
-  if (slash == std::string::npos || slash + 1 == name.size()) return false;
-  leaf = name.c_str() + slash + 1;
-  folder = std::string_view(name.data(), slash == 0 ? 1 : slash);
-  return true;
-}
-
-// The kept descriptor of folder, opened and kept now unless it is the kept one; negative when
-// the folder cannot be opened.
-int kept_folder_fd(std::string_view folder) {
-  kept_folder& kept = the_kept_folder();
-  if (kept.fd >= 0 && kept.name == folder) return kept.fd;
-  const int fd = ::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fd;
-  struct stat info;
-  if (::fstat(fd, &info) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  if (kept.fd >= 0) ::close(kept.fd);
-  kept.fd = fd;
-  kept.name = folder;
-  kept.device = info.st_dev;
-  kept.inode = info.st_ino;
-  return fd;
-}
-
-bool kept_is_last_made() {
-  const kept_folder& kept = the_kept_folder();
-  const made_folder& made = last_made_folder();
-  return made.known && kept.fd >= 0 && kept.device == made.device && kept.inode == made.inode;
-}
-
-// Records that the run makes, or may make, the file name: it is no longer known to be missing.
-void note_file_made(const std::string& name) {
-  made_folder& made = last_made_folder();
-  if (!made.known) return;
-  std::string_view folder;
-  const char* leaf = nullptr;
-  if (!split_name(name, folder, leaf) || kept_folder_fd(folder) < 0) {
-    made.known = false;  // where it goes is not known: nothing is known to be missing any more
-    return;
-  }
-  if (kept_is_last_made()) made.made.insert(leaf);
-}
-
-// True when name is known to be missing: it is in the folder the run made last and the run has
-// not made it.
-bool known_missing(const std::string& name) {
-  const made_folder& made = last_made_folder();
-  if (!made.known) return false;
-  std::string_view folder;
-  const char* leaf = nullptr;
-  return split_name(name, folder, leaf) && kept_folder_fd(folder) >= 0 && kept_is_last_made() &&
-         made.made.count(leaf) == 0;
-}
-
-// Opens name as open() does, but by its leaf relative to the kept descriptor of its folder. A
-// folder moved elsewhere while the run goes on is still the one opened.
-int open_in_folder(const std::string& name, int flags, mode_t mode = 0) {
-  if ((flags & O_CREAT) != 0) note_file_made(name);
-  std::string_view folder;
-  const char* leaf = nullptr;
-  if (!split_name(name, folder, leaf)) return ::open(name.c_str(), flags, mode);
-  kept_folder& kept = the_kept_folder();
-  if (kept.fd >= 0 && kept.name == folder) {
-    const int fd = ::openat(kept.fd, leaf, flags, mode);
-    // A folder removed since may have been made anew under its name.
-    if (fd >= 0 || errno != ENOENT || !removed_folder(kept.fd)) return fd;
-    ::close(kept.fd);
-    kept.fd = -1;
-  }
-  const int folder_fd = kept_folder_fd(folder);
-  // A folder that cannot be opened is left to the open of the whole name to report.
-  if (folder_fd < 0) return ::open(name.c_str(), flags, mode);
-  return ::openat(folder_fd, leaf, flags, mode);
+// Opens name through known, or by its whole name when there is no knowledge (the plain way).
+int open_file(known_folders* known, const std::string& name, int flags, mode_t mode = 0) {
+  return known != nullptr ? known->open(name, flags, mode) : ::open(name.c_str(), flags, mode);
 }
 
 // Creates a new file for writing with mode, as far as the creation mask lets it.
-int create_file(const std::string& name, mode_t mode) {
-  return open_in_folder(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+int create_file(known_folders* known, const std::string& name, mode_t mode) {
+  return open_file(known, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
 
 // Creates the temporary file for target, ".name.XXXXXX" beside it with a suffix not yet taken,
-// and gives its descriptor (negative when none can be made) and name.
-int create_temporary(const std::string& target, mode_t mode, std::string& name) {
+// and gives its descriptor (negative when none can be made) and name. A temporary file lasts only
+// while its target is replaced, so the suffixes are tried from the same start every time.
+int create_temporary(known_folders* known, const std::string& target, mode_t mode,
+                     std::string& name) {
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  static unsigned long long counter = static_cast<unsigned long long>(::getpid()) * 7919;
+  unsigned long long counter = static_cast<unsigned long long>(::getpid()) * 7919;
   const size_t slash = target.rfind('/');
   const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -193,7 +210,7 @@ int create_temporary(const std::string& target, mode_t mode, std::string& name) 
     std::string suffix;
     for (int i = 0; i < 6; ++i, n /= 62) suffix += kDigits[n % 62];
     name = target.substr(0, leaf) + "." + target.substr(leaf) + "." + suffix;
-    const int fd = create_file(name, mode);
+    const int fd = create_file(known, name, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -261,18 +278,19 @@ bool file_bytes::read_from(int fd, size_t expected) {
   return true;
 }
 
-std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
-                                          std::optional<std::int64_t>* modified,
-                                          file_facts* facts) {
+namespace {
+
+std::optional<file_bytes> read_through(known_folders* known, const std::wstring& file_name,
+                                       std::optional<std::int64_t>* modified, file_facts* facts) {
   if (facts != nullptr) *facts = file_facts{};
   const std::string name = to_file_name(file_name);
-  if (known_missing(name)) {
+  if (known != nullptr && known->known_missing(name)) {
     if (facts != nullptr) facts->missing = true;
     errno = ENOENT;
     return std::nullopt;
   }
   // Without O_NONBLOCK, opening a FIFO would wait for a writer that never comes.
-  const int fd = open_in_folder(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open_file(known, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (facts != nullptr) facts->missing = errno == ENOENT;
     return std::nullopt;
@@ -293,26 +311,9 @@ std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
   return bytes;
 }
 
-void note_made_folder(const std::string& folder) {
-  made_folder& made = last_made_folder();
-  made.made.clear();
-  // A folder made inside the last one is something the run made there: nothing in that one is
-  // known to be missing any more, and the new folder is known instead.
-  struct stat info;
-  made.known = ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  if (!made.known) return;
-  made.device = info.st_dev;
-  made.inode = info.st_ino;
-}
-
-replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
-                            const file_facts* facts) {
-  return replace_file(file_name, std::vector<std::string_view>{bytes}, durable, facts);
-}
-
-replace_result replace_file(const std::wstring& file_name,
-                            const std::vector<std::string_view>& bytes, bool durable,
-                            const file_facts* facts) {
+replace_result replace_through(known_folders* known, const std::wstring& file_name,
+                               const std::vector<std::string_view>& bytes, bool durable,
+                               const file_facts* facts) {
   const std::string target = to_file_name(file_name);
   mode_t mode = new_file_mode();
   bool exists;
@@ -330,7 +331,7 @@ replace_result replace_file(const std::wstring& file_name,
   if (exists && ::access(target.c_str(), W_OK) != 0) return replace_result::open_failed;
 
   if (!exists && !durable) {
-    const int fd = create_file(target, mode);
+    const int fd = create_file(known, target, mode);
     if (fd >= 0) {
       if (finish_file(fd, mode, bytes, false)) return replace_result::written;
       ::unlink(target.c_str());
@@ -342,9 +343,9 @@ replace_result replace_file(const std::wstring& file_name,
   }
 
   // The rename makes the target where nothing may have been made by that name.
-  note_file_made(target);
+  if (known != nullptr) known->note_file_made(target);
   std::string temp;
-  const int fd = create_temporary(target, mode, temp);
+  const int fd = create_temporary(known, target, mode, temp);
   if (fd < 0) return replace_result::open_failed;
   reserve_room(fd, bytes);
   bool ok = finish_file(fd, mode, bytes, durable);
@@ -355,6 +356,60 @@ replace_result replace_file(const std::wstring& file_name,
   }
   if (durable) sync_folder(target);
   return replace_result::written;
+}
+
+}  // namespace
+
+std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
+                                          std::optional<std::int64_t>* modified,
+                                          file_facts* facts) {
+  return read_through(nullptr, file_name, modified, facts);
+}
+
+replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
+                            const file_facts* facts) {
+  return replace_through(nullptr, file_name, {bytes}, durable, facts);
+}
+
+replace_result replace_file(const std::wstring& file_name,
+                            const std::vector<std::string_view>& bytes, bool durable,
+                            const file_facts* facts) {
+  return replace_through(nullptr, file_name, bytes, durable, facts);
+}
+
+file_access::file_access() : known_(std::make_unique<known_folders>()) {}
+
+file_access::~file_access() = default;
+
+std::optional<file_bytes> file_access::read(const std::wstring& file_name,
+                                            std::optional<std::int64_t>* modified,
+                                            file_facts* facts) {
+  return read_through(known_.get(), file_name, modified, facts);
+}
+
+replace_result file_access::replace(const std::wstring& file_name, const std::string& bytes,
+                                    bool durable, const file_facts* facts) {
+  return replace_through(known_.get(), file_name, {bytes}, durable, facts);
+}
+
+replace_result file_access::replace(const std::wstring& file_name,
+                                    const std::vector<std::string_view>& bytes, bool durable,
+                                    const file_facts* facts) {
+  return replace_through(known_.get(), file_name, bytes, durable, facts);
+}
+
+// As std::filesystem::create_directory does: a folder already there is no failure.
+bool file_access::make_folder(const std::string& name, std::error_code& error) {
+  error.clear();
+  if (::mkdir(name.c_str(), 0777) == 0) {
+    known_->note_folder_made(name);
+    return true;
+  }
+  const int reason = errno;
+  struct stat info;
+  if (reason == EEXIST && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+  error = std::error_code(reason, std::generic_category());
+  return false;
 }
 
 }  // namespace diarygen

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace diarygen {
@@ -48,11 +49,6 @@ std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
                                           std::optional<std::int64_t>* modified = nullptr,
                                           file_facts* facts = nullptr);
 
-// Tells that the run has just made the folder (by its file-system name), empty: a file in it that
-// the run has not made since is then known to be missing, and read_file_bytes finds so without
-// asking the system. Only the folder made last is known so.
-void note_made_folder(const std::string& folder);
-
 enum class replace_result { written, open_failed, write_failed };
 
 // Replaces file_name by bytes. open_failed: nothing could be created beside the target, or the
@@ -68,6 +64,43 @@ replace_result replace_file(const std::wstring& file_name, const std::string& by
 replace_result replace_file(const std::wstring& file_name,
                             const std::vector<std::string_view>& bytes, bool durable,
                             const file_facts* facts = nullptr);
+
+class known_folders;
+
+// The way a run reaches the files it reads and writes, faster than the plain functions above
+// with the same results. It keeps a descriptor of the folder it opened a file in last, as a run
+// opens many files in each folder one after another and walking the whole path again for each
+// costs the system more than the open itself (a folder moved elsewhere meanwhile is still the
+// one opened). And it knows the folder it made last, while nothing else was made beside it: that
+// held nothing when made, so a file in it that was not made since through this object is
+// missing without asking the system, which costs as much as making the file. Every file made in
+// a folder it made must be made through it.
+class file_access {
+ public:
+  file_access();
+  ~file_access();
+  file_access(const file_access&) = delete;
+  file_access& operator=(const file_access&) = delete;
+
+  // As read_file_bytes.
+  std::optional<file_bytes> read(const std::wstring& file_name,
+                                 std::optional<std::int64_t>* modified = nullptr,
+                                 file_facts* facts = nullptr);
+
+  // As replace_file.
+  replace_result replace(const std::wstring& file_name, const std::string& bytes, bool durable,
+                         const file_facts* facts = nullptr);
+  replace_result replace(const std::wstring& file_name, const std::vector<std::string_view>& bytes,
+                         bool durable, const file_facts* facts = nullptr);
+
+  // Makes the folder name (its file-system name), empty; it is then the folder known. True when
+  // made; false when it cannot be made, error then telling why, or when a folder is there
+  // already, error then cleared.
+  bool make_folder(const std::string& name, std::error_code& error);
+
+ private:
+  std::unique_ptr<known_folders> known_;
+};
 
 }  // namespace diarygen
 

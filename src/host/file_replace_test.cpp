@@ -5,7 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "file_size_limit.h"
 #include "temp_dir.h"
@@ -84,53 +90,198 @@ TEST(ReadFileBytes, ReadsWholeFilesAndTellsWhatItFound) {
 }
 
 // Files are opened by way of their folder, which is looked up once for many files: a folder
-// removed and made anew under its name is the new folder all the same.
-TEST(ReadFileBytes, FindsTheFolderNowUnderTheName) {
+// removed and made anew under its name is the new folder all the same, one moved elsewhere is
+// still the one opened.
+TEST(FileAccess, FindsTheFolderNowUnderTheName) {
   temp_dir dir;
+  file_access files;
   const std::string folder = dir.file("pages");
   std::filesystem::create_directory(folder);
-  ASSERT_EQ(replace_file(wide(folder + "/a.html"), "first", false), replace_result::written);
-  EXPECT_EQ(read_file_bytes(wide(folder + "/a.html")), std::string_view("first"));
+  ASSERT_EQ(files.replace(wide(folder + "/a.html"), "first", false), replace_result::written);
+  EXPECT_EQ(files.read(wide(folder + "/a.html")), std::string_view("first"));
 
   std::filesystem::remove_all(folder);
   std::filesystem::create_directory(folder);
-  EXPECT_FALSE(read_file_bytes(wide(folder + "/a.html")));
-  ASSERT_EQ(replace_file(wide(folder + "/a.html"), "again", false), replace_result::written);
+  EXPECT_FALSE(files.read(wide(folder + "/a.html")));
+  ASSERT_EQ(files.replace(wide(folder + "/a.html"), "again", false), replace_result::written);
   EXPECT_EQ(read_bytes(folder + "/a.html"), "again");
+
+  // A folder moved elsewhere is still the one opened, until another folder is opened.
+  std::filesystem::rename(folder, dir.file("moved"));
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(files.read(wide(folder + "/a.html")), std::string_view("again"));
+  EXPECT_FALSE(files.read(wide(dir.file("moved/b.html"))));
+  EXPECT_FALSE(files.read(wide(folder + "/a.html")));
 }
 
-// In a folder the run has just made, a file is known to be missing until the run makes it:
-// whatever the run makes there, by any way, is found again.
-TEST(ReadFileBytes, FindsInAFolderJustMadeWhatTheRunMadeThere) {
+// In a folder just made, a file is known to be missing until it is made: whatever is made there
+// through the same object, by any way, is found again.
+TEST(FileAccess, FindsInAFolderJustMadeWhatWasMadeThere) {
   temp_dir dir;
+  file_access files;
+  std::error_code error;
   const std::string folder = dir.file("made");
-  ASSERT_TRUE(std::filesystem::create_directory(folder));
-  note_made_folder(folder);
+  ASSERT_TRUE(files.make_folder(folder, error));
   file_facts facts;
-  EXPECT_FALSE(read_file_bytes(wide(folder + "/a.html"), nullptr, &facts));
+  EXPECT_FALSE(files.read(wide(folder + "/a.html"), nullptr, &facts));
   EXPECT_TRUE(facts.missing);
 
-  ASSERT_EQ(replace_file(wide(folder + "/a.html"), "new", false), replace_result::written);
-  EXPECT_EQ(read_file_bytes(wide(folder + "/a.html")), std::string_view("new"));
+  ASSERT_EQ(files.replace(wide(folder + "/a.html"), "new", false), replace_result::written);
+  EXPECT_EQ(files.read(wide(folder + "/a.html")), std::string_view("new"));
   // Through a temporary file and a rename.
-  ASSERT_EQ(replace_file(wide(folder + "/b.html"), "durable", true), replace_result::written);
-  EXPECT_EQ(read_file_bytes(wide(folder + "/b.html")), std::string_view("durable"));
+  ASSERT_EQ(files.replace(wide(folder + "/b.html"), "durable", true), replace_result::written);
+  EXPECT_EQ(files.read(wide(folder + "/b.html")), std::string_view("durable"));
   // By another name of the same folder.
-  ASSERT_EQ(replace_file(wide(dir.file("made/../made/c.html")), "c", false),
+  ASSERT_EQ(files.replace(wide(dir.file("made/../made/c.html")), "c", false),
             replace_result::written);
-  EXPECT_EQ(read_file_bytes(wide(folder + "/c.html")), std::string_view("c"));
+  EXPECT_EQ(files.read(wide(folder + "/c.html")), std::string_view("c"));
 
   // A folder made inside it is something made there.
   const std::string inner = folder + "/d.html";
-  ASSERT_TRUE(std::filesystem::create_directory(inner));
-  note_made_folder(inner);
-  EXPECT_FALSE(read_file_bytes(wide(folder + "/d.html"), nullptr, &facts));
+  ASSERT_TRUE(files.make_folder(inner, error));
+  EXPECT_FALSE(files.read(wide(folder + "/d.html"), nullptr, &facts));
   EXPECT_FALSE(facts.missing) << "a folder is there";
-  EXPECT_EQ(read_file_bytes(wide(folder + "/a.html")), std::string_view("new"));
+  EXPECT_EQ(files.read(wide(folder + "/a.html")), std::string_view("new"));
 
   // A file in another folder is looked for as ever.
   write_bytes(dir.file("other.html"), "other");
-  EXPECT_EQ(read_file_bytes(wide(dir.file("other.html"))), std::string_view("other"));
+  EXPECT_EQ(files.read(wide(dir.file("other.html"))), std::string_view("other"));
+
+  // What another object made is not known to this one, nor the other way round.
+  file_access others;
+  ASSERT_TRUE(others.make_folder(dir.file("theirs"), error));
+  ASSERT_EQ(others.replace(wide(dir.file("theirs/e.html")), "e", false), replace_result::written);
+  EXPECT_EQ(files.read(wide(dir.file("theirs/e.html"))), std::string_view("e"));
+  EXPECT_EQ(others.read(wide(folder + "/a.html")), std::string_view("new"));
+}
+
+TEST(FileAccess, MakesFoldersAsTheSystemDoes) {
+  temp_dir dir;
+  file_access files;
+  std::error_code error;
+  EXPECT_TRUE(files.make_folder(dir.file("new"), error));
+  EXPECT_FALSE(error);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("new")));
+  EXPECT_FALSE(files.make_folder(dir.file("new"), error));
+  EXPECT_FALSE(error) << "a folder already there is no failure";
+  write_bytes(dir.file("a.txt"), "a");
+  EXPECT_FALSE(files.make_folder(dir.file("a.txt"), error));
+  EXPECT_EQ(error, std::errc::file_exists);
+  EXPECT_FALSE(files.make_folder(dir.file("missing/x"), error));
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+}
+
+// The plain functions and a file_access, given the same steps in two equal trees, give the same
+// result at every step and leave the same files: what the object keeps and knows only saves
+// asking the system. A step names its files below the tree; a folder removed outside is removed
+// by another process, say, which the object is not told of. (A folder moved elsewhere is the one
+// difference: the kept descriptor still opens it, FindsTheFolderNowUnderTheName.)
+TEST(FileAccess, GivesWhatThePlainFunctionsGive) {
+  enum class act { make, read, write, write_durably, remove_outside };
+  struct step {
+    act what;
+    const char* name;
+    const char* bytes = "";  // to write
+  };
+  const step steps[] = {
+      {act::make, "out"},
+      {act::read, "out/a.html"},
+      {act::write, "out/a.html", "a"},
+      {act::read, "out/a.html"},
+      {act::make, "out/2008"},
+      {act::read, "out/a.html"},
+      {act::read, "out/2008/x.html"},
+      {act::write_durably, "out/2008/x.html", "x"},
+      {act::read, "out/2008/x.html"},
+      {act::write, "out/2008/../2008/y.html", "y"},
+      {act::read, "out/2008/y.html"},
+      {act::read, "out/a.html"},
+      {act::write, "out/2008/z.html", "z"},
+      {act::read, "out/2008/z.html"},
+      {act::read, "out/2008/w.html"},
+      {act::make, "out/2008"},
+      {act::make, "out/missing/2008"},
+      {act::write, "out/missing/2008/x.html", "lost"},
+      {act::remove_outside, "out/2008"},
+      {act::make, "out/2008"},
+      {act::read, "out/2008/x.html"},
+      {act::write, "out/2008/x.html", "again"},
+      {act::make, "out/2009"},
+      {act::read, "out/2008/x.html"},
+      {act::write, "out/2009/x.html", "nine"},
+      {act::read, "out/2009/x.html"},
+      {act::read, "out/2008/y.html"},
+      {act::write, "out/2008/x.html", "new"},
+      {act::read, "out/2008/x.html"},
+      {act::read, "out"},
+      {act::write, "out/2008", "a folder"},
+      {act::make, "out/2008/x.html"},
+      {act::read, "out/2008/x.html/y.html"},
+      {act::write, "out/2008/x.html/y.html", "y"},
+  };
+  const auto run = [&steps](file_access* files, const temp_dir& dir) {
+    std::vector<std::string> results;
+    for (const step& s : steps) {
+      const std::string name = dir.file(s.name);
+      std::string result;
+      switch (s.what) {
+        case act::make: {
+          std::error_code error;
+          const bool made = files != nullptr ? files->make_folder(name, error)
+                                             : std::filesystem::create_directory(name, error);
+          result = (made ? "made" : "not made") + (error ? " " + error.message() : "");
+          break;
+        }
+        case act::read: {
+          std::optional<std::int64_t> modified;
+          file_facts facts;
+          const std::optional<file_bytes> bytes =
+              files != nullptr ? files->read(wide(name), &modified, &facts)
+                               : read_file_bytes(wide(name), &modified, &facts);
+          result = bytes ? "read " + std::string(bytes->view()) : "not read";
+          result += facts.missing ? ", missing" : "";
+          result += facts.regular ? ", mode " + std::to_string(facts.mode) : "";
+          result += modified ? ", time" : "";
+          break;
+        }
+        case act::write:
+        case act::write_durably: {
+          const bool durable = s.what == act::write_durably;
+          file_facts facts;
+          if (files != nullptr) {
+            files->read(wide(name), nullptr, &facts);
+          } else {
+            read_file_bytes(wide(name), nullptr, &facts);
+          }
+          const replace_result written = files != nullptr
+                                             ? files->replace(wide(name), s.bytes, durable, &facts)
+                                             : replace_file(wide(name), s.bytes, durable, &facts);
+          result = "written " + std::to_string(static_cast<int>(written));
+          break;
+        }
+        case act::remove_outside:
+          std::filesystem::remove_all(name);
+          break;
+      }
+      results.push_back(std::string(s.name) + ": " + result);
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      const std::string below = entry.path().string().substr(dir.path().size());
+      results.push_back(below + (entry.is_regular_file() ? " " + read_bytes(entry.path()) : ""));
+    }
+    std::sort(results.end() - (results.size() - std::size(steps)), results.end());
+    return results;
+  };
+  const temp_dir plain_tree;
+  const temp_dir through_tree;
+  file_access files;
+  const std::vector<std::string> plain = run(nullptr, plain_tree);
+  const std::vector<std::string> through = run(&files, through_tree);
+  EXPECT_EQ(through, plain);
+  EXPECT_NE(std::find(plain.begin(), plain.end(),
+                      "out/2008/x.html: read new, mode " + std::to_string(0666 & ~current_mask()) +
+                          ", time"),
+            plain.end());
 }
 
 TEST(ReplaceFile, WritesNewAndExistingFilesWithTheirModes) {

@@ -65,10 +65,13 @@ bool same_text(std::string_view old_bytes, const text_in_pieces& content) {
   return text_from_disk_equals(old_bytes.substr(at), rest);
 }
 
-write_outcome write_if_changed(const text_in_pieces& content, const std::wstring& file_name,
-                               bool durable) {
+// Through files, or the plain way when there are none.
+write_outcome write_if_changed(file_access* files, const text_in_pieces& content,
+                               const std::wstring& file_name, bool durable) {
   file_facts facts;
-  const std::optional<file_bytes> old_bytes = read_file_bytes(file_name, nullptr, &facts);
+  const std::optional<file_bytes> old_bytes = files != nullptr
+                                                  ? files->read(file_name, nullptr, &facts)
+                                                  : read_file_bytes(file_name, nullptr, &facts);
   write_outcome outcome;
   if (!old_bytes) {
     outcome.unreadable = true;
@@ -78,7 +81,10 @@ write_outcome write_if_changed(const text_in_pieces& content, const std::wstring
   } else {
     outcome.skipped = same_text(*old_bytes, content);
   }
-  if (!outcome.skipped) outcome.result = replace_file(file_name, content.bytes, durable, &facts);
+  if (!outcome.skipped) {
+    outcome.result = files != nullptr ? files->replace(file_name, content.bytes, durable, &facts)
+                                      : replace_file(file_name, content.bytes, durable, &facts);
+  }
   return outcome;
 }
 
@@ -87,15 +93,17 @@ write_outcome write_if_changed(const text_in_pieces& content, const std::wstring
 write_outcome write_text_file(const std::wstring& content, const std::wstring& file_name,
                               bool durable) {
   const std::string bytes = text_to_disk(content);
-  return write_if_changed({{bytes},
+  return write_if_changed(nullptr,
+                          {{bytes},
                            [&content](size_t) { return std::wstring_view(content); },
                            content.find(L'\0') != std::wstring::npos,
                            nullptr},
                           file_name, durable);
 }
 
-write_outcome write_text_file(const text_in_pieces& content, const std::wstring& file_name) {
-  return write_if_changed(content, file_name, false);
+write_outcome write_text_file(file_access& files, const text_in_pieces& content,
+                              const std::wstring& file_name) {
+  return write_if_changed(&files, content, file_name, false);
 }
 
 }  // namespace diarygen

@@ -26,7 +26,7 @@ void write_page(run_context& run, const std::wstring& name, const std::wstring& 
   page.replace_placeholder_by_disk_parts(
       L"<%entry>", members.size(),
       [&](size_t i) -> const encoded_text& { return headers.of(entries[members[i]]); });
-  write_page(run.report, page, path);
+  write_page(run, page, path);
 }
 
 // The members of every category page, found in one walk over the entries: for each name, the
@@ -35,12 +35,14 @@ std::unordered_map<std::wstring, std::vector<size_t>> members_of_all(const entry
   std::unordered_map<std::wstring, std::vector<size_t>> members;
   for (size_t i = 0; i < entries.size(); ++i) {
     const entry& e = entries[i];
-    if (e.entry_category.empty()) members[kUncategorized].push_back(i);
-    for (const std::wstring& name : e.entry_category) {
-      if (name == kUncategorized) continue;
+    // The only pages an entry can be shown on: those of the names it lists, and "未分類".
+    const auto add_if_shown = [&](const std::wstring& name) {
+      if (!entry_in_category(e, name)) return;
       std::vector<size_t>& positions = members[name];
       if (positions.empty() || positions.back() != i) positions.push_back(i);
-    }
+    };
+    add_if_shown(kUncategorized);
+    for (const std::wstring& name : e.entry_category) add_if_shown(name);
   }
   return members;
 }

@@ -60,11 +60,11 @@ TEST_F(CategoryPages, ListIsInCodeUnitOrderAndPagesInNumberOrder) {
       new_file_lines(page_file(0)) + new_file_lines(page_file(1)) + new_file_lines(page_file(2)));
   EXPECT_EQ(read_bytes(page_file(0)),
             disk_bytes(L"T=カテゴリー b\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
-                      link(L"2.html", L"E2") + L":" + item(1, L"a") + item(0, L"b") + L"][" +
-                      link(L"1.html", L"E1") + L":" + item(0, L"b") + L"]\n"));
+                       link(L"2.html", L"E2") + L":" + item(1, L"a") + item(0, L"b") + L"][" +
+                       link(L"1.html", L"E1") + L":" + item(0, L"b") + L"]\n"));
   EXPECT_EQ(read_bytes(page_file(1)),
             disk_bytes(L"T=カテゴリー a\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
-                      link(L"2.html", L"E2") + L":" + item(1, L"a") + item(0, L"b") + L"]\n"));
+                       link(L"2.html", L"E2") + L":" + item(1, L"a") + item(0, L"b") + L"]\n"));
 }
 
 TEST_F(CategoryPages, PageIsCodePage932WithCrLf) {
@@ -114,7 +114,7 @@ TEST_F(CategoryPages, FormatCharactersInANameAreInterpreted) {
   // fragment, the category item's.
   EXPECT_EQ(read_bytes(page_file(0)),
             disk_bytes(L"T=カテゴリー x<%title>y\nN=<!--newer_li-->|O=<!--older_li-->\nE=[" +
-                      link(L"1.html", L"E1") + L":" + item(0, L"x<%entry_category>y") + L"]\n"));
+                       link(L"1.html", L"E1") + L":" + item(0, L"x<%entry_category>y") + L"]\n"));
 }
 
 TEST_F(CategoryPages, MissingCategoryFolderIsReportedForEveryPage) {

@@ -1,6 +1,6 @@
 #include "site/entry_pages.h"
 
-#include "fs/basic_filesystem.h"
+#include "fs/filesystem.h"
 #include "fs/path.h"
 #include "site/entry_fragments.h"
 #include "site/page_address.h"
@@ -49,7 +49,7 @@ void write_page_from(run_context& run, const entry& e, const entry* newer, const
     const path page_path(e.entry_path);
     const std::wstring folder = page_path.branch().text();
     if (branched == nullptr || folder.empty() || *branched != folder) {
-      filesystem::make_branch(page_path, out_folder);
+      filesystem::make_branch(run.files, page_path, out_folder);
       if (branched != nullptr) *branched = folder;
     }
   }
@@ -61,12 +61,12 @@ void write_page_from(run_context& run, const entry& e, const entry* newer, const
   if (write_index) {
     pieced_text index = page;
     index.replace_placeholder(kTitle, run.settings.site_name);
-    write_page(run.report, index, output_path(out, L"index.html"));
+    write_page(run, index, output_path(out, L"index.html"));
   }
   page.replace_placeholder(kTitle, display_title(e));
   const std::wstring file_name = output_path(out, e.entry_path);
   if (contained) {
-    write_page(run.report, page, file_name);
+    write_page(run, page, file_name);
   } else {
     run.report.refused(file_name);
   }

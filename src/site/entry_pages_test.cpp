@@ -75,15 +75,16 @@ TEST_F(EntryPages, EachPageLinksItsNeighboursAndTheIndexComesFirst) {
   EXPECT_EQ(testing::captured([&] { write_pages(kEntry, kHeader, out(), entries, true); }),
             new_file_lines(out_file("index.html")) + new_file_lines(out_file("e1.html")) +
                 new_file_lines(out_file("e2.html")) + new_file_lines(out_file("e3.html")));
-  EXPECT_EQ(read_bytes(out_file("index.html")),
-            disk_bytes(page(L"Diary", L"e1.html", L"E1", L"body 1", L"", older(L"e2.html", L"E2"))));
-  EXPECT_EQ(read_bytes(out_file("e1.html")),
-            disk_bytes(page(L"First", L"e1.html", L"E1", L"body 1", L"", older(L"e2.html", L"E2"))));
+  EXPECT_EQ(
+      read_bytes(out_file("index.html")),
+      disk_bytes(page(L"Diary", L"e1.html", L"E1", L"body 1", L"", older(L"e2.html", L"E2"))));
+  EXPECT_EQ(read_bytes(out_file("e1.html")), disk_bytes(page(L"First", L"e1.html", L"E1", L"body 1",
+                                                             L"", older(L"e2.html", L"E2"))));
   EXPECT_EQ(read_bytes(out_file("e2.html")),
             disk_bytes(page(L"E2", L"e2.html", L"E2", L"body 2", newer(L"e1.html", L"E1"),
-                           older(L"e3.html", L"E3"))));
-  EXPECT_EQ(read_bytes(out_file("e3.html")),
-            disk_bytes(page(L"Third", L"e3.html", L"E3", L"body 3", newer(L"e2.html", L"E2"), L"")));
+                            older(L"e3.html", L"E3"))));
+  EXPECT_EQ(read_bytes(out_file("e3.html")), disk_bytes(page(L"Third", L"e3.html", L"E3", L"body 3",
+                                                             newer(L"e2.html", L"E2"), L"")));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].entry_name, L"E3");
 }

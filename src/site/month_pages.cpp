@@ -54,7 +54,7 @@ std::wstring month_list(const site_settings& settings, const entry_list& entries
 namespace {
 
 entry_list::const_iterator write_page_from(
-    reporter& report, entry_list::const_iterator run_start, entry_list::const_iterator list_end,
+    run_context& run, entry_list::const_iterator run_start, entry_list::const_iterator list_end,
     const std::shared_ptr<const text_source>& archive_template, entry_headers& headers,
     const std::wstring& out) {
   if (run_start == list_end) return run_start;
@@ -69,7 +69,7 @@ entry_list::const_iterator write_page_from(
   page.replace_placeholder_by_disk_parts(
       L"<%entry>", static_cast<size_t>(position - run_start),
       [&](size_t i) -> const encoded_text& { return headers.of(run_start[i]); });
-  write_page(report, page, output_path(out, month_page_path(run_month.year, run_month.month)));
+  write_page(run, page, output_path(out, month_page_path(run_month.year, run_month.month)));
   return position;
 }
 
@@ -80,7 +80,7 @@ void write_month_pages(run_context& run, const std::wstring& archive_template,
   const std::shared_ptr<const text_source> shared_template = make_template(archive_template);
   auto position = entries.begin();
   while (position != entries.end()) {
-    position = write_page_from(run.report, position, entries.end(), shared_template, headers, out);
+    position = write_page_from(run, position, entries.end(), shared_template, headers, out);
   }
 }
 

@@ -64,7 +64,7 @@ TEST_F(MonthPages, RunsOfOneMonthGiveOneItemAndOnePage) {
             new_file_lines(march) + new_file_lines(february));
   EXPECT_EQ(read_bytes(march),
             disk_bytes(L"T=2009年3月　アーカイブ\nN=|O=\nE=" + link(L"d.html", L"D") +
-                         link(L"c.html", L"C") + link(L"b.html", L"B") + L"\n"));
+                       link(L"c.html", L"C") + link(L"b.html", L"B") + L"\n"));
   EXPECT_EQ(read_bytes(february),
             disk_bytes(L"T=2009年2月　アーカイブ\nN=|O=\nE=" + link(L"a.html", L"A") + L"\n"));
 }

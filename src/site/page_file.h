@@ -5,16 +5,17 @@
 
 #include <string>
 
-#include "host/reporter.h"
 #include "host/text_file.h"
+#include "site/run_context.h"
 #include "template/pieced_text.h"
 
 namespace diarygen {
 
-// write_text_file of page's text, reported to report.
-inline void write_page(reporter& report, const pieced_text& page, const std::wstring& file_name) {
+// write_text_file of page's text through the run's files, reported to its reporter.
+inline void write_page(run_context& run, const pieced_text& page, const std::wstring& file_name) {
   std::string storage;
-  report.text_written(file_name, write_text_file(page.in_pieces(storage), file_name));
+  run.report.text_written(file_name,
+                          write_text_file(run.files, page.in_pieces(storage), file_name));
 }
 
 }  // namespace diarygen

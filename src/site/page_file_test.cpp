@@ -32,13 +32,14 @@ TEST(WritePage, IsComparedAsText) {
   };
   console terminal;
   reporter report(terminal);
+  run_context run(report);
   for (const page_case& c : cases) {
     temp_dir dir;
     const std::string file = dir.file("p.html");
     write_bytes(file, c.on_disk);
     pieced_text page(make_template(c.page_template));
     page.replace_placeholder(L"<%x>", c.value);
-    EXPECT_EQ(captured([&] { write_page(report, page, dir.wfile("p.html")); }),
+    EXPECT_EQ(captured([&] { write_page(run, page, dir.wfile("p.html")); }),
               (c.skipped ? "skip " : "write ") + file + "\n")
         << c.name;
     EXPECT_EQ(read_bytes(file), c.skipped ? c.on_disk : page.disk_bytes()) << c.name;

@@ -1,4 +1,4 @@
-#include "fs/basic_filesystem.h"
+#include "fs/filesystem.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -94,7 +94,7 @@ TEST(CompletePath, ResolvesByTextAgainstTheBase) {
 }
 
 TEST(CompletePath, UsesTheCurrentFolderWithoutABase) {
-  const path cwd = filesystem::current_folder();
+  const path cwd = host::current_folder();
   EXPECT_TRUE(cwd.is_complete());
   EXPECT_EQ(filesystem::complete_path(L"src/"), cwd / L"src");
   EXPECT_EQ(filesystem::complete_path(L"src/"), filesystem::complete_path(L"src"));
@@ -134,23 +134,25 @@ TEST(SplitLeaf, LeavesTheBranch) {
   EXPECT_TRUE(p.empty());
 }
 
-TEST(ListDir, ListsFilesAndFoldersInTheHostsOrder) {
+TEST(ListFolderPaths, ListsFilesAndFoldersInTheHostsOrder) {
   temp_dir dir;
-  EXPECT_TRUE(filesystem::list_dir(dir.wpath()).empty());
+  EXPECT_TRUE(filesystem::list_folder_paths(dir.wpath()).empty());
   make_entries(dir, {"b.txt", "2008/x.txt", "a.txt", "c/", ".hidden"});
-  EXPECT_EQ(texts(filesystem::list_dir(dir.wpath())), host_order(dir.path()));
-  EXPECT_EQ(filesystem::list_dir(dir.wpath()).size(), 5u);
-  EXPECT_THROW(filesystem::list_dir(dir.wfile("missing")), std::filesystem::filesystem_error);
-  EXPECT_THROW(filesystem::list_dir(dir.wfile("a.txt")), std::filesystem::filesystem_error);
+  EXPECT_EQ(texts(filesystem::list_folder_paths(dir.wpath())), host_order(dir.path()));
+  EXPECT_EQ(filesystem::list_folder_paths(dir.wpath()).size(), 5u);
+  EXPECT_THROW(filesystem::list_folder_paths(dir.wfile("missing")),
+               std::filesystem::filesystem_error);
+  EXPECT_THROW(filesystem::list_folder_paths(dir.wfile("a.txt")),
+               std::filesystem::filesystem_error);
 }
 
-TEST(ListDir, ListsANameThatIsNotUtf8SoItCanBeOpenedAgain) {
+TEST(ListFolderPaths, ListsANameThatIsNotUtf8SoItCanBeOpenedAgain) {
   temp_dir dir;
   testing::write_bytes(dir.file("\xff.txt"), "raw");
-  const std::vector<path> listed = filesystem::list_dir(dir.wpath());
+  const std::vector<path> listed = filesystem::list_folder_paths(dir.wpath());
   ASSERT_EQ(listed.size(), 1u);
-  EXPECT_TRUE(filesystem::exists(listed[0]));
-  EXPECT_FALSE(filesystem::is_folder(listed[0]));
+  EXPECT_TRUE(host::exists(listed[0]));
+  EXPECT_FALSE(host::is_folder(listed[0]));
   std::ifstream in(to_file_name(listed[0].text()), std::ios::binary);
   std::string content;
   EXPECT_TRUE(std::getline(in, content));
@@ -204,14 +206,15 @@ TEST(FindLeaf, StepsToTheParentAndFailsInAMissingFolder) {
   EXPECT_EQ(missing.text(), dir.wfile("missing"));
 }
 
-TEST(MakeDir, CreatesAMissingFolderOnly) {
+TEST(MakeFolder, CreatesAMissingFolderOnly) {
   temp_dir dir;
+  file_access files;
   make_entries(dir, {"a.txt"});
-  EXPECT_TRUE(filesystem::make_dir(dir.wpath(), L"2008"));
+  EXPECT_TRUE(filesystem::make_folder(files, dir.wpath(), L"2008"));
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("2008")));
-  EXPECT_FALSE(filesystem::make_dir(dir.wpath(), L"2008"));
-  EXPECT_FALSE(filesystem::make_dir(dir.wfile("missing"), L"x"));
-  EXPECT_FALSE(filesystem::make_dir(dir.wpath(), L"a.txt"));
+  EXPECT_FALSE(filesystem::make_folder(files, dir.wpath(), L"2008"));
+  EXPECT_FALSE(filesystem::make_folder(files, dir.wfile("missing"), L"x"));
+  EXPECT_FALSE(filesystem::make_folder(files, dir.wpath(), L"a.txt"));
   EXPECT_EQ(all_below(dir).size(), 2u);
 }
 
@@ -264,12 +267,12 @@ TEST(GlobLeaf, RaisesTheArgumentErrorForAnEmptyNameOrABranch) {
 
 // A name holding a backslash would be stored with "/" in its place and name another entry, one
 // folder up for "..\x"; the listing raises instead, and the lenient steps answer false.
-TEST(ListDir, RaisesForANameHoldingABackslash) {
+TEST(ListFolderPaths, RaisesForANameHoldingABackslash) {
   for (const char* name : {"x\\y", "..\\x", "\\x", "x\\"}) {
     temp_dir dir;
     make_entries(dir, {"a.txt", name, "x"});
     try {
-      filesystem::list_dir(dir.wpath());
+      filesystem::list_folder_paths(dir.wpath());
       ADD_FAILURE() << "no error for " << name;
     } catch (const std::filesystem::filesystem_error& e) {
       EXPECT_EQ(e.path1().string(), dir.file(name));
@@ -345,12 +348,12 @@ TEST(ListFolder, ReadsAMissingFolderNameAsAPattern) {
   EXPECT_EQ(texts(filesystem::list_folder(dir.wfile("2008.01"))), expected);
 }
 
-TEST(ChangeDir, EntersEveryComponentOrLeavesTheFolder) {
+TEST(ChangeFolder, EntersEveryComponentOrLeavesTheFolder) {
   temp_dir dir;
   make_entries(dir, {"2008/01/", "2009/"});
   struct change_case {
     std::wstring rel;
-    const char* expected;  // relative to the folder; nullptr when change_dir fails
+    const char* expected;  // relative to the folder; nullptr when change_folder fails
   };
   const change_case cases[] = {
       {L"2008", "2008"},       {L"2008/01", "2008/01"},
@@ -362,14 +365,14 @@ TEST(ChangeDir, EntersEveryComponentOrLeavesTheFolder) {
   for (const change_case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "rel " << c.rel);
     path folder(dir.wpath());
-    EXPECT_EQ(filesystem::change_dir(folder, c.rel), c.expected != nullptr);
+    EXPECT_EQ(filesystem::change_folder(folder, c.rel), c.expected != nullptr);
     const path expected = c.expected
                               ? filesystem::complete_path(from_file_name(c.expected), dir.wpath())
                               : path(dir.wpath());
     EXPECT_EQ(folder.text(), expected.text());
   }
   path folder(dir.wpath());
-  EXPECT_TRUE(filesystem::change_dir(folder, L"/"));
+  EXPECT_TRUE(filesystem::change_folder(folder, L"/"));
   EXPECT_EQ(folder, path(L"/"));
 }
 
@@ -392,7 +395,8 @@ TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
     temp_dir dir;
     make_entries(dir, c.entries);
     const path base(dir.wpath());
-    filesystem::make_branch(c.rel, base);
+    file_access files;
+    filesystem::make_branch(files, c.rel, base);
     EXPECT_EQ(base.text(), dir.wpath());
     std::vector<std::string> below = all_below(dir);
     std::sort(below.begin(), below.end());
@@ -402,7 +406,8 @@ TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
 
 TEST(MakeBranch, CreatesNothingBelowAMissingBase) {
   temp_dir dir;
-  filesystem::make_branch(L"2008/01/x.html", dir.wfile("missing"));
+  file_access files;
+  filesystem::make_branch(files, L"2008/01/x.html", dir.wfile("missing"));
   EXPECT_TRUE(all_below(dir).empty());
 }
 

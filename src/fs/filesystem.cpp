@@ -1,4 +1,4 @@
-#include "fs/basic_filesystem.h"
+#include "fs/filesystem.h"
 
 #include <filesystem>
 #include <optional>
@@ -11,7 +11,7 @@
 #include "fs/host_files.h"
 #include "text/file_name.h"
 
-namespace diarygen {
+namespace diarygen::filesystem {
 
 namespace {
 
@@ -50,19 +50,16 @@ void require_name_without_backslash(const path& folder, const std::wstring& name
 
 }  // namespace
 
-template <class CharT, class TraitT>
-path basic_filesystem<CharT, TraitT>::complete_path(const path& p, const path& base) {
+path complete_path(const path& p, const path& base) {
   return host::resolve(p.is_complete() ? p : base / p);
 }
 
-template <class CharT, class TraitT>
-path basic_filesystem<CharT, TraitT>::complete_path(const path& p) {
+path complete_path(const path& p) {
   // A complete path needs no current folder, so it resolves even when that folder is gone.
-  return p.is_complete() ? host::resolve(p) : complete_path(p, current_folder());
+  return p.is_complete() ? host::resolve(p) : complete_path(p, host::current_folder());
 }
 
-template <class CharT, class TraitT>
-path basic_filesystem<CharT, TraitT>::split_head(CharT separator, path& p) {
+path split_head(wchar_t separator, path& p) {
   const std::wstring text = p.text();
   const auto cut = text.find(separator);
   if (cut == std::wstring::npos) {
@@ -73,23 +70,19 @@ path basic_filesystem<CharT, TraitT>::split_head(CharT separator, path& p) {
   return text.substr(0, cut);
 }
 
-template <class CharT, class TraitT>
-path basic_filesystem<CharT, TraitT>::split_leaf(path& p) {
+path split_leaf(path& p) {
   const path leaf = p.leaf();
   p = p.branch();
   return leaf;
 }
 
-template <class CharT, class TraitT>
-std::vector<path> basic_filesystem<CharT, TraitT>::list_dir(const path& folder) {
+std::vector<path> list_folder_paths(const path& folder) {
   std::vector<path> entries;
-  for (listed_entry& entry : list_dir_entries(folder)) entries.push_back(std::move(entry.item));
+  for (listed_entry& entry : list_folder_entries(folder)) entries.push_back(std::move(entry.item));
   return entries;
 }
 
-template <class CharT, class TraitT>
-std::vector<typename basic_filesystem<CharT, TraitT>::listed_entry>
-basic_filesystem<CharT, TraitT>::list_dir_entries(const path& folder) {
+std::vector<listed_entry> list_folder_entries(const path& folder) {
   std::vector<listed_entry> entries;
   for (const host::listed_name& entry : host::folder_entries(folder)) {
     require_name_without_backslash(folder, entry.name);
@@ -98,18 +91,17 @@ basic_filesystem<CharT, TraitT>::list_dir_entries(const path& folder) {
   return entries;
 }
 
-template <class CharT, class TraitT>
-bool basic_filesystem<CharT, TraitT>::find_leaf(path& folder, const path& name) {
+bool find_leaf(path& folder, const path& name) {
   try {
     require_single_name(name);
     const path full = complete_path(name, folder);
-    if (exists(full)) {
+    if (host::exists(full)) {
       folder = full;
       return true;
     }
     leaf_pattern pattern(name.text());
     std::optional<path> match;
-    for (const path& entry : list_dir(folder)) {
+    for (const path& entry : list_folder_paths(folder)) {
       if (!pattern.matches(entry)) continue;
       if (match) return false;
       match = entry;
@@ -124,29 +116,26 @@ bool basic_filesystem<CharT, TraitT>::find_leaf(path& folder, const path& name) 
   }
 }
 
-template <class CharT, class TraitT>
-bool basic_filesystem<CharT, TraitT>::make_dir(const path& base, const path& name) {
+bool make_folder(file_access& files, const path& base, const path& name) {
   try {
-    return host::create_folder(complete_path(name, base));
+    return host::create_folder(files, complete_path(name, base));
   } catch (const std::exception&) {
     return false;
   }
 }
 
-template <class CharT, class TraitT>
-void basic_filesystem<CharT, TraitT>::glob_leaf(const path& folder, const path& name,
-                                                std::vector<path>& out) {
+void glob_leaf(const path& folder, const path& name, std::vector<path>& out) {
   require_single_name(name);
   const auto append_denoted = [&out](const path& entry) {
-    if (is_folder(entry)) {
-      const std::vector<path> entries = list_dir(entry);
+    if (host::is_folder(entry)) {
+      const std::vector<path> entries = list_folder_paths(entry);
       out.insert(out.end(), entries.begin(), entries.end());
     } else {
       out.push_back(entry);
     }
   };
   const path full = complete_path(name, folder);
-  if (exists(full)) {
+  if (host::exists(full)) {
     append_denoted(full);
     return;
   }
@@ -154,17 +143,15 @@ void basic_filesystem<CharT, TraitT>::glob_leaf(const path& folder, const path& 
   // holding a backslash has another leaf in the stored form, and looking that leaf up would
   // read it as a pattern again, without end.
   leaf_pattern pattern(name.text());
-  for (const path& entry : list_dir(folder)) {
+  for (const path& entry : list_folder_paths(folder)) {
     if (pattern.matches(entry)) append_denoted(complete_path(entry));
   }
 }
 
-template <class CharT, class TraitT>
-std::vector<path> basic_filesystem<CharT, TraitT>::glob_path(const path& base,
-                                                             const path& pattern) {
+std::vector<path> glob_path(const path& base, const path& pattern) {
   path rest = complete_path(pattern, base);
   path cur = complete_path(split_head(L'/', rest).text() + L"/");
-  if (rest.empty()) return list_dir(cur);
+  if (rest.empty()) return list_folder_paths(cur);
   for (;;) {
     if (!rest.has_branch()) {
       std::vector<path> out;
@@ -180,18 +167,16 @@ std::vector<path> basic_filesystem<CharT, TraitT>::glob_path(const path& base,
   }
 }
 
-template <class CharT, class TraitT>
-std::vector<path> basic_filesystem<CharT, TraitT>::list_folder(const path& folder) {
+std::vector<path> list_folder(const path& folder) {
   // An existing folder lists as itself: resolving it component by component from the root, as
   // glob_path does, gives the same entries but costs the folder's depth on every listing, which
   // makes a walk down deep folders cubic in their depth.
   const path complete = complete_path(folder);
-  if (is_folder(complete)) return list_dir(complete);
+  if (host::is_folder(complete)) return list_folder_paths(complete);
   return glob_path(folder, L".");
 }
 
-template <class CharT, class TraitT>
-bool basic_filesystem<CharT, TraitT>::change_dir(path& folder, const path& rel) {
+bool change_folder(path& folder, const path& rel) {
   try {
     path cur = folder;
     path rest = rel;
@@ -213,38 +198,15 @@ bool basic_filesystem<CharT, TraitT>::change_dir(path& folder, const path& rel) 
   }
 }
 
-template <class CharT, class TraitT>
-void basic_filesystem<CharT, TraitT>::make_branch(const path& rel, const path& base) {
+void make_branch(file_access& files, const path& rel, const path& base) {
   path cur = base;
   path rest = rel;
   while (rest.has_branch()) {
     const path head = split_head(L'/', rest);
-    if (change_dir(cur, head)) continue;
-    make_dir(cur, head);
-    if (!change_dir(cur, head)) return;
+    if (change_folder(cur, head)) continue;
+    make_folder(files, cur, head);
+    if (!change_folder(cur, head)) return;
   }
 }
 
-template <class CharT, class TraitT>
-bool basic_filesystem<CharT, TraitT>::exists(const path& p) {
-  return host::exists(p);
-}
-
-template <class CharT, class TraitT>
-bool basic_filesystem<CharT, TraitT>::is_folder(const path& p) {
-  return host::is_folder(p);
-}
-
-template <class CharT, class TraitT>
-std::int64_t basic_filesystem<CharT, TraitT>::last_write_time(const path& p) {
-  return host::last_write_time(p);
-}
-
-template <class CharT, class TraitT>
-path basic_filesystem<CharT, TraitT>::current_folder() {
-  return host::current_folder();
-}
-
-template class basic_filesystem<wchar_t, path_traits>;
-
-}  // namespace diarygen
+}  // namespace diarygen::filesystem
