@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "entries/category_registry.h"
@@ -26,7 +27,7 @@ void write_page(run_context& run, const std::wstring& name, const std::wstring& 
   page.replace_placeholder(L"<%older_li>", L"<!--older_li-->");
   value_parts items;
   for (const size_t member : members) items.add(headers.of(entries[member]));
-  page.replace_placeholder(L"<%entry>", items);
+  page.replace_placeholder(L"<%entry>", std::move(items));
   write_page(run.report, page, path);
 }
 

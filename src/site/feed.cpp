@@ -167,12 +167,12 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
   feed.replace_placeholder(L"<%site_name>", setting(config, L"site_name"));
   value_parts references;
   for (const entry& e : entries) references.add(item_reference(settings, e));
-  feed.replace_placeholder(L"<%rdf_li>", references);
+  feed.replace_placeholder(L"<%rdf_li>", std::move(references));
   std::optional<std::string> bytes = utf8_file_bytes_with_items(settings, feed, entries);
   if (!bytes) {
     value_parts items;
     for (const entry& e : entries) items.add(item_element(settings, e));
-    feed.replace_placeholder(kItems, items);
+    feed.replace_placeholder(kItems, std::move(items));
     bytes = utf8_file_bytes(feed);
   }
   const std::wstring file_name = out + L"/" + setting(config, L"rss");

@@ -69,7 +69,7 @@ entry_list::const_iterator write_page_from(
   page.replace_placeholder(L"<%older_li>", L"");
   value_parts items;
   for (auto it = run_start; it != position; ++it) items.add(headers.of(*it));
-  page.replace_placeholder(L"<%entry>", items);
+  page.replace_placeholder(L"<%entry>", std::move(items));
   write_page(report, page, output_path(out, month_page_path(run_month.year, run_month.month)));
   return position;
 }

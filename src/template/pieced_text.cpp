@@ -286,16 +286,24 @@ std::optional<disk_text> formatted_disk_part(const std::wstring& placeholder,
 }  // namespace
 
 std::optional<std::vector<std::shared_ptr<const text_source>>> pieced_text::formatted_sources(
-    const std::wstring& placeholder, const value_parts& value) const {
+    const std::wstring& placeholder, value_parts& value) {
   if (!is_literal_placeholder(placeholder)) return std::nullopt;
   // Disk texts following one another are copied together in chunks of about this many bytes
   // where there are several: a page then has few pieces however many entries it shows.
   constexpr size_t kChunkBytes = 1 << 17;
   std::vector<std::shared_ptr<const text_source>> sources;
-  const auto& parts = value.parts();
+  auto& parts = value.parts_;
+  // The wide parts that hold no format are taken over once every part is known to be read:
+  // until then the value may still be needed whole. By their places in sources and parts.
+  std::vector<std::pair<size_t, size_t>> taken_over;
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     if (const auto* wide = std::get_if<std::wstring>(&parts[i])) {
+      if (!holds_format_characters(*wide)) {
+        taken_over.emplace_back(sources.size(), i);
+        sources.emplace_back();
+        continue;
+      }
       std::optional<std::wstring> formatted = formatted_part(placeholder, *wide, last);
       if (!formatted) return std::nullopt;
       sources.push_back(std::make_shared<const text_source>(std::move(*formatted)));
@@ -329,6 +337,10 @@ std::optional<std::vector<std::shared_ptr<const text_source>>> pieced_text::form
     chunk.shrink_to_fit();
     sources.push_back(std::make_shared<const text_source>(std::move(chunk)));
   }
+  for (const auto& [source, part] : taken_over) {
+    sources[source] =
+        std::make_shared<const text_source>(std::move(std::get<std::wstring>(parts[part])));
+  }
   return sources;
 }
 
@@ -338,7 +350,7 @@ void pieced_text::replace_by_pattern(const std::wstring& placeholder, const valu
   *this = pieced_text(std::move(whole));
 }
 
-void pieced_text::replace_placeholder(const std::wstring& placeholder, const value_parts& value) {
+void pieced_text::replace_placeholder(const std::wstring& placeholder, value_parts value) {
   std::optional<std::vector<std::shared_ptr<const text_source>>> sources =
       formatted_sources(placeholder, value);
   if (!sources) {

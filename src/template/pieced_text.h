@@ -88,9 +88,10 @@ class value_parts {
   void add(const disk_text& text);
 
   std::wstring str() const;
-  const std::vector<std::variant<std::wstring, const disk_text*>>& parts() const { return parts_; }
 
  private:
+  friend class pieced_text;
+
   std::vector<std::variant<std::wstring, const disk_text*>> parts_;
 };
 
@@ -101,7 +102,7 @@ class pieced_text {
 
   // What replace_placeholder(text, placeholder, value.str()) does to the whole text, done on
   // the pieces: exactly the same text results.
-  void replace_placeholder(const std::wstring& placeholder, const value_parts& value);
+  void replace_placeholder(const std::wstring& placeholder, value_parts value);
 
   std::wstring str() const;
   size_t size() const;
@@ -120,8 +121,8 @@ class pieced_text {
     size_t end;
   };
 
-  std::optional<std::vector<std::shared_ptr<const text_source>>> formatted_sources(
-      const std::wstring& placeholder, const value_parts& value) const;
+  static std::optional<std::vector<std::shared_ptr<const text_source>>> formatted_sources(
+      const std::wstring& placeholder, value_parts& value);
   void replace_by_pattern(const std::wstring& placeholder, const value_parts& value);
   bool matches_at(size_t index, size_t position, const std::wstring& placeholder) const;
   void replace_matches(const std::vector<size_t>& starts, size_t length,
