@@ -1,6 +1,7 @@
 #include "site/month_pages.h"
 
 #include <memory>
+#include <utility>
 
 #include "entries/entry_time.h"
 #include "site/entry_fragments.h"

@@ -22,6 +22,7 @@ template_facts facts_of(const std::wstring& text, const std::vector<std::wstring
   }
   facts.disk_offsets.push_back(facts.disk_bytes.size());
   facts.reads_back = reads_back(text);
+  facts.has_nul = text.find(L'\0') != std::wstring::npos;
   for (const std::wstring& placeholder : placeholders) {
     std::vector<size_t>& positions = facts.occurrences[placeholder];
     for (size_t at = find_placeholder(text, placeholder, 0); at != std::wstring::npos;
@@ -84,6 +85,7 @@ bool text_source::has_nul(size_t begin, size_t end) const {
     if (!disk_->has_nul()) return false;
     if (whole(begin, end)) return true;
   }
+  if (facts_ != nullptr && !facts_->has_nul) return false;
   return std::wstring_view(text()).substr(begin, end - begin).find(L'\0') != std::wstring::npos;
 }
 

@@ -25,6 +25,7 @@ struct template_facts {
   std::string disk_bytes;
   std::vector<size_t> disk_offsets;  // by character: where its bytes start, and the end
   bool reads_back = false;           // of the whole text
+  bool has_nul = false;
   std::unordered_map<std::wstring, std::vector<size_t>> occurrences;  // overlapping ones too
 };
 
