@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "entries/category_registry.h"
 #include "site/entry_fragments.h"
 #include "site/page_address.h"
 #include "site/page_file.h"
+#include "site/templates.h"
 #include "template/pieced_text.h"
 
 namespace diarygen {
@@ -23,9 +25,9 @@ void write_page(run_context& run, const std::wstring& name, const std::wstring& 
   page.replace_placeholder(L"<%title>", L"カテゴリー " + name);
   page.replace_placeholder(L"<%newer_li>", L"<!--newer_li-->");
   page.replace_placeholder(L"<%older_li>", L"<!--older_li-->");
-  page.replace_placeholder_by_disk_parts(
-      L"<%entry>", members.size(),
-      [&](size_t i) -> const encoded_text& { return headers.of(entries[members[i]]); });
+  value_parts items;
+  for (const size_t member : members) items.add(headers.of(entries[member]));
+  page.replace_placeholder(L"<%entry>", std::move(items));
   write_page(run, page, path);
 }
 
@@ -68,7 +70,8 @@ bool entry_in_category(const entry& e, const std::wstring& name) {
 void write_category_pages(run_context& run, const std::wstring& archive_template,
                           entry_headers& headers, const std::wstring& out,
                           const entry_list& entries) {
-  const std::shared_ptr<const text_source> shared_template = make_template(archive_template);
+  const std::shared_ptr<const text_source> shared_template =
+      make_template(archive_template, archive_placeholders());
   const std::unordered_map<std::wstring, std::vector<size_t>> members = members_of_all(entries);
   const std::vector<size_t> none;
   for (const category_info& c : run.categories.by_number()) {

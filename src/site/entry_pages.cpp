@@ -77,7 +77,8 @@ void write_page_from(run_context& run, const entry& e, const entry* newer, const
 void write_entry_pages(run_context& run, const std::wstring& entry_template, entry_headers& headers,
                        const std::wstring& out, entry_list& entries, bool index_auto) {
   if (entries.empty()) return;
-  const std::shared_ptr<const text_source> shared_template = make_template(entry_template);
+  const std::shared_ptr<const text_source> shared_template =
+      make_template(entry_template, {kHeader, kEntryBody, kNewerItem, kOlderItem, kTitle});
   const path out_folder = filesystem::complete_path(path(out));
   std::wstring branched;
   for (size_t i = 0; i < entries.size(); ++i) {

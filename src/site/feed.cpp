@@ -68,14 +68,15 @@ bool plain_text(std::wstring_view text) {
   return !holds_format_characters(text) && text.find(L'\0') == std::wstring_view::npos;
 }
 
-// Appends the UTF-8 form, with CR LF line ends, of item_element(e) as literal_parts takes it for
+// Appends the UTF-8 form, with CR LF line ends, of item_element(e) as formatted_part reads it for
 // kItems; false when it cannot be read on its own or holds a NUL.
 bool append_item_utf8(const site_settings& settings, const entry& e, std::string& out) {
   const std::wstring url = entry_url(settings, e);
   const bool plain = plain_text(url) && plain_text(display_title(e)) && !e.rss.contains('$') &&
                      !e.rss.contains('\\');
   if (!plain) {
-    const std::optional<std::wstring> formatted = formatted_part(kItems, item_element(settings, e));
+    const std::optional<std::wstring> formatted =
+        formatted_part(kItems, item_element(settings, e), false);
     return formatted && append_utf8_text(*formatted, true, out);
   }
   return put_item_element(
@@ -94,7 +95,7 @@ size_t items_size_hint(const site_settings& settings, const entry_list& entries)
   return bytes;
 }
 
-// utf8_file_bytes of feed after feed.replace_placeholder_by_parts(kItems, ...) with the entries'
+// utf8_file_bytes of feed after feed.replace_placeholder(kItems, ...) with the entries'
 // item elements, made without holding their wide text: they are written where the first match
 // was and copied to any other; nothing when some element is not read on its own (the whole value
 // is then read as one format) or holds a NUL.
@@ -164,12 +165,14 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
   feed.replace_placeholder(L"<%rss>", settings.home_addr + setting(config, L"rss"));
   feed.replace_placeholder(L"<%home_addr>", settings.home_addr);
   feed.replace_placeholder(L"<%site_name>", setting(config, L"site_name"));
-  feed.replace_placeholder_by_parts(L"<%rdf_li>", entries.size(),
-                                    [&](size_t i) { return item_reference(settings, entries[i]); });
+  value_parts references;
+  for (const entry& e : entries) references.add(item_reference(settings, e));
+  feed.replace_placeholder(L"<%rdf_li>", std::move(references));
   std::optional<std::string> bytes = utf8_file_bytes_with_items(settings, feed, entries);
   if (!bytes) {
-    feed.replace_placeholder_by_parts(kItems, entries.size(),
-                                      [&](size_t i) { return item_element(settings, entries[i]); });
+    value_parts items;
+    for (const entry& e : entries) items.add(item_element(settings, e));
+    feed.replace_placeholder(kItems, std::move(items));
     bytes = utf8_file_bytes(feed);
   }
   const std::wstring file_name = out + L"/" + setting(config, L"rss");

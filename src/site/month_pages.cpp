@@ -1,11 +1,13 @@
 #include "site/month_pages.h"
 
 #include <memory>
+#include <utility>
 
 #include "entries/entry_time.h"
 #include "site/entry_fragments.h"
 #include "site/page_address.h"
 #include "site/page_file.h"
+#include "site/templates.h"
 #include "template/pieced_text.h"
 
 namespace diarygen {
@@ -66,9 +68,9 @@ entry_list::const_iterator write_page_from(
   while (position != list_end && month_of(*position) == run_month) ++position;
   page.replace_placeholder(L"<%newer_li>", L"");
   page.replace_placeholder(L"<%older_li>", L"");
-  page.replace_placeholder_by_disk_parts(
-      L"<%entry>", static_cast<size_t>(position - run_start),
-      [&](size_t i) -> const encoded_text& { return headers.of(run_start[i]); });
+  value_parts items;
+  for (auto it = run_start; it != position; ++it) items.add(headers.of(*it));
+  page.replace_placeholder(L"<%entry>", std::move(items));
   write_page(run, page, output_path(out, month_page_path(run_month.year, run_month.month)));
   return position;
 }
@@ -77,7 +79,8 @@ entry_list::const_iterator write_page_from(
 
 void write_month_pages(run_context& run, const std::wstring& archive_template,
                        entry_headers& headers, const std::wstring& out, const entry_list& entries) {
-  const std::shared_ptr<const text_source> shared_template = make_template(archive_template);
+  const std::shared_ptr<const text_source> shared_template =
+      make_template(archive_template, archive_placeholders());
   auto position = entries.begin();
   while (position != entries.end()) {
     position = write_page_from(run, position, entries.end(), shared_template, headers, out);

@@ -6,6 +6,7 @@
 #include "host/console.h"
 #include "host/reporter.h"
 #include "temp_dir.h"
+#include "text/codec.h"
 
 namespace diarygen {
 namespace {
@@ -37,12 +38,12 @@ TEST(WritePage, IsComparedAsText) {
     temp_dir dir;
     const std::string file = dir.file("p.html");
     write_bytes(file, c.on_disk);
-    pieced_text page(make_template(c.page_template));
+    pieced_text page(make_template(c.page_template, {L"<%x>"}));
     page.replace_placeholder(L"<%x>", c.value);
     EXPECT_EQ(captured([&] { write_page(run, page, dir.wfile("p.html")); }),
               (c.skipped ? "skip " : "write ") + file + "\n")
         << c.name;
-    EXPECT_EQ(read_bytes(file), c.skipped ? c.on_disk : page.disk_bytes()) << c.name;
+    EXPECT_EQ(read_bytes(file), c.skipped ? c.on_disk : text_to_disk(page.str())) << c.name;
   }
 }
 

@@ -22,6 +22,12 @@ void fill_common(templates& t, const std::wstring& placeholder, const std::wstri
 
 }  // namespace
 
+const std::vector<std::wstring>& archive_placeholders() {
+  static const std::vector<std::wstring> placeholders = {L"<%title>", L"<%newer_li>",
+                                                         L"<%older_li>", L"<%entry>"};
+  return placeholders;
+}
+
 std::uint32_t newli_count(const std::wstring& text) {
   constexpr std::uint32_t kMost = std::numeric_limits<std::uint32_t>::max();
   size_t i = 0;

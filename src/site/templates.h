@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/basic_xml.h"
 #include "entries/entry_collection.h"
@@ -18,6 +19,9 @@ struct templates {
   std::wstring archive;  // "archive.html", common placeholders filled
   std::wstring header;   // "header.html", exactly as read
 };
+
+// The placeholders that the category and month pages fill in the archive template.
+const std::vector<std::wstring>& archive_placeholders();
 
 // The count of a newli_size text: leading white space skipped, an optional "+", then decimal
 // digits up to the first other character. A text without such digits gives 0, a value beyond

@@ -9,60 +9,66 @@
 
 namespace diarygen {
 
-text_source::text_source(std::wstring text, bool shared)
-    : text_(std::move(text)), shared_(shared) {}
+namespace {
 
-text_source::text_source(const encoded_text* text) : shared_(false), encoded_text_(text) {}
-
-text_source::text_source(encoded_text text)
-    : shared_(false), held_(std::move(text)), encoded_text_(&held_) {}
-
-const std::wstring& text_source::text() const {
-  if (encoded_text_ != nullptr && !decoded_) {
-    text_ = encoded_text_->str();
-    decoded_ = true;
+// Each character is encoded on its own, as encoding is: so the bytes of any range of a template
+// are those of its characters.
+template_facts facts_of(const std::wstring& text, const std::vector<std::wstring>& placeholders) {
+  template_facts facts;
+  facts.disk_offsets.reserve(text.size() + 1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    facts.disk_offsets.push_back(facts.disk_bytes.size());
+    append_text_to_disk(std::wstring_view(text).substr(i, 1), facts.disk_bytes);
   }
-  return text_;
+  facts.disk_offsets.push_back(facts.disk_bytes.size());
+  facts.reads_back = reads_back(text);
+  facts.has_nul = text.find(L'\0') != std::wstring::npos;
+  for (const std::wstring& placeholder : placeholders) {
+    std::vector<size_t>& positions = facts.occurrences[placeholder];
+    for (size_t at = find_placeholder(text, placeholder, 0); at != std::wstring::npos;
+         at = find_placeholder(text, placeholder, at + 1)) {
+      positions.push_back(at);
+    }
+  }
+  return facts;
 }
 
-wchar_t text_source::encoded_at(size_t i) const {
-  // Placeholders are looked for across the ends of pieces: the characters near the ends of a
-  // encoded text are decoded on their own.
-  constexpr size_t kNear = 32;
-  if (encoded_text_ != nullptr && !decoded_ && encoded_text_->reads_back()) {
-    const size_t size = encoded_text_->size();
-    if (size - i <= kNear) {
-      if (!tail_) tail_ = encoded_text_->tail(kNear);
-      return (*tail_)[i - (size - tail_->size())];
-    }
-    if (i < kNear) {
-      if (!head_) head_ = encoded_text_->head(kNear);
-      return (*head_)[i];
-    }
-  }
-  return text()[i];
+}  // namespace
+
+text_source::text_source(std::wstring text) : text_(std::move(text)) {}
+
+text_source::text_source(std::wstring text, const std::vector<std::wstring>& placeholders)
+    : text_(std::move(text)),
+      facts_(std::make_unique<const template_facts>(facts_of(text_, placeholders))) {}
+
+const std::wstring& text_source::text() const {
+  if (disk_ == nullptr) return text_;
+  if (!decoded_) decoded_ = disk_->str();
+  return *decoded_;
+}
+
+const encoded_text* text_source::whole_disk_text(size_t begin, size_t end) const {
+  return disk_ != nullptr && disk_->reads_back() && whole(begin, end) ? disk_ : nullptr;
+}
+
+const std::vector<size_t>* text_source::occurrences(const std::wstring& placeholder) const {
+  if (facts_ == nullptr) return nullptr;
+  const auto found = facts_->occurrences.find(placeholder);
+  return found != facts_->occurrences.end() ? &found->second : nullptr;
 }
 
 bool text_source::may_hold(const std::wstring& placeholder, size_t begin, size_t end) const {
-  if (encoded_text_ == nullptr || decoded_ || !whole(begin, end)) return true;
-  return encoded_text_->may_contain(placeholder);
+  return disk_ == nullptr || !whole(begin, end) || disk_->may_contain(placeholder);
 }
 
 std::optional<std::string_view> text_source::disk_view(size_t begin, size_t end) const {
-  if (shared_) return disk_slice(begin, end);
-  if (encoded_text_ != nullptr && whole(begin, end)) return encoded_text_->bytes();
-  return std::nullopt;
-}
-
-const std::vector<size_t>& text_source::occurrences(const std::wstring& placeholder) const {
-  auto found = occurrences_.find(placeholder);
-  if (found != occurrences_.end()) return found->second;
-  std::vector<size_t> positions;
-  for (size_t at = find_placeholder(text_, placeholder, 0); at != std::wstring::npos;
-       at = find_placeholder(text_, placeholder, at + 1)) {
-    positions.push_back(at);
+  if (facts_ != nullptr) {
+    const std::vector<size_t>& offsets = facts_->disk_offsets;
+    return std::string_view(facts_->disk_bytes)
+        .substr(offsets[begin], offsets[end] - offsets[begin]);
   }
-  return occurrences_.emplace(placeholder, std::move(positions)).first->second;
+  if (disk_ != nullptr && whole(begin, end)) return disk_->bytes();
+  return std::nullopt;
 }
 
 void text_source::append_disk_bytes(size_t begin, size_t end, std::string& out) const {
@@ -74,46 +80,55 @@ void text_source::append_disk_bytes(size_t begin, size_t end, std::string& out) 
   }
 }
 
-std::string_view text_source::disk_slice(size_t begin, size_t end) const {
-  if (!encoded_) {
-    // Each character is encoded on its own, as encoding is: so the bytes of any range are
-    // those of its characters.
-    disk_offsets_.reserve(text_.size() + 1);
-    for (size_t i = 0; i < text_.size(); ++i) {
-      disk_offsets_.push_back(disk_bytes_.size());
-      append_text_to_disk(std::wstring_view(text_).substr(i, 1), disk_bytes_);
-    }
-    disk_offsets_.push_back(disk_bytes_.size());
-    encoded_ = true;
-  }
-  return std::string_view(disk_bytes_)
-      .substr(disk_offsets_[begin], disk_offsets_[end] - disk_offsets_[begin]);
-}
-
 bool text_source::has_nul(size_t begin, size_t end) const {
-  if (encoded_text_ != nullptr) {
-    if (!encoded_text_->has_nul()) return false;
+  if (disk_ != nullptr) {
+    if (!disk_->has_nul()) return false;
     if (whole(begin, end)) return true;
-  } else {
-    if (nul_ < 0) nul_ = text_.find(L'\0') != std::wstring::npos ? 1 : 0;
-    if (nul_ == 0) return false;
   }
+  if (facts_ != nullptr && !facts_->has_nul) return false;
   return std::wstring_view(text()).substr(begin, end - begin).find(L'\0') != std::wstring::npos;
 }
 
 bool text_source::reads_back(size_t begin, size_t end) const {
-  // Every character of an encoded text that reads back reads back, so every range of it does.
-  if (encoded_text_ != nullptr && encoded_text_->reads_back()) return true;
-  const std::wstring_view range = std::wstring_view(text()).substr(begin, end - begin);
-  if (!shared_) return diarygen::reads_back(range);
-  // A template's pieces are asked about on every page: the answer for the whole text, once,
-  // settles it for each of them unless some character fails.
-  if (reads_back_ < 0) reads_back_ = diarygen::reads_back(text_) ? 1 : 0;
-  return reads_back_ == 1 || diarygen::reads_back(range);
+  // Every character of a disk text that reads back reads back, so every range of it does; so
+  // does every range of a template that reads back.
+  if (disk_ != nullptr && disk_->reads_back()) return true;
+  if (facts_ != nullptr && facts_->reads_back) return true;
+  return diarygen::reads_back(std::wstring_view(text()).substr(begin, end - begin));
 }
 
-std::shared_ptr<const text_source> make_template(std::wstring text) {
-  return std::make_shared<const text_source>(std::move(text), true);
+std::shared_ptr<const text_source> make_template(std::wstring text,
+                                                 const std::vector<std::wstring>& placeholders) {
+  return std::make_shared<const text_source>(std::move(text), placeholders);
+}
+
+void value_parts::add(std::wstring text) {
+  // About the reach of the text that a long value's chunk is: a long value then needs no growing
+  // buffer, which for a moment would hold it up to three times over.
+  constexpr size_t kChunk = 1 << 16;
+  if (!parts_.empty()) {
+    if (auto* last = std::get_if<std::wstring>(&parts_.back())) {
+      if (last->size() + text.size() <= kChunk) {
+        *last += text;
+        return;
+      }
+    }
+  }
+  parts_.emplace_back(std::move(text));
+}
+
+void value_parts::add(const encoded_text& text) { parts_.emplace_back(&text); }
+
+std::wstring value_parts::str() const {
+  std::wstring text;
+  for (const auto& part : parts_) {
+    if (const auto* wide = std::get_if<std::wstring>(&part)) {
+      text += *wide;
+    } else {
+      text += std::get<const encoded_text*>(part)->str();
+    }
+  }
+  return text;
 }
 
 pieced_text::pieced_text(std::shared_ptr<const text_source> base) {
@@ -121,17 +136,11 @@ pieced_text::pieced_text(std::shared_ptr<const text_source> base) {
   constexpr size_t kValues = 8;
   sources_.reserve(kValues);
   if (base->size() != 0) pieces_.push_back({base.get(), 0, base->size()});
-  keep(std::move(base));
+  sources_.push_back(std::move(base));
 }
 
 pieced_text::pieced_text(std::wstring text)
-    : pieced_text(std::make_shared<const text_source>(std::move(text), false)) {}
-
-void pieced_text::keep(std::shared_ptr<const text_source> source) {
-  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
-    sources_.push_back(std::move(source));
-  }
-}
+    : pieced_text(std::make_shared<const text_source>(std::move(text))) {}
 
 bool pieced_text::matches_at(size_t index, size_t position, const std::wstring& placeholder) const {
   size_t matched = 0;
@@ -165,10 +174,9 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
     const size_t size = p.end - p.begin;
     // Occurrences within the piece.
     if (size >= length) {
-      if (p.source->shared()) {
-        const std::vector<size_t>& found = p.source->occurrences(placeholder);
-        for (auto it = std::lower_bound(found.begin(), found.end(), p.begin);
-             it != found.end() && *it + length <= p.end; ++it) {
+      if (const std::vector<size_t>* found = p.source->occurrences(placeholder)) {
+        for (auto it = std::lower_bound(found->begin(), found->end(), p.begin);
+             it != found->end() && *it + length <= p.end; ++it) {
           take(offset + (*it - p.begin));
         }
       } else if (p.source->may_hold(placeholder, p.begin, p.end)) {
@@ -180,10 +188,9 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
       }
     }
     // Occurrences that start in the piece and run on into the next ones: all start after
-    // those within it.
-    // A encoded text's bytes tell whether its closing characters start the placeholder; none can
-    // unless its last bytes hold the placeholder's first character.
-    const encoded_text* disk = findable ? p.source->whole_encoded_text(p.begin, p.end) : nullptr;
+    // those within it. A disk text's bytes tell whether its closing characters start the
+    // placeholder; none can unless its last bytes hold the placeholder's first character.
+    const encoded_text* disk = findable ? p.source->whole_disk_text(p.begin, p.end) : nullptr;
     const size_t first_start = size >= length ? size - length + 1 : 0;
     if (disk != nullptr &&
         disk->tail_bytes(size - first_start).find(static_cast<char>(placeholder[0])) ==
@@ -206,7 +213,7 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
 void pieced_text::replace_matches(const std::vector<size_t>& starts, size_t length,
                                   std::vector<std::shared_ptr<const text_source>> inserted) {
   std::vector<piece> result;
-  result.reserve(pieces_.size() + 2 * starts.size());
+  result.reserve(pieces_.size() + (1 + inserted.size()) * starts.size());
   size_t index = 0;
   size_t offset = 0;    // where pieces_[index] starts in the whole text
   size_t position = 0;  // how far the old text has been taken over or skipped
@@ -229,70 +236,17 @@ void pieced_text::replace_matches(const std::vector<size_t>& starts, size_t leng
     advance_to(start, true);
     advance_to(start + length, false);
     for (const auto& source : inserted) {
-      result.push_back({source.get(), 0, source->size()});
+      if (source->size() != 0) result.push_back({source.get(), 0, source->size()});
     }
   }
   advance_to(size(), true);
   pieces_ = std::move(result);
-  for (auto& source : inserted) keep(std::move(source));
-}
-
-void pieced_text::replace_placeholder(const std::wstring& placeholder, std::wstring value) {
-  std::wstring formatted;
-  const std::wstring* replacement = literal_replacement(placeholder, value, formatted);
-  if (replacement == nullptr) {
-    std::wstring whole = str();
-    replace_placeholder_by_pattern(whole, placeholder, value);
-    *this = pieced_text(std::move(whole));
-    return;
-  }
-  replace_placeholder_by_text(placeholder,
-                              replacement == &value ? std::move(value) : std::move(formatted));
-}
-
-void pieced_text::replace_placeholder_by_text(const std::wstring& placeholder, std::wstring text) {
-  const std::vector<size_t> starts = match_starts(placeholder);
-  if (starts.empty()) return;
-  std::vector<std::shared_ptr<const text_source>> inserted;
-  if (!text.empty())
-    inserted.push_back(std::make_shared<const text_source>(std::move(text), false));
-  replace_matches(starts, placeholder.size(), std::move(inserted));
-}
-
-void pieced_text::replace_placeholder_by_parts(const std::wstring& placeholder, size_t count,
-                                               const std::function<std::wstring(size_t)>& part) {
-  // The text is kept in chunks of about this many characters: a long value then needs no
-  // growing buffer, which for a moment would hold it up to three times over.
-  constexpr size_t kChunk = 1 << 16;
-  std::vector<std::shared_ptr<const text_source>> chunks;
-  std::wstring chunk;
-  auto close_chunk = [&] {
-    if (chunk.empty()) return;
-    if (chunk.capacity() > chunk.size() + chunk.size() / 4) chunk.shrink_to_fit();
-    chunks.push_back(std::make_shared<const text_source>(std::move(chunk), false));
-    chunk = std::wstring();
-  };
-  const bool literal = literal_parts(placeholder, count, part, [&](const std::wstring& text) {
-    if (!chunk.empty() && chunk.size() + text.size() > kChunk) close_chunk();
-    // A long value fills whole chunks: their room is taken at once.
-    if (chunk.empty() && !chunks.empty()) chunk.reserve(std::max(kChunk, text.size()));
-    chunk += text;
-  });
-  if (literal) {
-    close_chunk();
-    const std::vector<size_t> starts = match_starts(placeholder);
-    if (!starts.empty()) replace_matches(starts, placeholder.size(), std::move(chunks));
-    return;
-  }
-  chunks.clear();
-  std::wstring value;
-  for (size_t i = 0; i < count; ++i) value += part(i);
-  replace_placeholder(placeholder, std::move(value));
+  for (auto& source : inserted) sources_.push_back(std::move(source));
 }
 
 namespace {
 
-// Appends the text of bytes of an encoded text that reads back, taking them as they are.
+// Appends the text of bytes of a disk text that reads back, taking them as they are.
 bool append_disk_part(std::string_view bytes, encoded_text& text) {
   // The bytes of an LF, CR LF, can only end them; round_trip takes none.
   const bool line_end = bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n";
@@ -304,11 +258,11 @@ bool append_disk_part(std::string_view bytes, encoded_text& text) {
   return true;
 }
 
-// value read as a format for placeholder, a part at a time as formatted_part reads parts, in its
-// disk form: the parts end after each ">" and LF (bytes no two-byte character holds), and only
-// those with a "$" or backslash byte are decoded. Nothing when a part cannot be read on its own.
-std::optional<encoded_text> formatted_encoded(const std::wstring& placeholder,
-                                              const encoded_text& value) {
+// formatted_part of a disk text, in its disk form, read a line or tag at a time: the parts end
+// after each ">" and LF (bytes no two-byte character holds), and only those with a "$" or
+// backslash byte are decoded. An entry body holds such bytes in few of its parts.
+std::optional<encoded_text> formatted_disk_part(const std::wstring& placeholder,
+                                                const encoded_text& value, bool last) {
   if (!value.reads_back()) return std::nullopt;
   const std::string_view bytes = value.bytes();
   encoded_text formatted;
@@ -323,7 +277,8 @@ std::optional<encoded_text> formatted_encoded(const std::wstring& placeholder,
       if (!append_disk_part(part, formatted)) return std::nullopt;
       continue;
     }
-    const std::optional<std::wstring> text = formatted_part(placeholder, text_from_disk(part));
+    const std::optional<std::wstring> text =
+        formatted_part(placeholder, text_from_disk(part), last && start == bytes.size());
     if (!text) return std::nullopt;
     formatted.append(*text);
   }
@@ -332,60 +287,80 @@ std::optional<encoded_text> formatted_encoded(const std::wstring& placeholder,
 
 }  // namespace
 
-void pieced_text::replace_placeholder(const std::wstring& placeholder, const encoded_text& value) {
-  // A literal placeholder is replaced by the value itself unless the value is read as a format.
-  if (!is_literal_placeholder(placeholder)) {
-    replace_placeholder(placeholder, value.str());
-    return;
-  }
-  std::optional<encoded_text> formatted;
-  if (value.has_format()) {
-    formatted = formatted_encoded(placeholder, value);
-    if (!formatted) {
-      replace_placeholder(placeholder, value.str());
-      return;
+std::optional<std::vector<std::shared_ptr<const text_source>>> pieced_text::formatted_sources(
+    const std::wstring& placeholder, value_parts& value) {
+  if (!is_literal_placeholder(placeholder)) return std::nullopt;
+  // Disk texts following one another are copied together in chunks of about this many bytes
+  // where there are several: a page then has few pieces however many entries it shows.
+  constexpr size_t kChunkBytes = 1 << 17;
+  std::vector<std::shared_ptr<const text_source>> sources;
+  auto& parts = value.parts_;
+  // The wide parts that hold no format are taken over once every part is known to be read:
+  // until then the value may still be needed whole. By their places in sources and parts.
+  std::vector<std::pair<size_t, size_t>> taken_over;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    if (const auto* wide = std::get_if<std::wstring>(&parts[i])) {
+      if (!holds_format_characters(*wide)) {
+        taken_over.emplace_back(sources.size(), i);
+        sources.emplace_back();
+        continue;
+      }
+      std::optional<std::wstring> formatted = formatted_part(placeholder, *wide, last);
+      if (!formatted) return std::nullopt;
+      sources.push_back(std::make_shared<const text_source>(std::move(*formatted)));
+      continue;
     }
+    const encoded_text& disk = *std::get<const encoded_text*>(parts[i]);
+    if (disk.has_format()) {
+      std::optional<encoded_text> formatted = formatted_disk_part(placeholder, disk, last);
+      if (!formatted) return std::nullopt;
+      sources.push_back(std::make_shared<const text_source>(std::move(*formatted)));
+      continue;
+    }
+    const bool run_on = !last && std::holds_alternative<const encoded_text*>(parts[i + 1]) &&
+                        !std::get<const encoded_text*>(parts[i + 1])->has_format();
+    if (!run_on) {
+      sources.push_back(std::make_shared<const text_source>(&disk));
+      continue;
+    }
+    encoded_text chunk;
+    for (; i < parts.size(); ++i) {
+      const auto* next = std::get_if<const encoded_text*>(&parts[i]);
+      if (next == nullptr || (*next)->has_format()) break;
+      if (!chunk.empty() && chunk.bytes().size() + (*next)->bytes().size() > kChunkBytes) {
+        chunk.shrink_to_fit();
+        sources.push_back(std::make_shared<const text_source>(std::move(chunk)));
+        chunk = encoded_text();
+      }
+      chunk.append(**next);
+    }
+    --i;
+    chunk.shrink_to_fit();
+    sources.push_back(std::make_shared<const text_source>(std::move(chunk)));
   }
-  const std::vector<size_t> starts = match_starts(placeholder);
-  if (starts.empty()) return;
-  std::vector<std::shared_ptr<const text_source>> inserted;
-  if (formatted && !formatted->empty()) {
-    inserted.push_back(std::make_shared<const text_source>(std::move(*formatted)));
-  } else if (!formatted && !value.empty()) {
-    inserted.push_back(std::make_shared<const text_source>(&value));
+  for (const auto& [source, part] : taken_over) {
+    sources[source] =
+        std::make_shared<const text_source>(std::move(std::get<std::wstring>(parts[part])));
   }
-  replace_matches(starts, placeholder.size(), std::move(inserted));
+  return sources;
 }
 
-void pieced_text::replace_placeholder_by_disk_parts(
-    const std::wstring& placeholder, size_t count,
-    const std::function<const encoded_text&(size_t)>& part) {
-  bool plain = is_literal_placeholder(placeholder);
-  for (size_t i = 0; plain && i < count; ++i) plain = !part(i).has_format();
-  if (!plain) {
-    replace_placeholder_by_parts(placeholder, count, [&part](size_t i) { return part(i).str(); });
+void pieced_text::replace_by_pattern(const std::wstring& placeholder, const value_parts& value) {
+  std::wstring whole = str();
+  replace_placeholder_by_pattern(whole, placeholder, value.str());
+  *this = pieced_text(std::move(whole));
+}
+
+void pieced_text::replace_placeholder(const std::wstring& placeholder, value_parts value) {
+  std::optional<std::vector<std::shared_ptr<const text_source>>> sources =
+      formatted_sources(placeholder, value);
+  if (!sources) {
+    replace_by_pattern(placeholder, value);
     return;
   }
   const std::vector<size_t> starts = match_starts(placeholder);
-  if (starts.empty()) return;
-  // The bytes are kept in chunks of about this size, for the reason replace_placeholder_by_parts
-  // keeps its text in chunks.
-  constexpr size_t kChunkBytes = 1 << 17;
-  std::vector<std::shared_ptr<const text_source>> chunks;
-  encoded_text chunk;
-  auto close_chunk = [&] {
-    if (chunk.empty()) return;
-    chunk.shrink_to_fit();
-    chunks.push_back(std::make_shared<const text_source>(std::move(chunk)));
-    chunk = encoded_text();
-  };
-  for (size_t i = 0; i < count; ++i) {
-    const encoded_text& p = part(i);
-    if (!chunk.empty() && chunk.bytes().size() + p.bytes().size() > kChunkBytes) close_chunk();
-    chunk.append(p);
-  }
-  close_chunk();
-  replace_matches(starts, placeholder.size(), std::move(chunks));
+  if (!starts.empty()) replace_matches(starts, placeholder.size(), std::move(*sources));
 }
 
 size_t pieced_text::size() const {
@@ -411,13 +386,6 @@ std::vector<std::wstring_view> pieced_text::views() const {
 std::wstring_view pieced_text::piece_text(size_t index) const {
   const piece& p = pieces_[index];
   return std::wstring_view(p.source->text()).substr(p.begin, p.end - p.begin);
-}
-
-std::string pieced_text::disk_bytes() const {
-  std::string storage;
-  std::string bytes;
-  for (const std::string_view piece : disk_pieces(storage)) bytes += piece;
-  return bytes;
 }
 
 std::vector<std::string_view> pieced_text::disk_pieces(std::string& storage) const {
@@ -454,21 +422,15 @@ std::vector<std::string_view> pieced_text::disk_pieces(std::string& storage) con
   return views;
 }
 
-bool pieced_text::piece_reads_back(size_t index) const {
-  const piece& p = pieces_[index];
-  return p.source->reads_back(p.begin, p.end);
-}
-
 text_in_pieces pieced_text::in_pieces(std::string& storage) const {
-  return {disk_pieces(storage), [this](size_t index) { return piece_text(index); }, has_nul(),
-          [this](size_t index) { return piece_reads_back(index); }};
-}
-
-bool pieced_text::has_nul() const {
-  for (const piece& p : pieces_) {
-    if (p.source->has_nul(p.begin, p.end)) return true;
-  }
-  return false;
+  const bool has_nul = std::any_of(pieces_.begin(), pieces_.end(), [](const piece& p) {
+    return p.source->has_nul(p.begin, p.end);
+  });
+  return {disk_pieces(storage), [this](size_t index) { return piece_text(index); }, has_nul,
+          [this](size_t index) {
+            const piece& p = pieces_[index];
+            return p.source->reads_back(p.begin, p.end);
+          }};
 }
 
 }  // namespace diarygen

@@ -19,14 +19,30 @@ std::wstring joined(const std::vector<std::wstring_view>& views) {
   return text;
 }
 
+// The page's bytes as it is written.
+std::string disk_bytes(const pieced_text& page) {
+  std::string storage;
+  std::string bytes;
+  for (const std::string_view piece : page.in_pieces(storage).bytes) bytes += piece;
+  return bytes;
+}
+
 // Checks every view of page against the same replacements done on a whole text.
 void expect_same(const pieced_text& page, const std::wstring& expected) {
   EXPECT_EQ(page.str(), expected);
   EXPECT_EQ(joined(page.views()), expected);
   EXPECT_EQ(page.size(), expected.size());
-  EXPECT_EQ(page.empty(), expected.empty());
-  EXPECT_EQ(page.disk_bytes(), text_to_disk(expected));
-  EXPECT_EQ(page.has_nul(), expected.find(L'\0') != std::wstring::npos);
+  std::string storage;
+  const text_in_pieces pieces = page.in_pieces(storage);
+  std::wstring texts;
+  for (size_t i = 0; i < pieces.bytes.size(); ++i) {
+    texts += pieces.text(i);
+    EXPECT_EQ(pieces.bytes[i], text_to_disk(std::wstring(pieces.text(i))));
+    EXPECT_EQ(pieces.piece_reads_back(i), reads_back(pieces.text(i)));
+  }
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(disk_bytes(page), text_to_disk(expected));
+  EXPECT_EQ(pieces.has_nul, expected.find(L'\0') != std::wstring::npos);
 }
 
 TEST(PiecedText, ReplacesLikeTheWholeText) {
@@ -66,9 +82,9 @@ TEST(PiecedText, ReplacesLikeTheWholeText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::wstring expected = c.text;
-    pieced_text shared(make_template(c.text));
+    pieced_text shared(make_template(c.text, {L"<%a>", L"<%b>"}));
     pieced_text own{c.text};
-    pieced_text from_disk(make_template(c.text));
+    pieced_text from_disk(make_template(c.text, {}));
     std::list<encoded_text> disk_values;  // they must outlive the page that refers to them
     for (const step& s : c.steps) {
       replace_placeholder(expected, s.placeholder, s.value);
@@ -93,7 +109,8 @@ TEST(PiecedText, RandomReplacementsGiveTheWholeTextsResult) {
     for (size_t n = random() % (most + 1); n > 0; --n) text += pieces[random() % pieces.size()];
     return text;
   };
-  const std::shared_ptr<const text_source> base = make_template(random_text(12));
+  // Pages find one placeholder where the template was made with it, the other by searching.
+  const std::shared_ptr<const text_source> base = make_template(random_text(12), {L"<%a>"});
   for (int round = 0; round < 5000; ++round) {
     const bool use_base = round % 2 == 0;
     std::wstring expected = use_base ? base->text() : random_text(12);
@@ -115,7 +132,7 @@ TEST(PiecedText, RandomReplacementsGiveTheWholeTextsResult) {
       }
     }
     ASSERT_EQ(page.str(), expected) << round;
-    ASSERT_EQ(page.disk_bytes(), text_to_disk(expected)) << round;
+    ASSERT_EQ(disk_bytes(page), text_to_disk(expected)) << round;
   }
 }
 
@@ -133,16 +150,25 @@ TEST(PiecedText, ValuesInPartsGiveTheWholeValuesResult) {
     std::wstring expected = L"[<%a>|<%a>]";
     replace_placeholder(expected, L"<%a>", whole);
     replace_placeholder(expected, L"<%b>", L"B");
-    pieced_text page(make_template(L"[<%a>|<%a>]"));
-    page.replace_placeholder_by_parts(L"<%a>", parts.size(), [&](size_t i) { return parts[i]; });
-    page.replace_placeholder(L"<%b>", L"B");
-    expect_same(page, expected);
     const std::vector<encoded_text> disk_parts(parts.begin(), parts.end());
-    pieced_text from_disk(make_template(L"[<%a>|<%a>]"));
-    from_disk.replace_placeholder_by_disk_parts(
-        L"<%a>", disk_parts.size(), [&](size_t i) -> const encoded_text& { return disk_parts[i]; });
-    from_disk.replace_placeholder(L"<%b>", L"B");
-    expect_same(from_disk, expected);
+    value_parts wide;
+    value_parts from_disk;
+    value_parts mixed;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      wide.add(parts[i]);
+      from_disk.add(disk_parts[i]);
+      if (random() % 2 == 0) {
+        mixed.add(parts[i]);
+      } else {
+        mixed.add(disk_parts[i]);
+      }
+    }
+    for (const value_parts* value : {&wide, &from_disk, &mixed}) {
+      pieced_text page(make_template(L"[<%a>|<%a>]", {L"<%a>"}));
+      page.replace_placeholder(L"<%a>", *value);
+      page.replace_placeholder(L"<%b>", L"B");
+      expect_same(page, expected);
+    }
   }
 }
 
@@ -180,33 +206,32 @@ TEST(PiecedText, LongNumbersAndPlusBraceAndBracedCaretNInEveryPath) {
       std::wstring by_pattern = L"[<%a>]";
       replace_placeholder_by_pattern(by_pattern, L"<%a>", v);
       EXPECT_EQ(by_pattern, want);
-      pieced_text wide(make_template(L"[<%a>]"));
+      pieced_text wide(make_template(L"[<%a>]", {L"<%a>"}));
       wide.replace_placeholder(L"<%a>", v);
       expect_same(wide, want);
       const encoded_text disk_value(v);
-      pieced_text from_disk(make_template(L"[<%a>]"));
+      pieced_text from_disk(make_template(L"[<%a>]", {L"<%a>"}));
       from_disk.replace_placeholder(L"<%a>", disk_value);
       expect_same(from_disk, want);
     }
-    std::wstring in_parts;
-    EXPECT_TRUE(literal_parts(
-        L"<%a>", parts.size(), [&](size_t i) { return parts[i]; },
-        [&](const std::wstring& text) { in_parts += text; }));
-    EXPECT_EQ(L"[" + in_parts + L"]", expected);
-    pieced_text by_parts(make_template(L"[<%a>]"));
-    by_parts.replace_placeholder_by_parts(L"<%a>", parts.size(),
-                                          [&](size_t i) { return parts[i]; });
-    expect_same(by_parts, expected);
+    // Parts given one by one are joined: each is its own part only as a disk text.
     const std::vector<encoded_text> disk_parts(parts.begin(), parts.end());
-    pieced_text by_disk_parts(make_template(L"[<%a>]"));
-    by_disk_parts.replace_placeholder_by_disk_parts(
-        L"<%a>", disk_parts.size(), [&](size_t i) -> const encoded_text& { return disk_parts[i]; });
-    expect_same(by_disk_parts, expected);
+    value_parts wide;
+    value_parts from_disk;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      wide.add(parts[i]);
+      from_disk.add(disk_parts[i]);
+    }
+    for (const value_parts* value : {&wide, &from_disk}) {
+      pieced_text by_parts(make_template(L"[<%a>]", {L"<%a>"}));
+      by_parts.replace_placeholder(L"<%a>", *value);
+      expect_same(by_parts, expected);
+    }
   }
 }
 
 TEST(PiecedText, CopiesAreIndependent) {
-  pieced_text page(make_template(L"<title><%title></title><%body>"));
+  pieced_text page(make_template(L"<title><%title></title><%body>", {L"<%title>"}));
   page.replace_placeholder(L"<%body>", L"text");
   pieced_text index = page;
   index.replace_placeholder(L"<%title>", L"site");

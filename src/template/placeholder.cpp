@@ -160,32 +160,6 @@ std::wstring formatted_once(const std::wstring& placeholder, const std::wstring&
   return formatted;
 }
 
-std::wstring formatted_in_parts(const std::wstring& placeholder, const std::wstring& value);
-
-}  // namespace
-
-bool is_literal_placeholder(std::wstring_view placeholder) {
-  if (placeholder.empty()) return false;
-  for (const wchar_t c : placeholder) {
-    const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
-                       (c >= L'0' && c <= L'9') || c == L'_' || c == L'<' || c == L'>' ||
-                       c == L'%' || c == L'!' || c == L'-';
-    if (!plain) return false;
-  }
-  return true;
-}
-
-const std::wstring* literal_replacement(const std::wstring& placeholder, const std::wstring& value,
-                                        std::wstring& formatted) {
-  if (!is_literal_placeholder(placeholder)) return nullptr;
-  if (!holds_format_characters(value)) return &value;
-  if (may_use_context(value)) return nullptr;
-  formatted = formatted_in_parts(placeholder, value);
-  return &formatted;
-}
-
-namespace {
-
 // True when no format form can run on past the last character of part into what follows:
 // forms are made of "$", "\\", "+", "{", "^", "_", digits and letters.
 bool ends_form_free(std::wstring_view part) {
@@ -206,60 +180,27 @@ bool may_change_case(std::wstring_view part) {
 
 }  // namespace
 
-std::optional<std::wstring> formatted_part(const std::wstring& placeholder,
-                                           const std::wstring& part) {
-  if (!holds_format_characters(part)) return part;
-  // A form ends within its part unless the part ends inside one; and a case change may carry on
-  // into the next part.
-  if (may_change_case(part) || !ends_form_free(part) || may_use_context(part)) {
-    return std::nullopt;
-  }
-  return formatted_once(placeholder, part);
-}
-
-bool literal_parts(const std::wstring& placeholder, size_t count,
-                   const std::function<std::wstring(size_t)>& part,
-                   const std::function<void(const std::wstring&)>& take) {
-  if (!is_literal_placeholder(placeholder)) return false;
-  for (size_t i = 0; i < count; ++i) {
-    const std::wstring p = part(i);
-    if (!holds_format_characters(p)) {
-      take(p);
-      continue;
-    }
-    const std::optional<std::wstring> formatted = formatted_part(placeholder, p);
-    if (!formatted) return false;
-    take(*formatted);
+bool is_literal_placeholder(std::wstring_view placeholder) {
+  if (placeholder.empty()) return false;
+  for (const wchar_t c : placeholder) {
+    const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+                       (c >= L'0' && c <= L'9') || c == L'_' || c == L'<' || c == L'>' ||
+                       c == L'%' || c == L'!' || c == L'-';
+    if (!plain) return false;
   }
   return true;
 }
 
-namespace {
-
-// formatted_once(placeholder, value), reading the value a part at a time where literal_parts
-// can: a long value, such as an entry body, holds "$" or a backslash in few of its parts. The
-// parts end after each ">" and LF, which no form holds at its end.
-std::wstring formatted_in_parts(const std::wstring& placeholder, const std::wstring& value) {
-  constexpr size_t kShort = 64;
-  if (value.size() <= kShort) return formatted_once(placeholder, value);
-  std::vector<std::wstring_view> parts;
-  const std::wstring_view whole(value);
-  size_t start = 0;
-  for (size_t i = 0; i < whole.size(); ++i) {
-    if (whole[i] == L'>' || whole[i] == L'\n') {
-      parts.push_back(whole.substr(start, i + 1 - start));
-      start = i + 1;
-    }
-  }
-  if (start < whole.size()) parts.push_back(whole.substr(start));
-  std::wstring formatted;
-  const bool by_parts = literal_parts(
-      placeholder, parts.size(), [&parts](size_t i) { return std::wstring(parts[i]); },
-      [&formatted](const std::wstring& text) { formatted += text; });
-  return by_parts ? formatted : formatted_once(placeholder, value);
+std::optional<std::wstring> formatted_part(const std::wstring& placeholder,
+                                           const std::wstring& part, bool last) {
+  if (!is_literal_placeholder(placeholder)) return std::nullopt;
+  if (!holds_format_characters(part)) return part;
+  if (may_use_context(part)) return std::nullopt;
+  // A form ends within its part unless the part ends inside one; and a case change may carry on
+  // into the next part.
+  if (!last && (may_change_case(part) || !ends_form_free(part))) return std::nullopt;
+  return formatted_once(placeholder, part);
 }
-
-}  // namespace
 
 size_t find_placeholder(std::wstring_view text, std::wstring_view placeholder, size_t from) {
   // Pages are full of "<", so the search looks for the rarer "%" of a placeholder first.
@@ -281,9 +222,8 @@ void replace_placeholder_by_pattern(std::wstring& text, const std::wstring& plac
 
 void replace_placeholder(std::wstring& text, const std::wstring& placeholder,
                          const std::wstring& value) {
-  std::wstring formatted;
-  const std::wstring* replacement = literal_replacement(placeholder, value, formatted);
-  if (replacement == nullptr) {
+  const std::optional<std::wstring> replacement = formatted_part(placeholder, value, true);
+  if (!replacement) {
     replace_placeholder_by_pattern(text, placeholder, value);
     return;
   }

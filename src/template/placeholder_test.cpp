@@ -227,35 +227,39 @@ TEST(ReplacePlaceholder, LongValuesGiveWhatThePatternGives) {
   }
 }
 
-TEST(LiteralReplacement, OnlyForLiteralPlaceholdersAndValuesTheSameAtEveryMatch) {
-  std::wstring formatted;
+TEST(FormattedPart, OnlyForLiteralPlaceholdersAndValuesTheSameAtEveryMatch) {
   const std::wstring plain = L"plain <b>text</b>";
-  EXPECT_EQ(literal_replacement(L"<%x>", plain, formatted), &plain);
-  EXPECT_EQ(*literal_replacement(L"<%x>", L"$$1 and \\\\ and $&", formatted),
-            L"$1 and \\ and <%x>");
+  EXPECT_EQ(formatted_part(L"<%x>", plain, true), plain);
+  EXPECT_EQ(formatted_part(L"<%x>", L"$$1 and \\\\ and $&", true), L"$1 and \\ and <%x>");
   for (const wchar_t* varies : {L"$`", L"$'", L"$PREMATCH", L"${^POSTMATCH}"}) {
-    EXPECT_EQ(literal_replacement(L"<%x>", varies, formatted), nullptr) << varies;
+    EXPECT_EQ(formatted_part(L"<%x>", varies, true), std::nullopt) << varies;
+  }
+  for (const wchar_t* runs_on : {L"a\\Ub", L"a$", L"$1", L"a\\"}) {
+    EXPECT_EQ(formatted_part(L"<%x>", runs_on, false), std::nullopt) << runs_on;
+    EXPECT_NE(formatted_part(L"<%x>", runs_on, true), std::nullopt) << runs_on;
   }
   for (const wchar_t* pattern : {L"</.*>", L"a{2}", L"", L"<%x y>", L"(ab)\\1"}) {
     EXPECT_FALSE(is_literal_placeholder(pattern)) << pattern;
-    EXPECT_EQ(literal_replacement(pattern, plain, formatted), nullptr) << pattern;
+    EXPECT_EQ(formatted_part(pattern, plain, true), std::nullopt) << pattern;
   }
   EXPECT_TRUE(is_literal_placeholder(L"<!--newer_li-->"));
 }
 
-// literal_parts with the parts collected into one text; nothing when it declines.
+// formatted_part of each part, the last one last, collected into one text; nothing when it
+// declines one.
 std::optional<std::wstring> literal_text_of_parts(const std::wstring& placeholder,
                                                   const std::vector<std::wstring>& parts) {
   std::wstring text;
-  if (!literal_parts(
-          placeholder, parts.size(), [&](size_t i) { return parts[i]; },
-          [&](const std::wstring& p) { text += p; })) {
-    return std::nullopt;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::optional<std::wstring> part =
+        formatted_part(placeholder, parts[i], i + 1 == parts.size());
+    if (!part) return std::nullopt;
+    text += *part;
   }
   return text;
 }
 
-TEST(LiteralParts, GiveWhatTheWholeValueGives) {
+TEST(FormattedPart, PartsGiveWhatTheWholeValueGives) {
   const std::vector<std::wstring> pieces = {
       L"$",   L"$$", L"$&", L"$1", L"${", L"}", L"+", L"{", L"^", L"N",    L"MATCH",
       L"PRE", L"`",  L"'",  L"<",  L">",  L"a", L"9", L"0", L"_", L" ",    L"\n",
