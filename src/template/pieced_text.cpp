@@ -42,13 +42,13 @@ text_source::text_source(std::wstring text, const std::vector<std::wstring>& pla
       facts_(std::make_unique<const template_facts>(facts_of(text_, placeholders))) {}
 
 const std::wstring& text_source::text() const {
-  if (disk_ == nullptr) return text_;
-  if (!decoded_) decoded_ = disk_->str();
+  if (encoded_ == nullptr) return text_;
+  if (!decoded_) decoded_ = encoded_->str();
   return *decoded_;
 }
 
-const encoded_text* text_source::whole_disk_text(size_t begin, size_t end) const {
-  return disk_ != nullptr && disk_->reads_back() && whole(begin, end) ? disk_ : nullptr;
+const encoded_text* text_source::whole_encoded_text(size_t begin, size_t end) const {
+  return encoded_ != nullptr && encoded_->reads_back() && whole(begin, end) ? encoded_ : nullptr;
 }
 
 const std::vector<size_t>* text_source::occurrences(const std::wstring& placeholder) const {
@@ -58,7 +58,7 @@ const std::vector<size_t>* text_source::occurrences(const std::wstring& placehol
 }
 
 bool text_source::may_hold(const std::wstring& placeholder, size_t begin, size_t end) const {
-  return disk_ == nullptr || !whole(begin, end) || disk_->may_contain(placeholder);
+  return encoded_ == nullptr || !whole(begin, end) || encoded_->may_contain(placeholder);
 }
 
 std::optional<std::string_view> text_source::disk_view(size_t begin, size_t end) const {
@@ -67,7 +67,7 @@ std::optional<std::string_view> text_source::disk_view(size_t begin, size_t end)
     return std::string_view(facts_->disk_bytes)
         .substr(offsets[begin], offsets[end] - offsets[begin]);
   }
-  if (disk_ != nullptr && whole(begin, end)) return disk_->bytes();
+  if (encoded_ != nullptr && whole(begin, end)) return encoded_->bytes();
   return std::nullopt;
 }
 
@@ -75,14 +75,14 @@ void text_source::append_disk_bytes(size_t begin, size_t end, std::string& out) 
   if (const std::optional<std::string_view> view = disk_view(begin, end)) {
     out += *view;
   } else {
-    // A part of a disk text (a match across its edge kept the rest) needs its characters.
+    // A part of an encoded text (a match across its edge kept the rest) needs its characters.
     append_text_to_disk(std::wstring_view(text()).substr(begin, end - begin), out);
   }
 }
 
 bool text_source::has_nul(size_t begin, size_t end) const {
-  if (disk_ != nullptr) {
-    if (!disk_->has_nul()) return false;
+  if (encoded_ != nullptr) {
+    if (!encoded_->has_nul()) return false;
     if (whole(begin, end)) return true;
   }
   if (facts_ != nullptr && !facts_->has_nul) return false;
@@ -90,9 +90,9 @@ bool text_source::has_nul(size_t begin, size_t end) const {
 }
 
 bool text_source::reads_back(size_t begin, size_t end) const {
-  // Every character of a disk text that reads back reads back, so every range of it does; so
+  // Every character of an encoded text that reads back reads back, so every range of it does; so
   // does every range of a template that reads back.
-  if (disk_ != nullptr && disk_->reads_back()) return true;
+  if (encoded_ != nullptr && encoded_->reads_back()) return true;
   if (facts_ != nullptr && facts_->reads_back) return true;
   return diarygen::reads_back(std::wstring_view(text()).substr(begin, end - begin));
 }
@@ -188,9 +188,9 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
       }
     }
     // Occurrences that start in the piece and run on into the next ones: all start after
-    // those within it. A disk text's bytes tell whether its closing characters start the
+    // those within it. An encoded text's bytes tell whether its closing characters start the
     // placeholder; none can unless its last bytes hold the placeholder's first character.
-    const encoded_text* disk = findable ? p.source->whole_disk_text(p.begin, p.end) : nullptr;
+    const encoded_text* disk = findable ? p.source->whole_encoded_text(p.begin, p.end) : nullptr;
     const size_t first_start = size >= length ? size - length + 1 : 0;
     if (disk != nullptr &&
         disk->tail_bytes(size - first_start).find(static_cast<char>(placeholder[0])) ==
@@ -246,7 +246,7 @@ void pieced_text::replace_matches(const std::vector<size_t>& starts, size_t leng
 
 namespace {
 
-// Appends the text of bytes of a disk text that reads back, taking them as they are.
+// Appends the text of bytes of an encoded text that reads back, taking them as they are.
 bool append_disk_part(std::string_view bytes, encoded_text& text) {
   // The bytes of an LF, CR LF, can only end them; round_trip takes none.
   const bool line_end = bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n";
@@ -258,7 +258,7 @@ bool append_disk_part(std::string_view bytes, encoded_text& text) {
   return true;
 }
 
-// formatted_part of a disk text, in its disk form, read a line or tag at a time: the parts end
+// formatted_part of an encoded text, in its disk form, read a line or tag at a time: the parts end
 // after each ">" and LF (bytes no two-byte character holds), and only those with a "$" or
 // backslash byte are decoded. An entry body holds such bytes in few of its parts.
 std::optional<encoded_text> formatted_disk_part(const std::wstring& placeholder,

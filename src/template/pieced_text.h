@@ -36,22 +36,22 @@ class text_source {
   explicit text_source(std::wstring text);
   text_source(std::wstring text, const std::vector<std::wstring>& placeholders);
   // Refers to text, which must stay as it is while the source is used.
-  explicit text_source(const encoded_text* text) : disk_(text) {}
-  explicit text_source(encoded_text text) : held_(std::move(text)), disk_(&held_) {}
+  explicit text_source(const encoded_text* text) : encoded_(text) {}
+  explicit text_source(encoded_text text) : held_(std::move(text)), encoded_(&held_) {}
   text_source(const text_source&) = delete;
   text_source& operator=(const text_source&) = delete;
 
   const std::wstring& text() const;
-  size_t size() const { return disk_ != nullptr ? disk_->size() : text_.size(); }
+  size_t size() const { return encoded_ != nullptr ? encoded_->size() : text_.size(); }
   wchar_t at(size_t i) const { return text()[i]; }
-  // The disk text, when the range [begin, end) is the whole of it and it reads back.
-  const encoded_text* whole_disk_text(size_t begin, size_t end) const;
+  // The encoded text, when the range [begin, end) is the whole of it and it reads back.
+  const encoded_text* whole_encoded_text(size_t begin, size_t end) const;
   // The positions of placeholder in a template, when it was made with them.
   const std::vector<size_t>* occurrences(const std::wstring& placeholder) const;
   // False when the range [begin, end) surely does not hold placeholder.
   bool may_hold(const std::wstring& placeholder, size_t begin, size_t end) const;
   // text_to_disk of the range as a view of bytes the source keeps: for a template (encoded once)
-  // and for the whole of a disk text; none otherwise.
+  // and for the whole of an encoded text; none otherwise.
   std::optional<std::string_view> disk_view(size_t begin, size_t end) const;
   // Appends text_to_disk of the range [begin, end) to out.
   void append_disk_bytes(size_t begin, size_t end, std::string& out) const;
@@ -64,8 +64,9 @@ class text_source {
 
   std::wstring text_;
   encoded_text held_;
-  const encoded_text* disk_ = nullptr;
-  mutable std::optional<std::wstring> decoded_;  // of a disk text, once its characters are asked
+  const encoded_text* encoded_ = nullptr;
+  mutable std::optional<std::wstring>
+      decoded_;  // of an encoded text, once its characters are asked
   std::unique_ptr<const template_facts> facts_;  // of a template
 };
 

@@ -214,7 +214,7 @@ TEST(PiecedText, LongNumbersAndPlusBraceAndBracedCaretNInEveryPath) {
       from_disk.replace_placeholder(L"<%a>", disk_value);
       expect_same(from_disk, want);
     }
-    // Parts given one by one are joined: each is its own part only as a disk text.
+    // Parts given one by one are joined: each is its own part only as an encoded text.
     const std::vector<encoded_text> disk_parts(parts.begin(), parts.end());
     value_parts wide;
     value_parts from_disk;
