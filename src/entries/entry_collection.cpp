@@ -11,7 +11,7 @@
 
 #include "entries/entry_parser.h"
 #include "fs/filesystem.h"
-#include "fs/host_files.h"
+#include "host/file_system.h"
 
 namespace diarygen {
 
@@ -40,7 +40,7 @@ bool is_folder(const listed_entry& entry) {
     case host::listed_kind::unknown:
       break;
   }
-  return host::is_folder(entry.item);
+  return host::is_folder(entry.item.text());
 }
 
 // Links can lead to one folder by many paths, and the folder is walked once for each. A few
@@ -85,7 +85,7 @@ class folder_walk {
   };
 
   void walk_folder(const path& folder) {
-    const std::optional<host::folder_identity> identity = host::identity_of(folder);
+    const std::optional<host::folder_identity> identity = host::identity_of(folder.text());
     // A folder whose identity cannot be told is walked: listing it raises the host's error.
     if (!identity) {
       collect(filesystem::list_folder_entries(folder));
@@ -105,7 +105,7 @@ class folder_walk {
   void enter_input_folder_and_above() {
     path folder = input_folder_;
     for (;;) {
-      const std::optional<host::folder_identity> identity = host::identity_of(folder);
+      const std::optional<host::folder_identity> identity = host::identity_of(folder.text());
       // The root is its own parent, which ends the climb.
       if (!identity) return;
       folder_state& state = folders_[*identity];

@@ -142,7 +142,7 @@ std::wstring page_path(const path& input_folder, const path& source) {
 // A file that cannot be opened still has a time; a link whose target is missing has none, and
 // the host's error, naming the link, ends the run.
 std::int64_t default_entry_time(const path& source) {
-  return supported_entry_time(host::last_write_time(source));
+  return supported_entry_time(host::last_write_time(source.text()));
 }
 
 [[noreturn]] void throw_bad_syntax(std::wstring_view line, const path& source) {

@@ -8,7 +8,7 @@
 
 #include <boost/regex.hpp>
 
-#include "fs/host_files.h"
+#include "host/file_system.h"
 #include "text/file_name.h"
 
 namespace diarygen::filesystem {
@@ -48,15 +48,65 @@ void require_name_without_backslash(const path& folder, const std::wstring& name
       std::make_error_code(std::errc::invalid_argument));
 }
 
+// True when resolving text would give it back: it starts with "/" and has no empty, "." or
+// ".." component (so no "//" and no trailing "/" either), or it is the root itself.
+bool already_resolved(const std::wstring& text) {
+  if (text == L"/") return true;
+  if (text.empty() || text[0] != L'/') return false;
+  size_t start = 1;
+  while (true) {
+    size_t end = text.find(L'/', start);
+    if (end == std::wstring::npos) end = text.size();
+    const size_t length = end - start;
+    if (length == 0) return false;
+    if (text[start] == L'.' && (length == 1 || (length == 2 && text[start + 1] == L'.'))) {
+      return false;
+    }
+    if (end == text.size()) return true;
+    start = end + 1;
+  }
+}
+
+// p made absolute against the current folder, with empty, "." and ".." components resolved by
+// text alone: nothing needs to exist and links are not followed. The result has no trailing
+// "/" unless it is the root "/". The empty path stays empty.
+path resolve(const path& p) {
+  if (p.empty()) return p;
+  if (p.is_complete() && already_resolved(p.text())) return p;
+  const std::wstring text = p.is_complete() ? p.text() : (path(host::current_folder()) / p).text();
+  // Components are appended to resolved as "/" + name; ".." takes the last one off again.
+  std::wstring resolved;
+  resolved.reserve(text.size());
+  std::vector<std::wstring::size_type> starts;  // where each kept component's "/" is
+  std::wstring::size_type start = 0;
+  while (start <= text.size()) {
+    auto end = text.find(L'/', start);
+    if (end == std::wstring::npos) end = text.size();
+    const std::wstring_view component = std::wstring_view(text).substr(start, end - start);
+    if (component == L"..") {
+      if (!starts.empty()) {
+        resolved.resize(starts.back());
+        starts.pop_back();
+      }
+    } else if (!component.empty() && component != L".") {
+      starts.push_back(resolved.size());
+      resolved += L'/';
+      resolved += component;
+    }
+    start = end + 1;
+  }
+  return resolved.empty() ? L"/" : resolved;
+}
+
 }  // namespace
 
 path complete_path(const path& p, const path& base) {
-  return host::resolve(p.is_complete() ? p : base / p);
+  return resolve(p.is_complete() ? p : base / p);
 }
 
 path complete_path(const path& p) {
   // A complete path needs no current folder, so it resolves even when that folder is gone.
-  return p.is_complete() ? host::resolve(p) : complete_path(p, host::current_folder());
+  return p.is_complete() ? resolve(p) : complete_path(p, path(host::current_folder()));
 }
 
 path split_head(wchar_t separator, path& p) {
@@ -84,7 +134,7 @@ std::vector<path> list_folder_paths(const path& folder) {
 
 std::vector<listed_entry> list_folder_entries(const path& folder) {
   std::vector<listed_entry> entries;
-  for (const host::listed_name& entry : host::folder_entries(folder)) {
+  for (const host::listed_name& entry : host::folder_entries(folder.text())) {
     require_name_without_backslash(folder, entry.name);
     entries.push_back({folder / entry.name, entry.kind});
   }
@@ -95,7 +145,7 @@ bool find_leaf(path& folder, const path& name) {
   try {
     require_single_name(name);
     const path full = complete_path(name, folder);
-    if (host::exists(full)) {
+    if (host::exists(full.text())) {
       folder = full;
       return true;
     }
@@ -118,7 +168,7 @@ bool find_leaf(path& folder, const path& name) {
 
 bool make_folder(file_access& files, const path& base, const path& name) {
   try {
-    return host::create_folder(files, complete_path(name, base));
+    return host::create_folder(files, complete_path(name, base).text());
   } catch (const std::exception&) {
     return false;
   }
@@ -127,7 +177,7 @@ bool make_folder(file_access& files, const path& base, const path& name) {
 void glob_leaf(const path& folder, const path& name, std::vector<path>& out) {
   require_single_name(name);
   const auto append_denoted = [&out](const path& entry) {
-    if (host::is_folder(entry)) {
+    if (host::is_folder(entry.text())) {
       const std::vector<path> entries = list_folder_paths(entry);
       out.insert(out.end(), entries.begin(), entries.end());
     } else {
@@ -135,7 +185,7 @@ void glob_leaf(const path& folder, const path& name, std::vector<path>& out) {
     }
   };
   const path full = complete_path(name, folder);
-  if (host::exists(full)) {
+  if (host::exists(full.text())) {
     append_denoted(full);
     return;
   }
@@ -172,7 +222,7 @@ std::vector<path> list_folder(const path& folder) {
   // glob_path does, gives the same entries but costs the folder's depth on every listing, which
   // makes a walk down deep folders cubic in their depth.
   const path complete = complete_path(folder);
-  if (host::is_folder(complete)) return list_folder_paths(complete);
+  if (host::is_folder(complete.text())) return list_folder_paths(complete);
   return glob_path(folder, L".");
 }
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "fs/host_files.h"
 #include "fs/path.h"
 #include "host/file_replace.h"
+#include "host/file_system.h"
 
 namespace diarygen::filesystem {
 

@@ -93,8 +93,35 @@ TEST(CompletePath, ResolvesByTextAgainstTheBase) {
   }
 }
 
+TEST(CompletePath, ResolvesACompletePathByTextAlone) {
+  struct resolve_case {
+    const wchar_t* p;
+    const wchar_t* expected;
+  };
+  const resolve_case cases[] = {
+      {L"/", L"/"},
+      {L"/a/./b/../c/", L"/a/c"},
+      {L"//a//b", L"/a/b"},
+      {L"/..", L"/"},
+      {L"/a/.b/..c/...", L"/a/.b/..c/..."},
+      {L"/a/", L"/a"},
+      {L"/a/.", L"/a"},
+      {L"/a/b/..", L"/a"},
+      {L"/a/b", L"/a/b"},
+  };
+  for (const resolve_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "path " << c.p);
+    EXPECT_EQ(filesystem::complete_path(c.p).text(), c.expected);
+  }
+  // Links are not followed: "link/.." is the folder holding the link, not the target's parent.
+  temp_dir dir;
+  std::filesystem::create_directories(dir.file("a/b"));
+  std::filesystem::create_symlink(dir.file("a/b"), dir.file("sub"));
+  EXPECT_EQ(filesystem::complete_path(dir.wfile("sub/..")).text(), dir.wpath());
+}
+
 TEST(CompletePath, UsesTheCurrentFolderWithoutABase) {
-  const path cwd = host::current_folder();
+  const path cwd(host::current_folder());
   EXPECT_TRUE(cwd.is_complete());
   EXPECT_EQ(filesystem::complete_path(L"src/"), cwd / L"src");
   EXPECT_EQ(filesystem::complete_path(L"src/"), filesystem::complete_path(L"src"));
@@ -151,8 +178,8 @@ TEST(ListFolderPaths, ListsANameThatIsNotUtf8SoItCanBeOpenedAgain) {
   testing::write_bytes(dir.file("\xff.txt"), "raw");
   const std::vector<path> listed = filesystem::list_folder_paths(dir.wpath());
   ASSERT_EQ(listed.size(), 1u);
-  EXPECT_TRUE(host::exists(listed[0]));
-  EXPECT_FALSE(host::is_folder(listed[0]));
+  EXPECT_TRUE(host::exists(listed[0].text()));
+  EXPECT_FALSE(host::is_folder(listed[0].text()));
   std::ifstream in(to_file_name(listed[0].text()), std::ios::binary);
   std::string content;
   EXPECT_TRUE(std::getline(in, content));

@@ -1,4 +1,4 @@
-#include "fs/host_files.h"
+#include "host/file_system.h"
 
 #include <sys/stat.h>
 
@@ -18,14 +18,14 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-stdfs::path native(const path& p) { return stdfs::path(to_file_name(p.text())); }
+stdfs::path native(const std::wstring& p) { return stdfs::path(to_file_name(p)); }
 
 bool is_missing(const std::error_code& error) {
   return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }
 
 // The status of p, or not_found when p is missing; other failures raise, naming operation.
-stdfs::file_status status_or_missing(const path& p, const char* operation) {
+stdfs::file_status status_or_missing(const std::wstring& p, const char* operation) {
   std::error_code error;
   const stdfs::file_status status = stdfs::status(native(p), error);
   if (error && !is_missing(error)) throw stdfs::filesystem_error(operation, native(p), error);
@@ -34,17 +34,17 @@ stdfs::file_status status_or_missing(const path& p, const char* operation) {
 
 }  // namespace
 
-bool exists(const path& p) {
+bool exists(const std::wstring& p) {
   return stdfs::exists(status_or_missing(p, "cannot test whether the entry exists"));
 }
 
-bool is_folder(const path& p) {
+bool is_folder(const std::wstring& p) {
   return stdfs::is_directory(status_or_missing(p, "cannot test whether the entry is a folder"));
 }
 
 // stat() rather than std::filesystem: C++17 has no conversion of its file clock to seconds
 // since 1970.
-std::int64_t last_write_time(const path& p) {
+std::int64_t last_write_time(const std::wstring& p) {
   struct stat info;
   if (::stat(native(p).c_str(), &info) != 0) {
     throw stdfs::filesystem_error("cannot get the last write time", native(p),
@@ -53,71 +53,20 @@ std::int64_t last_write_time(const path& p) {
   return static_cast<std::int64_t>(info.st_mtim.tv_sec);
 }
 
-std::optional<folder_identity> identity_of(const path& folder) {
+std::optional<folder_identity> identity_of(const std::wstring& folder) {
   struct stat info;
   if (::stat(native(folder).c_str(), &info) != 0) return std::nullopt;
   return folder_identity(info.st_dev, info.st_ino);
 }
 
-bool create_folder(file_access& files, const path& p) {
+bool create_folder(file_access& files, const std::wstring& p) {
   std::error_code error;
   if (files.make_folder(native(p).native(), error)) return true;
   if (error) throw stdfs::filesystem_error("cannot create the folder", native(p), error);
   return false;
 }
 
-path current_folder() { return from_file_name(stdfs::current_path().native()); }
-
-namespace {
-
-// True when resolving text would give it back: it starts with "/" and has no empty, "." or
-// ".." component (so no "//" and no trailing "/" either), or it is the root itself.
-bool already_resolved(const std::wstring& text) {
-  if (text == L"/") return true;
-  if (text.empty() || text[0] != L'/') return false;
-  size_t start = 1;
-  while (true) {
-    size_t end = text.find(L'/', start);
-    if (end == std::wstring::npos) end = text.size();
-    const size_t length = end - start;
-    if (length == 0) return false;
-    if (text[start] == L'.' && (length == 1 || (length == 2 && text[start + 1] == L'.'))) {
-      return false;
-    }
-    if (end == text.size()) return true;
-    start = end + 1;
-  }
-}
-
-}  // namespace
-
-path resolve(const path& p) {
-  if (p.empty()) return p;
-  if (p.is_complete() && already_resolved(p.text())) return p;
-  const std::wstring text = p.is_complete() ? p.text() : (current_folder() / p).text();
-  // Components are appended to resolved as "/" + name; ".." takes the last one off again.
-  std::wstring resolved;
-  resolved.reserve(text.size());
-  std::vector<std::wstring::size_type> starts;  // where each kept component's "/" is
-  std::wstring::size_type start = 0;
-  while (start <= text.size()) {
-    auto end = text.find(L'/', start);
-    if (end == std::wstring::npos) end = text.size();
-    const std::wstring_view component = std::wstring_view(text).substr(start, end - start);
-    if (component == L"..") {
-      if (!starts.empty()) {
-        resolved.resize(starts.back());
-        starts.pop_back();
-      }
-    } else if (!component.empty() && component != L".") {
-      starts.push_back(resolved.size());
-      resolved += L'/';
-      resolved += component;
-    }
-    start = end + 1;
-  }
-  return resolved.empty() ? L"/" : resolved;
-}
+std::wstring current_folder() { return from_file_name(stdfs::current_path().native()); }
 
 namespace {
 
@@ -133,7 +82,7 @@ listed_kind kind_of(const stdfs::directory_entry& entry) {
 
 }  // namespace
 
-std::vector<listed_name> folder_entries(const path& folder) {
+std::vector<listed_name> folder_entries(const std::wstring& folder) {
   std::vector<listed_name> entries;
   for (const stdfs::directory_entry& entry : stdfs::directory_iterator(native(folder))) {
     entries.push_back({from_file_name(entry.path().filename().native()), kind_of(entry)});

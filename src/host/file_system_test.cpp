@@ -1,4 +1,4 @@
-#include "fs/host_files.h"
+#include "host/file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,19 +39,19 @@ void expect_failure(Action action, const std::string& operation, std::errc error
   }
 }
 
-class HostFiles : public ::testing::Test {
+class FileSystem : public ::testing::Test {
  protected:
-  HostFiles() {
+  FileSystem() {
     write_bytes(dir_.file("a.txt"), "a");
     std::filesystem::create_directory(dir_.file("2008"));
     std::filesystem::create_symlink("loop", dir_.file("loop"));
   }
-  path at(const std::string& relative) const { return dir_.wfile(relative); }
+  std::wstring at(const std::string& relative) const { return dir_.wfile(relative); }
 
   temp_dir dir_;
 };
 
-TEST_F(HostFiles, TestsExistenceAndFolders) {
+TEST_F(FileSystem, TestsExistenceAndFolders) {
   struct status_case {
     const char* relative;
     bool exists;
@@ -68,7 +68,7 @@ TEST_F(HostFiles, TestsExistenceAndFolders) {
   }
 }
 
-TEST_F(HostFiles, RaisesForFailuresOtherThanAMissingEntry) {
+TEST_F(FileSystem, RaisesForFailuresOtherThanAMissingEntry) {
   const std::string too_long = dir_.file(std::string(300, 'x'));
   struct failure_case {
     std::string file;
@@ -79,7 +79,7 @@ TEST_F(HostFiles, RaisesForFailuresOtherThanAMissingEntry) {
       {too_long, std::errc::filename_too_long},
   };
   for (const failure_case& c : cases) {
-    const path p = from_file_name(c.file);
+    const std::wstring p = from_file_name(c.file);
     expect_failure([&] { host::exists(p); }, "cannot test whether the entry exists", c.error,
                    c.file);
     expect_failure([&] { host::is_folder(p); }, "cannot test whether the entry is a folder",
@@ -87,7 +87,7 @@ TEST_F(HostFiles, RaisesForFailuresOtherThanAMissingEntry) {
   }
 }
 
-TEST_F(HostFiles, GivesTheLastWriteTimeInSecondsSince1970) {
+TEST_F(FileSystem, GivesTheLastWriteTimeInSecondsSince1970) {
   const timespec times[2] = {{1199145600, 0}, {1199145600, 500000000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, dir_.file("a.txt").c_str(), times, 0), 0);
   EXPECT_EQ(host::last_write_time(at("a.txt")), 1199145600);
@@ -95,7 +95,7 @@ TEST_F(HostFiles, GivesTheLastWriteTimeInSecondsSince1970) {
                  std::errc::no_such_file_or_directory, dir_.file("missing"));
 }
 
-TEST_F(HostFiles, CreatesFolders) {
+TEST_F(FileSystem, CreatesFolders) {
   file_access files;
   EXPECT_TRUE(host::create_folder(files, at("new")));
   EXPECT_TRUE(std::filesystem::is_directory(dir_.file("new")));
@@ -108,59 +108,32 @@ TEST_F(HostFiles, CreatesFolders) {
   EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
 }
 
-TEST_F(HostFiles, ResolvesByTextAgainstTheCurrentFolder) {
-  const path cwd = host::current_folder();
-  EXPECT_EQ(cwd.text(), from_file_name(std::filesystem::current_path().native()));
-  struct resolve_case {
-    const wchar_t* p;
-    path expected;
-  };
-  const resolve_case cases[] = {
-      {L"", L""},
-      {L"/", L"/"},
-      {L"/a/./b/../c/", L"/a/c"},
-      {L"//a//b", L"/a/b"},
-      {L"/..", L"/"},
-      {L"/a/b", L"/a/b"},
-      {L"/a/.b/..c/...", L"/a/.b/..c/..."},
-      {L"/a/", L"/a"},
-      {L"/a/.", L"/a"},
-      {L"/a/b/..", L"/a"},
-      {L"x", cwd / L"x"},
-      {L".", cwd},
-      {L"missing/../y", cwd / L"y"},
-  };
-  for (const resolve_case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "path " << c.p);
-    EXPECT_EQ(host::resolve(c.p).text(), c.expected.text());
-  }
-  // Links are not followed: "link/.." is the folder holding the link, not the target's parent.
-  std::filesystem::create_symlink(dir_.file("2008"), dir_.file("sub"));
-  EXPECT_EQ(host::resolve(at("sub/..")).text(), dir_.wpath());
+TEST_F(FileSystem, GivesTheCurrentFolder) {
+  EXPECT_EQ(host::current_folder(), from_file_name(std::filesystem::current_path().native()));
 }
 
-TEST_F(HostFiles, ListsNamesThatAreNotUtf8SoTheyCanBeOpenedAgain) {
+TEST_F(FileSystem, ListsNamesThatAreNotUtf8SoTheyCanBeOpenedAgain) {
   temp_dir empty;
   EXPECT_TRUE(host::folder_entries(empty.wpath()).empty());
   write_bytes(empty.file("\xff\x82\xa0.txt"), "raw");
   const std::vector<host::listed_name> names = host::folder_entries(empty.wpath());
   ASSERT_EQ(names.size(), 1u);
-  const path listed = path(empty.wpath()) / names[0].name;
+  const std::wstring listed = empty.wpath() + L"/" + names[0].name;
   EXPECT_TRUE(host::exists(listed));
   EXPECT_FALSE(host::is_folder(listed));
-  std::ifstream in(to_file_name(listed.text()), std::ios::binary);
+  std::ifstream in(to_file_name(listed), std::ios::binary);
   std::string content;
   EXPECT_TRUE(std::getline(in, content));
   EXPECT_EQ(content, "raw");
 }
 
-TEST_F(HostFiles, ListingAFolderThatCannotBeOpenedRaises) {
+TEST_F(FileSystem, ListingAFolderThatCannotBeOpenedRaises) {
   EXPECT_THROW(host::folder_entries(at("missing")), std::filesystem::filesystem_error);
   EXPECT_THROW(host::folder_entries(at("a.txt")), std::filesystem::filesystem_error);
 }
 
 // Only files and folders are told by the listing; links, whatever they lead to, are looked up.
-TEST_F(HostFiles, ListingTellsFilesAndFoldersButNotLinks) {
+TEST_F(FileSystem, ListingTellsFilesAndFoldersButNotLinks) {
   temp_dir folder;
   write_bytes(folder.file("file"), "x");
   std::filesystem::create_directory(folder.file("folder"));

@@ -1,9 +1,9 @@
-// The host's file operations that the file-system layer is built on, reached through
-// std::filesystem with names encoded as UTF-8. Failures are raised as
-// std::filesystem::filesystem_error, which names the operation, the path and the system's
+// The host's file operations that the file-system layer is built on, on names in their wide
+// form, reached through std::filesystem and the system with names encoded as UTF-8. Failures are
+// raised as std::filesystem::filesystem_error, which names the operation, the path and the system's
 // reason.
-#ifndef DIARYGEN_FS_HOST_FILES_H_
-#define DIARYGEN_FS_HOST_FILES_H_
+#ifndef DIARYGEN_HOST_FILE_SYSTEM_H_
+#define DIARYGEN_HOST_FILE_SYSTEM_H_
 
 #include <cstdint>
 #include <optional>
@@ -11,37 +11,31 @@
 #include <utility>
 #include <vector>
 
-#include "fs/path.h"
 #include "host/file_replace.h"
 
 namespace diarygen::host {
 
 // True when an entry of any kind exists at p (links followed); false when it or a folder on
 // the way is missing. Any other failure raises.
-bool exists(const path& p);
+bool exists(const std::wstring& p);
 
 // True when p names a folder (links followed); false when missing. Any other failure raises.
-bool is_folder(const path& p);
+bool is_folder(const std::wstring& p);
 
 // The modification time of p in seconds since 1970-01-01 00:00:00 UTC.
-std::int64_t last_write_time(const path& p);
+std::int64_t last_write_time(const std::wstring& p);
 
 // A folder as the host knows it (device and inode), whatever path leads to it; nothing when
 // it cannot be told.
 using folder_identity = std::pair<std::uint64_t, std::uint64_t>;
-std::optional<folder_identity> identity_of(const path& folder);
+std::optional<folder_identity> identity_of(const std::wstring& folder);
 
 // Creates the folder p through files: true when created, false when a folder already exists
 // there. Raises in every other case (missing parent, a file in the way, access refused).
-bool create_folder(file_access& files, const path& p);
+bool create_folder(file_access& files, const std::wstring& p);
 
 // The working folder of the process.
-path current_folder();
-
-// p made absolute against the current folder, with empty, "." and ".." components resolved by
-// text alone: nothing needs to exist and links are not followed. The result has no trailing
-// "/" unless it is the root "/". The empty path stays empty.
-path resolve(const path& p);
+std::wstring current_folder();
 
 // The kind of a listed entry as the listing tells it, without looking the entry up: unknown for
 // a link (whose target may be anything) or when the host does not tell.
@@ -53,8 +47,8 @@ struct listed_name {
 };
 
 // The entries of folder in the host's enumeration order, "." and ".." left out.
-std::vector<listed_name> folder_entries(const path& folder);
+std::vector<listed_name> folder_entries(const std::wstring& folder);
 
 }  // namespace diarygen::host
 
-#endif  // DIARYGEN_FS_HOST_FILES_H_
+#endif  // DIARYGEN_HOST_FILE_SYSTEM_H_
