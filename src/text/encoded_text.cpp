@@ -84,22 +84,4 @@ bool encoded_text::ends_with_start_of(std::wstring_view pattern, size_t count) c
   return true;
 }
 
-// A character that reads back takes one byte or two, an LF the two of CR LF. A byte below "@"
-// other than LF is a character of its own, and so where decoding can start.
-std::wstring encoded_text::head(size_t count) const {
-  std::wstring text =
-      text_from_disk(std::string_view(bytes_).substr(0, std::min(bytes_.size(), 2 * count)));
-  text.resize(std::min(count, size_));
-  return text;
-}
-
-std::wstring encoded_text::tail(size_t count) const {
-  size_t start = bytes_.size() > 2 * count ? bytes_.size() - 2 * count : 0;
-  while (start > 0 &&
-         !(static_cast<unsigned char>(bytes_[start]) < 0x40 && bytes_[start] != '\n')) {
-    --start;
-  }
-  return text_from_disk(std::string_view(bytes_).substr(start));
-}
-
 }  // namespace diarygen

@@ -63,10 +63,6 @@ class encoded_text {
   std::string_view tail_bytes(size_t count) const {
     return std::string_view(bytes_).substr(bytes_.size() - std::min(count, bytes_.size()));
   }
-  // For a text that reads back, decoding only part of the bytes: its first count characters
-  // (all when it has fewer), and its last characters, at least count of them or all.
-  std::wstring head(size_t count) const;
-  std::wstring tail(size_t count) const;
 
   friend bool operator==(const encoded_text& a, const encoded_text& b) {
     if (a.reads_back() && b.reads_back()) return a.size_ == b.size_ && a.bytes_ == b.bytes_;

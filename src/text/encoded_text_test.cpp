@@ -117,23 +117,6 @@ TEST(EncodedText, TellsFromItsBytesWhereItMayHoldAPlaceholder) {
   EXPECT_TRUE(encoded_text(L"\u30bd<%title>").may_contain(L"<%title>"));
 }
 
-TEST(EncodedText, DecodesItsEndsOnTheirOwn) {
-  std::mt19937 random(7);
-  for (int round = 0; round < 3000; ++round) {
-    std::wstring whole;
-    for (const std::wstring& part : random_parts(random)) whole += part;
-    const encoded_text text(whole);
-    if (!text.reads_back()) continue;
-    for (const size_t count : {0, 1, 5, 32, 200}) {
-      ASSERT_EQ(text.head(count), whole.substr(0, count)) << round;
-      const std::wstring tail = text.tail(count);
-      ASSERT_GE(tail.size(), std::min(count, whole.size())) << round;
-      ASSERT_LE(tail.size(), whole.size()) << round;
-      ASSERT_EQ(tail, whole.substr(whole.size() - tail.size())) << round;
-    }
-  }
-}
-
 TEST(EncodedText, TakesBytesThatRoundTripAsTheyAre) {
   const std::string line = "\x93\xfa\x8b\x4c \x83\x5c $5 \\ \xb1\r";  // 日記 ソ $5 \ ｱ CR
   const std::optional<round_trip_facts> facts = round_trip(line);
