@@ -4,10 +4,12 @@
 #   install-deps.sh test    that, plus what the tests need
 set -euo pipefail
 
-packages=(g++ cmake make libboost-dev libboost-regex-dev)
+packages=(g++ cmake make libboost-dev libboost-regex-dev libcli11-dev)
 if [ "${1:-build}" = test ]; then
   packages+=(libgtest-dev libgmock-dev tzdata chromium python3 python3-feedparser libxml2-utils)
   packages+=(clang-14 libclang-rt-14-dev)  # scripts/fuzz.sh: clang++ with libFuzzer
+  # The install and package checks: the manual's lint and reader, cpack's dpkg-shlibdeps.
+  packages+=(mandoc man-db dpkg-dev file)
 fi
 
 missing=()

@@ -7,8 +7,7 @@ scripts/install-deps.sh build
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)" --target diarygen
-# diarygen waits for Enter when it is done; standard input from /dev/null answers at once.
-(cd example && ../build/diarygen </dev/null)
+build/diarygen --no-wait -C example
 echo
 echo "The site is in example/out/. Its links start with http://localhost:8000/ (home_addr in"
 echo "example/config.txt); to browse it, serve the folder and open that address:"

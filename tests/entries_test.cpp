@@ -14,7 +14,10 @@ TEST(Entries, SyntaxErrorEndsTheRunBeforeAnythingIsWritten) {
   s.write("src/b/c.txt", "%entry_name\nC\n%tags\n");
   const std::string config_before = read_bytes(s.file("config.txt"));
   const run_result r = s.run();
-  EXPECT_EQ(r.output_utf8(), "bad syntax, what=%tags, file=" + s.file("src/b/c.txt") + "\n");
+  EXPECT_EQ(r.output_utf8(), "bad syntax, what=%tags, file=" + s.file("src/b/c.txt") + "\n" +
+                                 s.file("src/b/c.txt") +
+                                 ":3: not a directive; here a line must be %entry_name, "
+                                 "%entry_time, %entry_category, %title, %rss, %p or %\n");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_TRUE(std::filesystem::is_empty(s.file("out/category")));
   EXPECT_FALSE(file_exists(s.file("out/index.rdf")));

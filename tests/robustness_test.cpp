@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "site_fixture.h"
@@ -194,7 +195,7 @@ TEST_F(unprivileged_site, ReadOnlyConfigIsKeptAndFailsTheRun) {
   write_entries("new");
   make_read_only(s.file("config.txt"));
   const run_result r = s.run(options);
-  EXPECT_TRUE(contains(r.output_utf8(), "fail to open output file, config.txtdone\n"))
+  EXPECT_TRUE(contains(r.output_utf8(), "fail to open output file, config.txt\ndone\n"))
       << r.output_utf8();
   EXPECT_TRUE(contains(r.output_utf8(), "write " + s.file("out/a.html") + "\n"));
   EXPECT_EQ(r.exit_status, 1);
@@ -555,15 +556,18 @@ std::string nested_chain(size_t count) {
   return text;
 }
 
-// The root and 1,000 levels below it, and 100,000 levels on one line.
+// The root and 1,000 levels below it, and 100,000 levels on one line; the line of the first
+// element too deep is told.
 TEST(Robustness, ConfigNestedBeyondTheBoundIsNotWellFormed) {
-  for (const std::string& nested :
-       {nested_chain(1000), repeated("<a>", 100000) + repeated("</a>", 100000)}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {nested_chain(1000), "1010"}, {repeated("<a>", 100000) + repeated("</a>", 100000), "11"}};
+  for (const auto& [nested, line] : cases) {
     site s;
     s.write("config.txt", site::default_config(nested));
     const std::string config = read_bytes(s.file("config.txt"));
     const run_result r = s.run();
-    EXPECT_EQ(r.output, "basic_xml<CharT> search string not found\n");
+    EXPECT_EQ(r.output, "basic_xml<CharT> search string not found\nconfig.txt:" + line +
+                            ": not well formed: elements nested too deep\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(read_bytes(s.file("config.txt")), config);
   }

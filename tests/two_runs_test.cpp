@@ -104,7 +104,8 @@ struct site_result {
 site_result run_in_this_process(const site& s) {
   const std::filesystem::path old_folder = std::filesystem::current_path();
   std::filesystem::current_path(s.dir().path());
-  console terminal;
+  // As the program's own: a wait only when someone at a terminal can answer it.
+  console terminal(console::input_is_terminal());
   site_result result;
   result.run.output = captured([&] { result.run.exit_status = diarygen::run(terminal); });
   std::filesystem::current_path(old_folder);

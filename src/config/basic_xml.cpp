@@ -31,7 +31,7 @@ const basic_xml& basic_xml::child(const std::wstring& child_name) const {
   for (const basic_xml& c : children) {
     if (c.name == child_name) return c;
   }
-  throw std::invalid_argument("basic_xml<CharT> search string not found");
+  throw missing_child(child_name);
 }
 
 void basic_xml::set_text(std::wstring value) {

@@ -3,6 +3,7 @@
 #ifndef DIARYGEN_CONFIG_BASIC_XML_H_
 #define DIARYGEN_CONFIG_BASIC_XML_H_
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,19 @@ namespace diarygen {
 struct basic_xml_attribute {
   std::wstring name;
   std::wstring value;
+};
+
+// The lookup error: an element has no child of the name sought. Its text does not name the
+// child; name() does, for the line that tells the user which setting is missing.
+class missing_child : public std::invalid_argument {
+ public:
+  explicit missing_child(std::wstring child_name)
+      : std::invalid_argument("basic_xml<CharT> search string not found"),
+        name_(std::move(child_name)) {}
+  const std::wstring& name() const { return name_; }
+
+ private:
+  std::wstring name_;
 };
 
 class basic_xml {
@@ -26,8 +40,7 @@ class basic_xml {
   std::vector<basic_xml> children;
   std::vector<attribute> attributes;
 
-  // The first direct child called child_name; throws std::invalid_argument
-  // "basic_xml<CharT> search string not found" otherwise.
+  // The first direct child called child_name; throws missing_child otherwise.
   basic_xml& child(const std::wstring& child_name);
   const basic_xml& child(const std::wstring& child_name) const;
 

@@ -1,5 +1,6 @@
 #include "config/parser.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -10,16 +11,27 @@ namespace diarygen {
 bool parser::parse(const std::wstring& text, node& tree) {
   text_ = &text;
   pos_ = 0;
-  mismatch_ = false;
+  opened_at_.clear();
+  mismatch_.reset();
+  failure_ = parse_failure();
   node root;
   if (!parse_document(root)) return false;
-  if (mismatch_) throw std::out_of_range("parser<CharT> unmatch tag");
+  if (mismatch_) throw *mismatch_;
   tree = std::move(root);
   return true;
 }
 
 bool parser::is_name_char(wchar_t c) {
   return !is_white_space(c) && c != L'=' && c != L'/' && c != L'<' && c != L'>' && c != kQuote;
+}
+
+size_t parser::line_at(size_t offset) const {
+  return 1 + static_cast<size_t>(std::count(text_->begin(), text_->begin() + offset, L'\n'));
+}
+
+bool parser::fail(size_t at, std::wstring what) {
+  failure_ = {line_at(std::min(at, text_->size())), std::move(what)};
+  return false;
 }
 
 size_t parser::skip_white_space(size_t i) const {
@@ -53,25 +65,40 @@ bool parser::parse_attribute(size_t i, node& n, size_t& end) const {
   return true;
 }
 
-bool parser::parse_open_tag(node& n) {
+bool parser::parse_open_tag(std::vector<node>& open) {
   const size_t name_start = pos_ + 1;
   const size_t name_stop = name_end(name_start);
-  if (name_stop == name_start) return false;
-  n = node(text_->substr(name_start, name_stop - name_start));
+  if (name_stop == name_start) return fail(pos_, L"a tag without a name");
+  node& n = open.emplace_back(text_->substr(name_start, name_stop - name_start));
+  opened_at_.push_back(pos_);
   size_t i = name_stop;
   size_t end;
   while (!at_end(i) && is_white_space(at(i)) && parse_attribute(i + 1, n, end)) i = end;
-  if (at_end(i) || at(i) != L'>') return false;
+  if (at_end(i) || at(i) != L'>') {
+    return fail(i, L"<" + n.name + L" goes on with neither \">\" nor one blank and name=\"value\"");
+  }
   pos_ = i + 1;
   return true;
 }
 
-bool parser::parse_close_tag(const node& n) {
-  if (at_end(pos_ + 1) || at(pos_) != L'<' || at(pos_ + 1) != L'/') return false;
+bool parser::parse_close_tag(const std::vector<node>& open) {
+  const node& n = open.back();
+  const std::wstring expected = L"</" + n.name + L"> expected";
+  if (at_end(pos_ + 1) || at(pos_) != L'<' || at(pos_ + 1) != L'/') {
+    return fail(pos_, at_end(pos_) ? expected + L" before the end of the text"
+                                   : expected + L" where \"" + std::wstring(1, at(pos_)) +
+                                         L"\" stands (a bracket or backslash in a value needs a "
+                                         L"backslash before it)");
+  }
   const size_t name_start = pos_ + 2;
   const size_t name_stop = name_end(name_start);
-  if (name_stop == name_start || at_end(name_stop) || at(name_stop) != L'>') return false;
-  if (text_->compare(name_start, name_stop - name_start, n.name) != 0) mismatch_ = true;
+  if (name_stop == name_start || at_end(name_stop) || at(name_stop) != L'>') {
+    return fail(pos_, expected);
+  }
+  if (!mismatch_ && text_->compare(name_start, name_stop - name_start, n.name) != 0) {
+    mismatch_.emplace(n.name, line_at(opened_at_.back()),
+                      text_->substr(name_start, name_stop - name_start), line_at(pos_));
+  }
   pos_ = skip_white_space(name_stop + 1);
   return true;
 }
@@ -94,35 +121,34 @@ void parser::parse_text(node& n) {
 
 bool parser::parse_document(node& root) {
   pos_ = skip_white_space(0);
-  if (at_end(pos_) || at(pos_) != L'<') return false;
+  if (at_end(pos_)) return fail(pos_, L"no element");
+  if (at(pos_) != L'<') return fail(pos_, L"the text does not begin with a tag");
   std::vector<node> open;  // the elements whose closing tag is still to come
-  open.emplace_back();
-  if (!parse_open_tag(open.back())) return false;
+  if (!parse_open_tag(open)) return false;
   for (;;) {
     // Just after an opening tag: decide the content.
     const size_t child = skip_white_space(pos_);
     if (element_starts_at(child)) {
-      if (open.size() >= kMaxDepth) return false;
+      if (open.size() >= kMaxDepth) return fail(child, L"elements nested too deep");
       pos_ = child;
-      open.emplace_back();
-      if (!parse_open_tag(open.back())) return false;
+      if (!parse_open_tag(open)) return false;
       continue;
     }
     parse_text(open.back());
     // Close elements until one has another child element next.
     for (;;) {
-      if (!parse_close_tag(open.back())) return false;
+      if (!parse_close_tag(open)) return false;
       node done = std::move(open.back());
       open.pop_back();
+      opened_at_.pop_back();
       if (open.empty()) {
         root = std::move(done);
-        return at_end(pos_);
+        return at_end(pos_) || fail(pos_, L"text after the end of <" + root.name + L">");
       }
       open.back().add_child(std::move(done));
       if (element_starts_at(pos_)) break;
     }
-    open.emplace_back();
-    if (!parse_open_tag(open.back())) return false;
+    if (!parse_open_tag(open)) return false;
   }
 }
 

@@ -18,12 +18,37 @@
 #define DIARYGEN_CONFIG_PARSER_H_
 
 #include <cstddef>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "config/basic_xml.h"
 
 namespace diarygen {
+
+// A closing tag that names another element than its opening tag. Its text does not say where;
+// the names and the lines (counted from 1) do.
+class unmatched_tag : public std::out_of_range {
+ public:
+  unmatched_tag(std::wstring opened, size_t opened_line, std::wstring closed, size_t closed_line)
+      : std::out_of_range("parser<CharT> unmatch tag"),
+        opened(std::move(opened)),
+        opened_line(opened_line),
+        closed(std::move(closed)),
+        closed_line(closed_line) {}
+
+  std::wstring opened;
+  size_t opened_line;
+  std::wstring closed;
+  size_t closed_line;
+};
+
+// Where a text stops matching the grammar, and what was found there instead of what it needs.
+struct parse_failure {
+  size_t line = 0;  // counted from 1
+  std::wstring what;
+};
 
 class parser {
  public:
@@ -34,9 +59,12 @@ class parser {
   static constexpr size_t kMaxDepth = 1000;
 
   // Fills tree from text and returns true when the whole text matches the grammar; returns false
-  // and leaves tree untouched otherwise. Throws std::out_of_range "parser<CharT> unmatch tag"
-  // when the text matches but a closing tag names another element than its opening tag.
+  // and leaves tree untouched otherwise. Throws unmatched_tag, the first in the text, when the
+  // text matches but a closing tag names another element than its opening tag.
   bool parse(const std::wstring& text, node& tree);
+
+  // After parse returned false: where the text stopped matching, and why.
+  const parse_failure& failure() const { return failure_; }
 
  private:
   static constexpr wchar_t kBackslash = L'\\';
@@ -46,6 +74,10 @@ class parser {
   wchar_t at(size_t i) const { return (*text_)[i]; }
 
   static bool is_name_char(wchar_t c);
+
+  size_t line_at(size_t offset) const;
+  // Keeps the first failure and returns false.
+  bool fail(size_t at, std::wstring what);
 
   size_t skip_white_space(size_t i) const;
 
@@ -57,11 +89,12 @@ class parser {
   // Parses an attribute at i; on success appends it and returns the position after it.
   bool parse_attribute(size_t i, node& n, size_t& end) const;
 
-  // "<" name (ws attribute)* ">" at pos_, into a fresh node.
-  bool parse_open_tag(node& n);
+  // "<" name (ws attribute)* ">" at pos_, into a fresh node at the end of open.
+  bool parse_open_tag(std::vector<node>& open);
 
-  // "</" name ">" at pos_, compared with the element's name; then the element's trailing ws.
-  bool parse_close_tag(const node& n);
+  // "</" name ">" at pos_, compared with the name of the last open element; then the element's
+  // trailing ws.
+  bool parse_close_tag(const std::vector<node>& open);
 
   // (escape | any but < > \)* at pos_.
   void parse_text(node& n);
@@ -70,7 +103,9 @@ class parser {
 
   const std::wstring* text_ = nullptr;
   size_t pos_ = 0;
-  bool mismatch_ = false;
+  std::vector<size_t> opened_at_;  // where each open element's opening tag starts
+  std::optional<unmatched_tag> mismatch_;
+  parse_failure failure_;
 };
 
 }  // namespace diarygen

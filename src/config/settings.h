@@ -12,8 +12,8 @@ namespace diarygen {
 // The name of the configuration file, in the folder the program runs in.
 inline const std::wstring kConfigFileName = L"config.txt";
 
-// The text of the first child of config named key; throws std::invalid_argument
-// "basic_xml<CharT> search string not found" when there is none.
+// The text of the first child of config named key; throws missing_child (basic_xml.h) when there
+// is none.
 inline const std::wstring& setting(const basic_xml& config, const std::wstring& key) {
   return config.child(key).text;
 }

@@ -1,6 +1,26 @@
-#include "driver/run.h"
+#include <cstdio>
 
-int main() {
-  diarygen::console out;
-  return diarygen::run(out);
+#include "driver/command_line.h"
+#include "driver/run.h"
+#include "host/current_folder.h"
+
+int main(int argc, char** argv) {
+  using namespace diarygen;
+  const command_line line = read_command_line(argc, argv);
+  if (!line.run) {
+    std::fputs(line.output.c_str(), stdout);
+    std::fputs(line.error_output.c_str(), stderr);
+    return line.exit_status;
+  }
+  const run_options& options = *line.run;
+  if (!options.site_folder.empty()) {
+    if (const auto reason = enter_folder(options.site_folder)) {
+      std::fprintf(stderr, "diarygen: cannot run in %s: %s\n", options.site_folder.c_str(),
+                   reason->c_str());
+      return kExitFailure;
+    }
+  }
+  // Nobody can answer a wait on a pipe, a file or /dev/null: there the run never blocks.
+  console out(!options.no_wait && console::input_is_terminal());
+  return run(out, options.quiet ? verbosity::failures : verbosity::all);
 }

@@ -7,6 +7,7 @@
 #include "config/basic_xml.h"
 #include "config/parser.h"
 #include "config/settings.h"
+#include "driver/command_line.h"
 #include "entries/entry_collection.h"
 #include "entries/entry_parser.h"
 #include "fs/filesystem.h"
@@ -25,12 +26,20 @@ namespace diarygen {
 
 namespace {
 
-void build_site(run_context& run) {
+// How config.txt was read, for the line that says where a missing setting went missing.
+struct config_source {
+  bool read = false;
+  std::optional<parse_failure> failure;  // when the text does not parse
+};
+
+void build_site(run_context& run, config_source& source) {
   basic_xml config;
   const std::optional<std::wstring> config_text = read_text_file(kConfigFileName);
   if (config_text) {
+    source.read = true;
     // A text that does not parse leaves the tree empty, and the first setting lookup reports it.
-    parser().parse(*config_text, config);
+    parser config_parser;
+    if (!config_parser.parse(*config_text, config)) source.failure = config_parser.failure();
   } else {
     run.report.read_failed(kConfigFileName);
   }
@@ -62,23 +71,56 @@ void build_site(run_context& run) {
   run.report.line_narrow("done");
 }
 
+// The line after the lookup error: the error's own text names no setting and no place.
+std::wstring where_setting_is_missing(const config_source& source, const std::wstring& key) {
+  if (!source.read) {
+    return kConfigFileName +
+           L": not read, so there are no settings (run diarygen in a site folder, or give one with"
+           L" -C DIR)";
+  }
+  if (source.failure) {
+    return kConfigFileName + L":" + std::to_wstring(source.failure->line) + L": not well formed: " +
+           source.failure->what;
+  }
+  return kConfigFileName + L": no <" + key + L"> setting";
+}
+
+std::wstring where_tags_differ(const unmatched_tag& error) {
+  std::wstring where =
+      kConfigFileName + L":" + std::to_wstring(error.closed_line) + L": <" + error.opened + L">";
+  if (error.opened_line != error.closed_line) {
+    where += L" of line " + std::to_wstring(error.opened_line);
+  }
+  return where + L" is closed by </" + error.closed + L">";
+}
+
 }  // namespace
 
-int run(console& out) {
-  reporter report(out);
+int run(console& out, verbosity level) {
+  reporter report(out, level);
   run_context run(report);
+  config_source source;
   bool ended_by_error = false;
   try {
-    build_site(run);
+    build_site(run, source);
   } catch (const entry_error& error) {
     report.line(error.text());
+    if (!error.where().empty()) report.line(error.where());
+    ended_by_error = true;
+  } catch (const missing_child& e) {
+    report.line_narrow(e.what());
+    report.line(where_setting_is_missing(source, e.name()));
+    ended_by_error = true;
+  } catch (const unmatched_tag& e) {
+    report.line_narrow(e.what());
+    report.line(where_tags_differ(e));
     ended_by_error = true;
   } catch (const std::exception& e) {
     report.line_narrow(e.what());
     ended_by_error = true;
   }
   report.wait_before_exit();
-  return ended_by_error || report.run_failed() ? 1 : 0;
+  return ended_by_error || report.run_failed() ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace diarygen

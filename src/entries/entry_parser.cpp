@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,8 +33,11 @@ class text_lines {
     if (end == std::wstring::npos) end = text_.size();
     line_ = std::wstring_view(text_).substr(position_, end - position_);
     position_ = end + 1;
+    ++number_;
     return true;
   }
+  // The current line's number, counted from 1.
+  std::size_t number() const { return number_; }
   bool is(std::wstring_view directive) const { return line_ == directive; }
   std::wstring_view text() const { return line_; }
   void append_to(encoded_text& body) const { body.append(line_); }
@@ -41,6 +45,7 @@ class text_lines {
  private:
   const std::wstring& text_;
   std::size_t position_ = 0;
+  std::size_t number_ = 0;
   std::wstring_view line_;
 };
 
@@ -87,6 +92,7 @@ class byte_lines {
     line_ = lines_[next_++];
     return true;
   }
+  std::size_t number() const { return next_; }
   // A directive is ASCII, which is its own bytes.
   bool is(std::wstring_view directive) const {
     return line_.bytes.size() == directive.size() &&
@@ -145,12 +151,16 @@ std::int64_t default_entry_time(const path& source) {
   return supported_entry_time(host::last_write_time(source.text()));
 }
 
-[[noreturn]] void throw_bad_syntax(std::wstring_view line, const path& source) {
+[[noreturn]] void throw_bad_syntax(std::wstring_view line, std::size_t number, const path& source) {
   std::wstring message = L"bad syntax, what=";
   message += line;
   message += L", file=";
   message += source.text();
-  throw entry_error(std::move(message));
+  throw entry_error(std::move(message),
+                    source.text() + L":" + std::to_wstring(number) +
+                        (line.empty() ? L": an empty line" : L": not a directive") +
+                        L"; here a line must be %entry_name, %entry_time, %entry_category, "
+                        L"%title, %rss, %p or %");
 }
 
 // The body is put together in its disk form as it is read: the entries of a run are many, and a
@@ -203,7 +213,7 @@ void read_directives(reporter& report, Lines& lines, const path& source, entry& 
     } else if (lines.is(L"%"sv)) {
       read_raw_block(lines, body);
     } else {
-      throw_bad_syntax(lines.text(), source);
+      throw_bad_syntax(lines.text(), lines.number(), source);
     }
   }
   take_body(e, body);

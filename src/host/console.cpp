@@ -1,10 +1,14 @@
 #include "host/console.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "text/codec.h"
 
 namespace diarygen {
+
+bool console::input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 void console::write(std::wstring_view text) { write_narrow(encode_cp932(text)); }
 

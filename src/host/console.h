@@ -13,6 +13,10 @@ class console {
   // reads standard input.
   explicit console(bool waits = true) : waits_(waits) {}
 
+  // Whether standard input is a terminal, where someone can answer a wait; a pipe, a file or
+  // /dev/null (scripts, cron, CI) has nobody to press Enter.
+  static bool input_is_terminal();
+
   // The text encoded in code page 932. Both writes share standard output, so their lines appear
   // in the order they were written.
   void write(std::wstring_view text);

@@ -9,11 +9,13 @@ void reporter::read_failed(const std::wstring& file_name) {
 
 void reporter::text_written(const std::wstring& file_name, const write_outcome& outcome) {
   // A page is looked for before it is compared; a missing one is told but not waited for.
-  if (outcome.unreadable) out_.write(L"fail to open input file, " + file_name + L"\n");
+  if (outcome.unreadable && tells_all()) {
+    out_.write(L"fail to open input file, " + file_name + L"\n");
+  }
   if (outcome.skipped) {
-    out_.write(L"skip " + file_name + L"\n");
+    if (tells_all()) out_.write(L"skip " + file_name + L"\n");
   } else if (outcome.result == replace_result::written) {
-    out_.write(L"write " + file_name + L"\n");
+    if (tells_all()) out_.write(L"write " + file_name + L"\n");
   } else {
     replace_failed(L"fail to open output file, ", file_name, outcome.result);
   }
@@ -21,7 +23,7 @@ void reporter::text_written(const std::wstring& file_name, const write_outcome& 
 
 void reporter::utf8_written(const std::wstring& file_name, replace_result result) {
   if (result == replace_result::written) {
-    out_.write(L"write utf8 " + file_name + L"\n");
+    if (tells_all()) out_.write(L"write utf8 " + file_name + L"\n");
   } else {
     replace_failed(L"fail to open output file (utf8), ", file_name, result);
   }

@@ -13,17 +13,23 @@
 
 namespace diarygen {
 
+// How much a run tells: every message, or only what went wrong and "done" (for sites whose
+// thousands of "write" and "skip" lines would hide a failure).
+enum class verbosity { all, failures };
+
 class reporter {
  public:
-  explicit reporter(console& out) : out_(out) {}
+  explicit reporter(console& out, verbosity level = verbosity::all) : out_(out), level_(level) {}
 
   // A file to read could not be opened: "fail to open input file, " and the name, then a wait.
   void read_failed(const std::wstring& file_name);
   // What write_text_file did: "fail to open input file, " and the name for a file that could not
-  // be read first, then "write " or "skip " and the name, or a failure (below).
+  // be read first, then "write " or "skip " and the name, or a failure (below). Telling only
+  // failures, only the failure.
   void text_written(const std::wstring& file_name, const write_outcome& outcome);
   // A file replaced whatever it held, the feed in UTF-8: "write utf8 " and the name, or a
-  // failure, whose open message is "fail to open output file (utf8), ".
+  // failure, whose open message is "fail to open output file (utf8), ". Telling only failures,
+  // only the failure.
   void utf8_written(const std::wstring& file_name, replace_result result);
   // A page that must not be written where its name points: reported as a file that cannot be
   // opened.
@@ -43,7 +49,10 @@ class reporter {
   void replace_failed(const std::wstring& open_failure_prefix, const std::wstring& file_name,
                       replace_result result);
 
+  bool tells_all() const { return level_ == verbosity::all; }
+
   console& out_;
+  verbosity level_;
   bool failed_ = false;
 };
 

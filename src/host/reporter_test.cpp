@@ -18,11 +18,13 @@ const std::string kNameBytes = "\x93\xfa\x8b\x4c.html";
 
 // What one message prints with a console that waits (standard input is empty, so the wait
 // returns at once), whether it ends with a wait (a console that does not wait ends the line
-// there instead), and whether the run failed after it.
+// there instead), what it prints when only failures are told, and whether the run failed
+// after it.
 struct message_case {
   const char* name;
   void (*report)(reporter&);
   std::string printed;
+  std::string printed_quiet;
   bool waits;
   bool fails_the_run;
 };
@@ -30,61 +32,70 @@ struct message_case {
 const std::string kOpenInput = "fail to open input file, " + kNameBytes;
 
 const message_case kCases[] = {
-    {"read failed", [](reporter& r) { r.read_failed(kName); }, kOpenInput, true, false},
+    {"read failed", [](reporter& r) { r.read_failed(kName); }, kOpenInput, kOpenInput, true, false},
     {"text written",
      [](reporter& r) {
        r.text_written(kName, {false, false, replace_result::written});
      },
-     "write " + kNameBytes + "\n", false, false},
+     "write " + kNameBytes + "\n", "", false, false},
     {"text written to a new file",
      [](reporter& r) {
        r.text_written(kName, {true, false, replace_result::written});
      },
-     kOpenInput + "\nwrite " + kNameBytes + "\n", false, false},
+     kOpenInput + "\nwrite " + kNameBytes + "\n", "", false, false},
     {"text skipped",
      [](reporter& r) {
        r.text_written(kName, {false, true, replace_result::written});
      },
-     "skip " + kNameBytes + "\n", false, false},
+     "skip " + kNameBytes + "\n", "", false, false},
     {"empty text for a missing file skipped",
      [](reporter& r) {
        r.text_written(kName, {true, true, replace_result::written});
      },
-     kOpenInput + "\nskip " + kNameBytes + "\n", false, false},
+     kOpenInput + "\nskip " + kNameBytes + "\n", "", false, false},
     {"text file not opened",
      [](reporter& r) {
        r.text_written(kName, {true, false, replace_result::open_failed});
      },
-     kOpenInput + "\nfail to open output file, " + kNameBytes, true, true},
+     kOpenInput + "\nfail to open output file, " + kNameBytes,
+     "fail to open output file, " + kNameBytes, true, true},
     {"text write failed",
      [](reporter& r) {
        r.text_written(kName, {false, false, replace_result::write_failed});
      },
-     "fail to write output file, " + kNameBytes, true, true},
+     "fail to write output file, " + kNameBytes, "fail to write output file, " + kNameBytes, true,
+     true},
     {"utf8 written", [](reporter& r) { r.utf8_written(kName, replace_result::written); },
-     "write utf8 " + kNameBytes + "\n", false, false},
+     "write utf8 " + kNameBytes + "\n", "", false, false},
     {"utf8 file not opened",
      [](reporter& r) { r.utf8_written(kName, replace_result::open_failed); },
+     "fail to open output file (utf8), " + kNameBytes,
      "fail to open output file (utf8), " + kNameBytes, true, true},
     {"utf8 write failed", [](reporter& r) { r.utf8_written(kName, replace_result::write_failed); },
-     "fail to write output file, " + kNameBytes, true, true},
+     "fail to write output file, " + kNameBytes, "fail to write output file, " + kNameBytes, true,
+     true},
     {"page refused", [](reporter& r) { r.refused(kName); },
-     "fail to open output file, " + kNameBytes, true, true},
+     "fail to open output file, " + kNameBytes, "fail to open output file, " + kNameBytes, true,
+     true},
     {"line", [](reporter& r) { r.line(L"bad syntax, what=\u65e5\u8a18"); },
-     "bad syntax, what=\x93\xfa\x8b\x4c\n", false, false},
-    {"narrow line", [](reporter& r) { r.line_narrow("done"); }, "done\n", false, false},
-    {"last wait", [](reporter& r) { r.wait_before_exit(); }, "", false, false},
+     "bad syntax, what=\x93\xfa\x8b\x4c\n", "bad syntax, what=\x93\xfa\x8b\x4c\n", false, false},
+    {"narrow line", [](reporter& r) { r.line_narrow("done"); }, "done\n", "done\n", false, false},
+    {"last wait", [](reporter& r) { r.wait_before_exit(); }, "", "", false, false},
 };
 
 TEST(Reporter, PrintsEachMessageAndKeepsWhetherTheRunFailed) {
   for (const message_case& c : kCases) {
     for (const bool waits : {true, false}) {
-      console terminal(waits);
-      reporter report(terminal);
-      EXPECT_FALSE(report.run_failed());
-      EXPECT_EQ(captured([&] { c.report(report); }), c.printed + (c.waits && !waits ? "\n" : ""))
-          << c.name << (waits ? "" : " without waits");
-      EXPECT_EQ(report.run_failed(), c.fails_the_run) << c.name;
+      for (const verbosity level : {verbosity::all, verbosity::failures}) {
+        console terminal(waits);
+        reporter report(terminal, level);
+        EXPECT_FALSE(report.run_failed());
+        const std::string& printed = level == verbosity::all ? c.printed : c.printed_quiet;
+        EXPECT_EQ(captured([&] { c.report(report); }), printed + (c.waits && !waits ? "\n" : ""))
+            << c.name << (waits ? "" : " without waits")
+            << (level == verbosity::all ? "" : ", failures only");
+        EXPECT_EQ(report.run_failed(), c.fails_the_run) << c.name;
+      }
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "text/codec.h"
 #include "text/file_name.h"
@@ -30,10 +31,10 @@ std::string run_result::output_utf8() const { return to_utf8(text_from_disk(outp
 namespace {
 
 [[noreturn]] void exec_child(const std::string& folder, const run_options& options, int in_fd,
-                             int out_fd) {
+                             int out_fd, int err_fd) {
   ::dup2(in_fd, 0);
   ::dup2(out_fd, 1);
-  ::dup2(out_fd, 2);
+  ::dup2(err_fd, 2);
   if (::chdir(folder.c_str()) != 0) ::_exit(126);
   ::setenv("TZ", options.time_zone.c_str(), 1);
   if (options.file_size_limit >= 0) {
@@ -49,36 +50,47 @@ namespace {
       ::_exit(125);
     }
   }
-  ::execl(DIARYGEN_BINARY, DIARYGEN_BINARY, static_cast<char*>(nullptr));
+  std::vector<char*> argv = {const_cast<char*>(DIARYGEN_BINARY)};
+  for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(DIARYGEN_BINARY, argv.data());
   ::_exit(127);
 }
 
 }  // namespace
 
 run_result run_diarygen(const std::string& folder, const run_options& options) {
-  int in[2], out[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
+  int in[2], out[2], err[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     ::close(in[1]);
     ::close(out[0]);
-    exec_child(folder, options, in[0], out[1]);
+    ::close(err[0]);
+    exec_child(folder, options, in[0], out[1], options.split_error_output ? err[1] : out[1]);
   }
   ::close(in[0]);
   ::close(out[1]);
-  // The input is small; write it and close, so the program sees the end of input.
+  ::close(err[1]);
+  // The input is small; write it and close, so the program sees the end of input, unless it is
+  // to stay open as a pipe from a program that never ends it.
   ::signal(SIGPIPE, SIG_IGN);
   if (!options.input.empty()) {
     [[maybe_unused]] ssize_t ignored = ::write(in[1], options.input.data(), options.input.size());
   }
-  ::close(in[1]);
+  if (!options.input_stays_open) ::close(in[1]);
 
   run_result result;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   char buffer[65536];
-  for (;;) {
+  struct pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[2] = {&result.output, &result.error_output};
+  int open_streams = 2;
+  while (open_streams > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -86,13 +98,23 @@ run_result run_diarygen(const std::string& folder, const run_options& options) {
       result.output += "\n<killed: timeout>";
       break;
     }
-    struct pollfd p = {out[0], POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    result.output.append(buffer, static_cast<size_t>(n));
+    if (::poll(p, 2, static_cast<int>(left.count())) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (p[i].fd < 0 || p[i].revents == 0) continue;
+      const ssize_t n = ::read(p[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        ::close(p[i].fd);
+        p[i].fd = -1;
+        --open_streams;
+      } else {
+        texts[i]->append(buffer, static_cast<size_t>(n));
+      }
+    }
   }
-  ::close(out[0]);
+  for (const pollfd& stream : p) {
+    if (stream.fd >= 0) ::close(stream.fd);
+  }
+  if (options.input_stays_open) ::close(in[1]);
   int status = 0;
   ::waitpid(child, &status, 0);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

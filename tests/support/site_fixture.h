@@ -4,6 +4,7 @@
 #define DIARYGEN_TESTS_SUPPORT_SITE_FIXTURE_H_
 
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -13,13 +14,17 @@ namespace diarygen::testing {
 std::string cp932(const std::string& utf8_text);
 
 struct run_result {
-  std::string output;  // everything diarygen printed, as bytes
+  std::string output;  // everything diarygen printed, as bytes (standard error too, unless split)
+  std::string error_output;  // standard error, when split from the output
   int exit_status = -1;
   std::string output_utf8() const;  // output decoded from code page 932
 };
 
 struct run_options {
+  std::vector<std::string> args;    // the command line after the program's name
   std::string input;                // what standard input holds
+  bool input_stays_open = false;    // the input pipe is not closed until the program ends
+  bool split_error_output = false;  // standard error apart, in run_result::error_output
   long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
   std::string user;                 // run as this user (needs root), e.g. "nobody"
   std::string time_zone = "JST-9";  // TZ of the run, so that local times are known
@@ -30,6 +35,13 @@ struct run_options {
 inline run_options with_input(std::string input) {
   run_options options;
   options.input = std::move(input);
+  return options;
+}
+
+// Options with only the command line set.
+inline run_options with_args(std::vector<std::string> args) {
+  run_options options;
+  options.args = std::move(args);
   return options;
 }
 

@@ -1,0 +1,74 @@
+#include "driver/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+
+namespace diarygen {
+
+namespace {
+
+const char kUsage[] =
+    "Usage: diarygen [-C DIR] [--no-wait] [-q]\n"
+    "       diarygen --version | --help\n";
+
+const char kDescription[] =
+    "Builds the diary site of the current folder, or of DIR: reads config.txt, the templates\n"
+    "and every entry file below the input folder, and writes the pages and the feed below the\n"
+    "output folder. A page is rewritten only when its text changed.\n";
+
+const char kFooter[] =
+    "A site folder holds:\n"
+    "  config.txt        the settings (in, out, index, home_addr, site_name, author, rss,\n"
+    "                    newli_size, category)\n"
+    "  entry.html        template of the entry pages and the index page\n"
+    "  archive.html      template of the category and month pages\n"
+    "  header.html       the block shown for each entry\n"
+    "  rss.rdf           template of the feed\n"
+    "  the input folder  (setting in) every file below it is an entry\n"
+    "  the output folder (setting out) with its category and month folders, which must exist\n"
+    "\n"
+    "Exit status: 0 success; 1 the run failed or a file could not be read or written;\n"
+    "2 usage (an unknown option or an extra argument).\n"
+    "\n"
+    "The formats of config.txt, the entry files and the templates: man diarygen\n";
+
+// The help's usage line is the one a usage error prints.
+class help_format : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override { return kUsage; }
+};
+
+}  // namespace
+
+command_line read_command_line(int argc, const char* const* argv) {
+  run_options options;
+  CLI::App app(kDescription, "diarygen");
+  app.formatter(std::make_shared<help_format>());
+  app.get_formatter()->column_width(20);
+  app.footer(kFooter);
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", "diarygen " DIARYGEN_VERSION, "print the version and exit");
+  app.add_option("-C,--site", options.site_folder, "run in DIR, as if started there")
+      ->type_name("DIR");
+  app.add_flag("--no-wait", options.no_wait,
+               "never wait for Enter; without it diarygen waits\n"
+               "only when standard input is a terminal");
+  app.add_flag("-q,--quiet", options.quiet, "print only failures, errors and \"done\"");
+
+  command_line result;
+  try {
+    app.parse(argc, argv);
+    result.run = options;
+  } catch (const CLI::CallForHelp&) {
+    result.output = app.help();
+  } catch (const CLI::CallForVersion& version) {
+    result.output = std::string(version.what()) + "\n";
+  } catch (const CLI::ParseError& error) {
+    result.error_output = "diarygen: " + std::string(error.what()) + "\n" + kUsage +
+                          "Run 'diarygen --help' for more.\n";
+    result.exit_status = kExitUsage;
+  }
+  return result;
+}
+
+}  // namespace diarygen

@@ -1,0 +1,35 @@
+// The command line: which site folder to build, whether to wait for Enter, how much to tell;
+// or a help, a version or a usage error instead of a run.
+#ifndef DIARYGEN_DRIVER_COMMAND_LINE_H_
+#define DIARYGEN_DRIVER_COMMAND_LINE_H_
+
+#include <optional>
+#include <string>
+
+namespace diarygen {
+
+// The exit statuses, as --help, the manual and the README give them.
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;  // the run failed, or a file could not be read or written
+constexpr int kExitUsage = 2;    // an unknown option or an argument the command line does not take
+
+struct run_options {
+  std::string site_folder;  // the folder to run in; empty for the current folder
+  bool no_wait = false;     // never wait for Enter, even on a terminal
+  bool quiet = false;       // tell only failures, errors and "done"
+};
+
+// What a command line asks for: a run, or the text to print on standard output (help, version)
+// or standard error (a usage error) and the status to exit with, before anything is read.
+struct command_line {
+  std::optional<run_options> run;
+  std::string output;
+  std::string error_output;
+  int exit_status = kExitSuccess;
+};
+
+command_line read_command_line(int argc, const char* const* argv);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_DRIVER_COMMAND_LINE_H_

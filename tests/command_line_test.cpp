@@ -1,0 +1,208 @@
+// The command line of the real binary: its options, its usage errors, and when it waits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "site_fixture.h"
+#include "terminal.h"
+
+namespace diarygen::testing {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> files_below(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+    files.push_back(item.path().string());
+  }
+  return files;
+}
+
+// A site of one entry whose month page cannot be written: one failure, one wait for it.
+void write_entry(const site& s) {
+  s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%p\nx\n%p\n");
+}
+void break_month_folder(const site& s) { std::filesystem::remove_all(s.file("out/month")); }
+
+TEST(CommandLine, VersionAndHelpReadAndWriteNothing) {
+  struct request {
+    std::vector<std::string> args;
+    std::vector<std::string> printed;  // parts of the output
+  };
+  const request cases[] = {
+      {{"--version"}, {"diarygen " DIARYGEN_VERSION "\n"}},
+      {{"--help"},
+       {"Usage: diarygen [-C DIR] [--no-wait] [-q]\n", "-C,--site DIR", "--no-wait", "-q,--quiet",
+        "--version", "-h,--help", "config.txt", "entry.html", "archive.html", "header.html",
+        "rss.rdf", "Exit status: 0 success; 1 ", "2 usage", "man diarygen"}},
+      {{"-h"}, {"Usage: diarygen [-C DIR] [--no-wait] [-q]\n", "man diarygen"}},
+      {{"-q", "--help", "-C", "elsewhere"}, {"Usage: diarygen"}},
+  };
+  for (const request& c : cases) {
+    // In an empty folder a run would report the missing config.txt; in a site it would build.
+    temp_dir empty;
+    run_options options = with_args(c.args);
+    options.split_error_output = true;
+    const run_result r = run_diarygen(empty.path(), options);
+    EXPECT_EQ(r.exit_status, 0) << c.args[0];
+    for (const std::string& part : c.printed) EXPECT_TRUE(contains(r.output, part)) << part;
+    EXPECT_FALSE(contains(r.output, "fail to open")) << r.output;
+    EXPECT_EQ(r.error_output, "");
+    EXPECT_TRUE(files_below(empty.path()).empty());
+
+    site s;
+    write_entry(s);
+    const std::vector<std::string> before = files_below(s.dir().path());
+    EXPECT_EQ(run_diarygen(s.dir().path(), options).output, r.output);
+    EXPECT_EQ(files_below(s.dir().path()), before);
+  }
+}
+
+TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
+  const std::vector<std::string> cases[] = {
+      {"-x"}, {"extra"}, {"--site"}, {"-q", "extra"}, {"--bogus=1"}, {"-C", "a", "-C", "b"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    site s;
+    write_entry(s);
+    const std::string config = read_bytes(s.file("config.txt"));
+    const std::vector<std::string> before = files_below(s.dir().path());
+    run_options options = with_args(args);
+    options.split_error_output = true;
+    const run_result r = s.run(options);
+    EXPECT_EQ(r.exit_status, 2) << args[0];
+    EXPECT_EQ(r.output, "") << args[0];
+    EXPECT_EQ(r.error_output.rfind("diarygen: ", 0), 0u) << r.error_output;
+    EXPECT_TRUE(contains(r.error_output, "\nUsage: diarygen [-C DIR] [--no-wait] [-q]\n"))
+        << r.error_output;
+    EXPECT_EQ(files_below(s.dir().path()), before);
+    EXPECT_EQ(read_bytes(s.file("config.txt")), config);
+  }
+}
+
+// -C runs as a run started in the folder: the same lines, the same files.
+TEST(CommandLine, SiteFolderRunsAsIfStartedThere) {
+  site started_there;
+  write_entry(started_there);
+  const run_result there = started_there.run();
+  ASSERT_EQ(there.exit_status, 0);
+
+  const std::string parent = std::filesystem::path(started_there.dir().path()).parent_path();
+  const std::string name = std::filesystem::path(started_there.dir().path()).filename();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-C", started_there.dir().path()},
+        std::vector<std::string>{"--site", name}, std::vector<std::string>{"--site=" + name},
+        std::vector<std::string>{"-C" + name}}) {
+    // A second run finds every page written: only skips, which are the same from anywhere.
+    site again;
+    write_entry(again);
+    ASSERT_EQ(again.run().exit_status, 0);
+    const run_result in_place = again.run();
+    const std::string again_name = std::filesystem::path(again.dir().path()).filename();
+    std::vector<std::string> moved = args;
+    for (std::string& arg : moved) {
+      const size_t at = arg.find(name);
+      if (at != std::string::npos) arg.replace(at, name.size(), again_name);
+      const size_t full = arg.find(started_there.dir().path());
+      if (full != std::string::npos) arg = again.dir().path();
+    }
+    const run_result from_parent = run_diarygen(parent, with_args(moved));
+    EXPECT_EQ(from_parent.output, in_place.output) << moved[0];
+    EXPECT_EQ(from_parent.exit_status, 0);
+    EXPECT_TRUE(contains(from_parent.output, "skip " + again.file("out/a.html") + "\n"));
+  }
+  EXPECT_TRUE(contains(there.output, "write " + started_there.file("out/a.html") + "\n"));
+
+  temp_dir empty;
+  run_options missing = with_args({"-C", "no-such-folder"});
+  missing.split_error_output = true;
+  const run_result r = run_diarygen(empty.path(), missing);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.error_output, "diarygen: cannot run in no-such-folder: No such file or directory\n");
+}
+
+TEST(CommandLine, QuietTellsOnlyFailuresErrorsAndDone) {
+  site s;
+  write_entry(s);
+  EXPECT_EQ(s.run(with_args({"-q"})).output, "done\n");
+  EXPECT_EQ(s.run(with_args({"--quiet"})).output, "done\n");
+
+  break_month_folder(s);
+  s.write("src/b.txt", "%entry_name\nB\n%entry_time\n2009.04.05.10.00.00\n%p\ny\n%p\n");
+  const run_result failed = s.run(with_args({"-q"}));
+  EXPECT_EQ(failed.output, "fail to open output file, " + s.file("out/month/2009.4.html") +
+                               "\nfail to open output file, " + s.file("out/month/2009.3.html") +
+                               "\ndone\n");
+  EXPECT_EQ(failed.exit_status, 1);
+
+  s.write("src/c.txt", "%entry_time\n2009.01\n");
+  std::filesystem::remove(s.file("header.html"));
+  const run_result told = s.run(with_args({"-q"}));
+  EXPECT_TRUE(contains(told.output, "err: invalid entry time string")) << told.output;
+  EXPECT_TRUE(contains(told.output, "fail to open input file, header.html\n")) << told.output;
+
+  s.write("src/d.txt", "no directive\n");
+  const run_result error = s.run(with_args({"-q"}));
+  EXPECT_TRUE(contains(error.output, "bad syntax, what=no directive")) << error.output;
+  EXPECT_EQ(error.exit_status, 1);
+}
+
+// A pipe that its writer never closes: without a terminal nothing is read, so the run ends.
+TEST(CommandLine, InputThatStaysOpenNeverBlocks) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--no-wait"}}) {
+    site s;
+    write_entry(s);
+    break_month_folder(s);
+    run_options options = with_args(args);
+    options.input_stays_open = true;
+    options.timeout_seconds = 60;
+    const run_result r = s.run(options);
+    EXPECT_EQ(r.exit_status, 1) << r.output;
+    EXPECT_TRUE(contains(r.output, "fail to open output file, " + s.file("out/month/2009.3.html") +
+                                       "\nfail to open input file, "))
+        << r.output;
+    EXPECT_TRUE(contains(r.output, "\ndone\n")) << r.output;
+  }
+}
+
+// On a terminal the run waits for Enter after each failure and after "done"; --no-wait never.
+TEST(CommandLine, TerminalWaitsForEnterUnlessNoWait) {
+  site s;
+  write_entry(s);
+  break_month_folder(s);
+  terminal_run waiting(s.dir().path());
+  ASSERT_TRUE(waiting.read_until("fail to open output file, " + s.file("out/month/2009.3.html")))
+      << waiting.output();
+  EXPECT_FALSE(waiting.ends_within(1));
+  EXPECT_FALSE(contains(waiting.output(), "done"));
+  waiting.type_line();
+  ASSERT_TRUE(waiting.read_until("done\r\n")) << waiting.output();
+  EXPECT_FALSE(waiting.ends_within(1));
+  waiting.type_line("ignored");
+  EXPECT_EQ(waiting.exit_status(), 1);
+
+  site clean;
+  write_entry(clean);
+  terminal_run done(clean.dir().path(), {"-q"});
+  ASSERT_TRUE(done.read_until("done\r\n")) << done.output();
+  EXPECT_FALSE(done.ends_within(1));
+  done.type_line();
+  EXPECT_EQ(done.exit_status(), 0);
+  EXPECT_EQ(done.output(), "done\r\n\r\n");
+
+  terminal_run no_wait(s.dir().path(), {"--no-wait"});
+  EXPECT_TRUE(no_wait.ends_within(60)) << no_wait.output();
+  EXPECT_EQ(no_wait.exit_status(), 1);
+  EXPECT_TRUE(contains(no_wait.output(), s.file("out/month/2009.3.html") + "\r\n"));
+  EXPECT_TRUE(contains(no_wait.output(), "done\r\n"));
+}
+
+}  // namespace
+}  // namespace diarygen::testing
