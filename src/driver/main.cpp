@@ -2,7 +2,7 @@
 
 #include "driver/command_line.h"
 #include "driver/run.h"
-#include "host/current_folder.h"
+#include "host/file_system.h"
 
 int main(int argc, char** argv) {
   using namespace diarygen;
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   }
   const run_options& options = *line.run;
   if (!options.site_folder.empty()) {
-    if (const auto reason = enter_folder(options.site_folder)) {
+    if (const auto reason = host::enter_folder(options.site_folder)) {
       std::fprintf(stderr, "diarygen: cannot run in %s: %s\n", options.site_folder.c_str(),
                    reason->c_str());
       return kExitFailure;

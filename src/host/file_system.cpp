@@ -1,8 +1,10 @@
 #include "host/file_system.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -67,6 +69,11 @@ bool create_folder(file_access& files, const std::wstring& p) {
 }
 
 std::wstring current_folder() { return from_file_name(stdfs::current_path().native()); }
+
+std::optional<std::string> enter_folder(const std::string& folder) {
+  if (::chdir(folder.c_str()) == 0) return std::nullopt;
+  return std::string(std::strerror(errno));
+}
 
 namespace {
 

@@ -37,6 +37,11 @@ bool create_folder(file_access& files, const std::wstring& p);
 // The working folder of the process.
 std::wstring current_folder();
 
+// Makes folder (a file name as given on the command line) the current folder, so that a run
+// reads, writes and prints every name as a run started there does. The system's reason when
+// it cannot, nothing otherwise.
+std::optional<std::string> enter_folder(const std::string& folder);
+
 // The kind of a listed entry as the listing tells it, without looking the entry up: unknown for
 // a link (whose target may be anything) or when the host does not tell.
 enum class listed_kind { unknown, file, folder };
