@@ -35,15 +35,13 @@ TEST(Driver, BadConfigsEndTheRunWithTheirMessage) {
   const std::string good = cp932(site::default_config());
   const bad_config cases[] = {
       {"empty", "", "basic_xml<CharT> search string not found\n"},
-      {"utf-8 byte-order mark", "\xef\xbb\xbf" + good,
-       "basic_xml<CharT> search string not found\n"},
       {"not well formed", "<config><in>src</in>", "basic_xml<CharT> search string not found\n"},
       {"trailing backslash in a folder", "<config><in>C:\\src\\</in></config>",
        "basic_xml<CharT> search string not found\n"},
       {"NUL byte cuts the text", good.substr(0, 20) + std::string(1, '\0') + good.substr(20),
        "basic_xml<CharT> search string not found\n"},
-      {"not code page 932", "<config>\x80\xff</config>",
-       "basic_xml<CharT> search string not found\n"},
+      {"not code page 932", "<config>\r\n\x80\xff</config>",
+       "bad encoding, line=2, file=config.txt\n"},
       {"mismatched tag", "<config><in>src</In></config>", "parser<CharT> unmatch tag\n"},
       {"missing setting",
        "<config><in>src</in><out>out</out><index>auto</index>"

@@ -16,8 +16,8 @@ namespace diarygen {
 namespace {
 
 void fill_common(templates& t, const std::wstring& placeholder, const std::wstring& value) {
-  replace_placeholder(t.entry, placeholder, value);
-  replace_placeholder(t.archive, placeholder, value);
+  if (t.entry) replace_placeholder(t.entry->text, placeholder, value);
+  if (t.archive) replace_placeholder(t.archive->text, placeholder, value);
 }
 
 }  // namespace
@@ -41,13 +41,14 @@ std::uint32_t newli_count(const std::wstring& text) {
   return count;
 }
 
-std::wstring read_template(reporter& report, const std::wstring& file_name) {
-  std::optional<std::wstring> text = read_text_file(file_name);
-  if (!text) {
-    report.read_failed(file_name);
-    return L"";
+std::optional<page_template> read_template(reporter& report, const std::wstring& file_name) {
+  std::optional<file_text> file = read_text_file(file_name);
+  if (!file) {
+    report.template_unreadable(file_name);
+    return std::nullopt;
   }
-  return std::move(*text);
+  if (file->bad_line) report.undecodable(file_name, *file->bad_line);
+  return page_template(std::move(file->text), file->encoding);
 }
 
 templates prepare_templates(run_context& run, const basic_xml& config, const entry_list& entries) {
