@@ -20,6 +20,22 @@ void fill_common(templates& t, const std::wstring& placeholder, const std::wstri
   if (t.archive) replace_placeholder(t.archive->text, placeholder, value);
 }
 
+// The encoding a template's pages are written in: that of its file, but for a file of ASCII
+// alone, which reads the same in both, the one it declares when it declares UTF-8.
+text_encoding page_encoding(const file_text& file) {
+  if (file.encoding != text_encoding::cp932) return file.encoding;
+  std::wstring lower;
+  lower.reserve(file.text.size());
+  for (const wchar_t c : file.text) {
+    if (c >= 0x80) return text_encoding::cp932;
+    lower += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+  }
+  return lower.find(L"charset=\"utf-8\"") != std::wstring::npos ||
+                 lower.find(L"charset=utf-8") != std::wstring::npos
+             ? text_encoding::utf8
+             : text_encoding::cp932;
+}
+
 }  // namespace
 
 const std::vector<std::wstring>& archive_placeholders() {
@@ -48,7 +64,8 @@ std::optional<page_template> read_template(reporter& report, const std::wstring&
     return std::nullopt;
   }
   if (file->bad_line) report.undecodable(file_name, *file->bad_line);
-  return page_template(std::move(file->text), file->encoding);
+  const text_encoding encoding = page_encoding(*file);
+  return page_template(std::move(file->text), encoding);
 }
 
 templates prepare_templates(run_context& run, const basic_xml& config, const entry_list& entries) {

@@ -32,7 +32,9 @@ const std::vector<std::wstring>& archive_placeholders();
 std::uint32_t newli_count(const std::wstring& text);
 
 // The template file_name; when it cannot be read, the failure is reported and there is none. Bytes
-// that decode in neither encoding are reported, and the template is what did decode.
+// that decode in neither encoding are reported, and the template is what did decode. Its pages
+// are in the encoding of its file; a file of ASCII alone that declares "charset=utf-8" gives
+// UTF-8 pages.
 std::optional<page_template> read_template(reporter& report, const std::wstring& file_name);
 
 // Reads the templates and fills "<%rss>", "<%site_name>", "<%home_addr>", "<%author>",
