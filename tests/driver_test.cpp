@@ -40,8 +40,6 @@ TEST(Driver, BadConfigsEndTheRunWithTheirMessageAndWhere) {
   const std::string not_found = "basic_xml<CharT> search string not found\n";
   const bad_config cases[] = {
       {"empty", "", "config.txt:1: not well formed: no element\n"},
-      {"utf-8 byte-order mark", "\xef\xbb\xbf" + good,
-       "config.txt:1: not well formed: the text does not begin with a tag\n"},
       {"not well formed", "<config><in>src</in>",
        "config.txt:1: not well formed: </config> expected before the end of the text\n"},
       {"trailing backslash in a folder", "<config>\r\n<in>C:\\src\\</in></config>",
@@ -49,7 +47,6 @@ TEST(Driver, BadConfigsEndTheRunWithTheirMessageAndWhere) {
        "in a value needs a backslash before it)\n"},
       {"NUL byte cuts the text", good.substr(0, 20) + std::string(1, '\0') + good.substr(20),
        "config.txt:2: not well formed: </in> expected\n"},
-      {"not code page 932", "<config>\x80\xff</config>", "config.txt: no <in> setting\n"},
       {"attribute without quotes", "<config>\r\n<in a=b>src</in></config>",
        "config.txt:2: not well formed: <in goes on with neither \">\" nor one blank and "
        "name=\"value\"\n"},
@@ -71,6 +68,14 @@ TEST(Driver, BadConfigsEndTheRunWithTheirMessageAndWhere) {
     EXPECT_EQ(r.exit_status, 1) << c.name;
     EXPECT_EQ(read_bytes(s.file("config.txt")), c.bytes) << c.name;
   }
+  // Bytes that decode in no encoding end the run before a setting is looked for.
+  site s;
+  const std::string undecodable = "<config>\r\n\x80\xff</config>";
+  write_bytes(s.file("config.txt"), undecodable);
+  const run_result r = s.run();
+  EXPECT_EQ(r.output, "bad encoding, line=2, file=config.txt\n");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(read_bytes(s.file("config.txt")), undecodable);
 }
 
 TEST(Driver, MismatchedTagsAreToldWithTheirLines) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "config/basic_xml.h"
@@ -21,6 +22,7 @@
 #include "site/month_pages.h"
 #include "site/run_context.h"
 #include "site/templates.h"
+#include "text/utf8.h"
 
 namespace diarygen {
 
@@ -34,12 +36,17 @@ struct config_source {
 
 void build_site(run_context& run, config_source& source) {
   basic_xml config;
-  const std::optional<std::wstring> config_text = read_text_file(kConfigFileName);
+  const std::optional<file_text> config_text = read_text_file(kConfigFileName);
   if (config_text) {
     source.read = true;
+    // Written back, it would lose for good what did not decode.
+    if (config_text->bad_line) {
+      throw std::runtime_error(
+          to_utf8(undecodable_message(kConfigFileName, *config_text->bad_line)));
+    }
     // A text that does not parse leaves the tree empty, and the first setting lookup reports it.
     parser config_parser;
-    if (!config_parser.parse(*config_text, config)) source.failure = config_parser.failure();
+    if (!config_parser.parse(config_text->text, config)) source.failure = config_parser.failure();
   } else {
     run.report.read_failed(kConfigFileName);
   }
@@ -61,13 +68,21 @@ void build_site(run_context& run, config_source& source) {
   const std::wstring out = filesystem::complete_path(path(out_text)).text();
   const templates t = prepare_templates(run, config, entries);
   write_rss(run, out, entries, config);
-  // Every entry's header is shown on its category, month and entry pages: it is made once.
-  entry_headers headers(run, entries, t.header);
-  write_category_pages(run, t.archive, headers, out, entries);
-  write_month_pages(run, t.archive, headers, out, entries);
-  write_entry_pages(run, t.entry, headers, out, entries, index_auto);
+  // Every entry's header is shown on its category, month and entry pages: it is made once. The
+  // pages of a template that could not be read, or that show the header when it could not, are
+  // not written.
+  if (t.header) {
+    entry_headers headers(run, entries, t.header->text);
+    if (t.archive) {
+      write_category_pages(run, *t.archive, headers, out, entries);
+      write_month_pages(run, *t.archive, headers, out, entries);
+    }
+    if (t.entry) write_entry_pages(run, *t.entry, headers, out, entries, index_auto);
+  }
 
-  run.report.text_written(kConfigFileName, run.categories.save(config, kConfigFileName));
+  run.report.text_written(kConfigFileName, run.categories.save(config, kConfigFileName,
+                                                               config_text ? config_text->encoding
+                                                                           : text_encoding::cp932));
   run.report.line_narrow("done");
 }
 

@@ -76,7 +76,8 @@ std::vector<category_info> category_registry::by_name() const {
   return categories;
 }
 
-write_outcome category_registry::save(basic_xml& config, const std::wstring& file_name) const {
+write_outcome category_registry::save(basic_xml& config, const std::wstring& file_name,
+                                      text_encoding encoding) const {
   basic_xml category(L"category");
   for (const category_info& info : by_number()) {
     basic_xml item(L"item");
@@ -85,7 +86,7 @@ write_outcome category_registry::save(basic_xml& config, const std::wstring& fil
   }
   config.child(L"category") = std::move(category);
   // config.txt holds the only record of the category numbers, so it goes to disk for certain.
-  return write_text_file(config.serialize(), file_name, /*durable=*/true);
+  return write_text_file(config.serialize(), file_name, /*durable=*/true, encoding);
 }
 
 }  // namespace diarygen

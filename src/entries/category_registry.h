@@ -44,8 +44,9 @@ class category_registry {
   std::vector<category_info> by_name() const;
 
   // Replaces config's "category" element by one "item" per category in number order and writes
-  // the tree to file_name, forced to disk.
-  write_outcome save(basic_xml& config, const std::wstring& file_name) const;
+  // the tree to file_name in encoding (the one it was read in), forced to disk.
+  write_outcome save(basic_xml& config, const std::wstring& file_name,
+                     text_encoding encoding) const;
 
  private:
   struct counters {

@@ -23,7 +23,9 @@ class CategoryRegistry : public ::testing::Test {
  protected:
   // What the run prints for saving the registry to file_name.
   std::string saved(basic_xml& config, const std::wstring& file_name) {
-    return captured([&] { report.text_written(file_name, categories.save(config, file_name)); });
+    return captured([&] {
+      report.text_written(file_name, categories.save(config, file_name, text_encoding::cp932));
+    });
   }
 
   category_registry categories;

@@ -13,6 +13,7 @@
 #include "fs/filesystem.h"
 #include "host/file_replace.h"
 #include "text/codec.h"
+#include "text/text_encoding.h"
 
 namespace diarygen {
 
@@ -260,10 +261,13 @@ entry entry_reader::parse(const path& input_folder, const path& source) {
   std::optional<std::int64_t> modified;
   std::optional<file_bytes> bytes = files_.read(source.text(), &modified);
   e.entry_time = modified ? supported_entry_time(*modified) : default_entry_time(source);
-  if (!bytes || read_bytes(*bytes, source, e)) return e;
-  const std::wstring text = text_from_disk(*bytes);
+  if (!bytes) return e;
+  const text_encoding encoding = file_encoding(*bytes);
+  if (encoding == text_encoding::cp932 && read_bytes(*bytes, source, e)) return e;
+  const decoded_file file = decode_text_file(*bytes, encoding);
   bytes.reset();
-  read_text(text, source, e);
+  if (file.bad_line) report_.undecodable(source.text(), *file.bad_line);
+  read_text(file.text, source, e);
   return e;
 }
 

@@ -193,10 +193,13 @@ TEST_F(ParseEntry, ThrowsSyntaxErrorForALineThatIsNoDirective) {
   EXPECT_EQ(syntax_error(std::string("%p\nx\n%p\n") + kDiary + "\n"), bad_syntax(L"\u65e5\u8a18"));
 }
 
-TEST_F(ParseEntry, ByteOrderMarkAndInvalidBytesNeverCrash) {
-  EXPECT_EQ(syntax_error("\xEF\xBB\xBF%entry_name\r\nx\r\n"),
-            bad_syntax(decode_cp932("\xEF\xBB\xBF") + L"%entry_name"));
-  const entry e = parse("a.txt", "%p\r\n\x81\x20x\r\n\x82\r\n%p\r\n%title\r\n\x81");
+// The byte-order mark says UTF-8 and is no part of the first line.
+TEST_F(ParseEntry, ByteOrderMarkIsSkippedAndInvalidBytesAreReported) {
+  EXPECT_EQ(parse("a.txt", "\xEF\xBB\xBF%entry_name\r\nx\r\n").entry_name, L"x");
+  entry e;
+  EXPECT_EQ(testing::captured(
+                [&] { e = parse("b.txt", "%p\r\n\x81\x20x\r\n\x82\r\n%p\r\n%title\r\n\x81"); }),
+            "bad encoding, line=2, file=" + dir.file("b.txt") + "\n");
   EXPECT_EQ(e.entry_body, L"<p>\ufffd x<br/>\ufffd</p>");
   EXPECT_EQ(e.title, L"\ufffd");
 }

@@ -1,5 +1,5 @@
-// The console: the run's messages on standard output, in code page 932, and the waits for the
-// user's Enter on standard input.
+// The console: the run's messages on standard output, in UTF-8 when the locale's character set
+// is UTF-8 and in code page 932 otherwise, and the waits for the user's Enter on standard input.
 #ifndef DIARYGEN_HOST_CONSOLE_H_
 #define DIARYGEN_HOST_CONSOLE_H_
 
@@ -11,14 +11,18 @@ class console {
  public:
   // waits: the run waits for the user's Enter where its messages ask for it; without, it never
   // reads standard input.
-  explicit console(bool waits = true) : waits_(waits) {}
+  explicit console(bool waits = true) : waits_(waits), utf8_(locale_is_utf8()) {}
 
   // Whether standard input is a terminal, where someone can answer a wait; a pipe, a file or
   // /dev/null (scripts, cron, CI) has nobody to press Enter.
   static bool input_is_terminal();
 
-  // The text encoded in code page 932. Both writes share standard output, so their lines appear
-  // in the order they were written.
+  // True when the character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG) is
+  // UTF-8. The program's own locale is not changed.
+  static bool locale_is_utf8();
+
+  // The text encoded in the console's encoding (a file name that is not UTF-8 as its bytes). Both
+  // writes share standard output, so their lines appear in the order they were written.
   void write(std::wstring_view text);
   // The bytes as they are.
   void write_narrow(std::string_view bytes);
@@ -33,6 +37,7 @@ class console {
   void wait_for_line();
 
   bool waits_;
+  bool utf8_;
 };
 
 }  // namespace diarygen

@@ -2,9 +2,23 @@
 
 namespace diarygen {
 
+std::wstring undecodable_message(const std::wstring& file_name, size_t line) {
+  return L"bad encoding, line=" + std::to_wstring(line) + L", file=" + file_name;
+}
+
 void reporter::read_failed(const std::wstring& file_name) {
   out_.write(L"fail to open input file, " + file_name);
   out_.wait_after_message();
+}
+
+void reporter::template_unreadable(const std::wstring& file_name) {
+  read_failed(file_name);
+  failed_ = true;
+}
+
+void reporter::undecodable(const std::wstring& file_name, size_t line) {
+  this->line(undecodable_message(file_name, line));
+  failed_ = true;
 }
 
 void reporter::text_written(const std::wstring& file_name, const write_outcome& outcome) {

@@ -4,6 +4,7 @@
 #ifndef DIARYGEN_HOST_REPORTER_H_
 #define DIARYGEN_HOST_REPORTER_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,12 +18,22 @@ namespace diarygen {
 // thousands of "write" and "skip" lines would hide a failure).
 enum class verbosity { all, failures };
 
+// "bad encoding, line=" + line + ", file=" + file_name: bytes of the file that decoded in neither
+// encoding, the first of them on line.
+std::wstring undecodable_message(const std::wstring& file_name, size_t line);
+
 class reporter {
  public:
   explicit reporter(console& out, verbosity level = verbosity::all) : out_(out), level_(level) {}
 
   // A file to read could not be opened: "fail to open input file, " and the name, then a wait.
   void read_failed(const std::wstring& file_name);
+  // A template could not be read: reported as read_failed, and as none of its pages is written,
+  // the run must not end as a success.
+  void template_unreadable(const std::wstring& file_name);
+  // Bytes of a file that decoded in neither encoding: "bad encoding, line=" + line + ", file=" +
+  // the name. The run goes on with what did decode, but must not end as a success.
+  void undecodable(const std::wstring& file_name, size_t line);
   // What write_text_file did: "fail to open input file, " and the name for a file that could not
   // be read first, then "write " or "skip " and the name, or a failure (below). Telling only
   // failures, only the failure.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/codec.h"
+#include "text/text_encoding.h"
 
 namespace diarygen {
 
@@ -20,10 +21,15 @@ std::wstring up_to_nul(std::wstring text) {
 
 }  // namespace
 
-std::optional<std::wstring> read_text_file(const std::wstring& file_name) {
+std::optional<file_text> read_text_file(const std::wstring& file_name) {
   const std::optional<file_bytes> bytes = read_file_bytes(file_name);
   if (!bytes) return std::nullopt;
-  return up_to_nul(text_from_disk(*bytes));
+  file_text file;
+  file.encoding = file_encoding(*bytes);
+  decoded_file decoded = decode_text_file(*bytes, file.encoding);
+  file.text = up_to_nul(std::move(decoded.text));
+  file.bad_line = decoded.bad_line;
+  return file;
 }
 
 namespace {
@@ -46,6 +52,11 @@ bool same_bytes(std::string_view bytes, const std::vector<std::string_view>& pie
 // all the same, as an LF after it in the old bytes would join it.
 bool same_text(std::string_view old_bytes, const text_in_pieces& content) {
   if (same_bytes(old_bytes, content.bytes) && !content.has_nul) return true;
+  if (is_utf8(content.encoding)) {
+    std::wstring text;
+    for (size_t i = 0; i < content.bytes.size(); ++i) text += content.text(i);
+    return utf8_text_from_disk_equals(old_bytes, text, content.encoding);
+  }
   size_t first = 0;
   size_t at = 0;
   if (content.piece_reads_back) {
@@ -91,13 +102,14 @@ write_outcome write_if_changed(file_access* files, const text_in_pieces& content
 }  // namespace
 
 write_outcome write_text_file(const std::wstring& content, const std::wstring& file_name,
-                              bool durable) {
-  const std::string bytes = text_to_disk(content);
+                              bool durable, text_encoding encoding) {
+  const std::string bytes = text_to_disk(content, encoding);
   return write_if_changed(nullptr,
                           {{bytes},
                            [&content](size_t) { return std::wstring_view(content); },
                            content.find(L'\0') != std::wstring::npos,
-                           nullptr},
+                           nullptr,
+                           encoding},
                           file_name, durable);
 }
 

@@ -1,18 +1,28 @@
 // Whole-file text reading, and writing that touches a file only when its text changed. Files
-// are code page 932 with CR LF line ends on disk, wide text with LF line ends in memory.
+// are code page 932 or UTF-8 (text/text_encoding.h) with CR LF line ends on disk, wide text with
+// LF line ends in memory.
 #ifndef DIARYGEN_HOST_TEXT_FILE_H_
 #define DIARYGEN_HOST_TEXT_FILE_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "host/file_replace.h"
+#include "text/text_encoding.h"
 #include "text/text_in_pieces.h"
 
 namespace diarygen {
 
-// The text of file_name up to its first NUL character; nothing when it cannot be opened or read.
-std::optional<std::wstring> read_text_file(const std::wstring& file_name);
+// A text file as read: its text up to its first NUL character, and how it was read.
+struct file_text {
+  std::wstring text;
+  text_encoding encoding = text_encoding::cp932;
+  std::optional<size_t> bad_line;  // the first line with bytes that did not decode
+};
+
+// The text of file_name in the encoding its bytes tell; nothing when it cannot be opened or read.
+std::optional<file_text> read_text_file(const std::wstring& file_name);
 
 // What write_text_file did.
 struct write_outcome {
@@ -21,11 +31,11 @@ struct write_outcome {
   replace_result result = replace_result::written;  // of replacing the file, when not skipped
 };
 
-// Replaces file_name by content unless the file's text already equals it. The old file stays as
-// it was unless the new one was written whole. durable forces the new file to disk (for files
-// whose loss would lose the user's data).
+// Replaces file_name by content in encoding unless the file's text read in that encoding already
+// equals it. The old file stays as it was unless the new one was written whole. durable forces
+// the new file to disk (for files whose loss would lose the user's data).
 write_outcome write_text_file(const std::wstring& content, const std::wstring& file_name,
-                              bool durable = false);
+                              bool durable = false, text_encoding encoding = text_encoding::cp932);
 
 // The same for a text held in pieces, read and written through files.
 write_outcome write_text_file(file_access& files, const text_in_pieces& content,

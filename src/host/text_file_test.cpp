@@ -33,13 +33,17 @@ std::time_t modification_time(const std::string& file) {
 TEST(ReadTextFile, DecodesCodePage932AndLineEnds) {
   temp_dir dir;
   write_bytes(dir.file("a.txt"), "\x93\xfa\x8b\x4c\r\nline\r\n");
-  EXPECT_EQ(read_text_file(dir.wfile("a.txt")), L"\u65e5\u8a18\nline\n");
+  const std::optional<file_text> file = read_text_file(dir.wfile("a.txt"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->text, L"\u65e5\u8a18\nline\n");
+  EXPECT_EQ(file->encoding, text_encoding::cp932);
+  EXPECT_EQ(file->bad_line, std::nullopt);
 }
 
 TEST(ReadTextFile, StopsAtTheFirstNul) {
   temp_dir dir;
   write_bytes(dir.file("a.txt"), std::string("ab\0cd", 5));
-  EXPECT_EQ(read_text_file(dir.wfile("a.txt")), L"ab");
+  EXPECT_EQ(read_text_file(dir.wfile("a.txt"))->text, L"ab");
 }
 
 // The reader says nothing itself: the run reports the failure (reporter::read_failed).
@@ -47,9 +51,9 @@ TEST(ReadTextFile, GivesNothingForWhatCannotBeReadAndPrintsNothing) {
   temp_dir dir;
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
   for (const std::wstring& name : {dir.wfile("missing.txt"), dir.wpath(), dir.wfile("fifo")}) {
-    std::optional<std::wstring> text = L"kept";
+    std::optional<file_text> text = file_text{L"kept", text_encoding::cp932, std::nullopt};
     EXPECT_EQ(captured([&] { text = read_text_file(name); }), "") << ::testing::PrintToString(name);
-    EXPECT_EQ(text, std::nullopt) << ::testing::PrintToString(name);
+    EXPECT_FALSE(text) << ::testing::PrintToString(name);
   }
 }
 

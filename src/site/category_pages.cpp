@@ -19,8 +19,9 @@ namespace {
 
 // Writes the page of the category name, showing the entries at the positions members.
 void write_page(run_context& run, const std::wstring& name, const std::wstring& path,
-                const std::shared_ptr<const text_source>& archive_template, entry_headers& headers,
-                const entry_list& entries, const std::vector<size_t>& members) {
+                const std::shared_ptr<const text_source>& archive_template, text_encoding encoding,
+                entry_headers& headers, const entry_list& entries,
+                const std::vector<size_t>& members) {
   pieced_text page(archive_template);
   page.replace_placeholder(L"<%title>", L"カテゴリー " + name);
   page.replace_placeholder(L"<%newer_li>", L"<!--newer_li-->");
@@ -28,7 +29,7 @@ void write_page(run_context& run, const std::wstring& name, const std::wstring& 
   value_parts items;
   for (const size_t member : members) items.add(headers.of(entries[member]));
   page.replace_placeholder(L"<%entry>", std::move(items));
-  write_page(run, page, path);
+  write_page(run, page, path, encoding);
 }
 
 // The members of every category page, found in one walk over the entries: for each name, the
@@ -67,18 +68,19 @@ bool entry_in_category(const entry& e, const std::wstring& name) {
          e.entry_category.end();
 }
 
-void write_category_pages(run_context& run, const std::wstring& archive_template,
+void write_category_pages(run_context& run, const page_template& archive_template,
                           entry_headers& headers, const std::wstring& out,
                           const entry_list& entries) {
   const std::shared_ptr<const text_source> shared_template =
-      make_template(archive_template, archive_placeholders());
+      make_template(archive_template.text, archive_placeholders());
   const std::unordered_map<std::wstring, std::vector<size_t>> members = members_of_all(entries);
   const std::vector<size_t> none;
   for (const category_info& c : run.categories.by_number()) {
     if (c.entry_count == 0) continue;
     const auto found = members.find(c.name);
     write_page(run, c.name, output_path(out, category_page_path(run.categories, c.name)),
-               shared_template, headers, entries, found == members.end() ? none : found->second);
+               shared_template, archive_template.encoding, headers, entries,
+               found == members.end() ? none : found->second);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "entries/entry_collection.h"
 #include "site/entry_fragments.h"
+#include "site/page_file.h"
 #include "site/run_context.h"
 
 namespace diarygen {
@@ -22,7 +23,7 @@ bool entry_in_category(const entry& e, const std::wstring& name);
 // Writes the page of every category with entries, in number order, below out: the archive
 // template titled "カテゴリー " + name, the header fragments of the entries in the category
 // (headers, made once for the run), and HTML comments for the newer and older links.
-void write_category_pages(run_context& run, const std::wstring& archive_template,
+void write_category_pages(run_context& run, const page_template& archive_template,
                           entry_headers& headers, const std::wstring& out,
                           const entry_list& entries);
 

@@ -39,8 +39,8 @@ const std::wstring kTitle = L"<%title>";
 
 void write_page_from(run_context& run, const entry& e, const entry* newer, const entry* older,
                      const std::shared_ptr<const text_source>& entry_template,
-                     entry_headers& headers, const std::wstring& out, const path& out_folder,
-                     std::wstring* branched, bool write_index) {
+                     text_encoding encoding, entry_headers& headers, const std::wstring& out,
+                     const path& out_folder, std::wstring* branched, bool write_index) {
   // An address made from a source file name is checked before any folder is made for it.
   const bool contained = stays_below_output(e.entry_path);
   if (contained) {
@@ -61,12 +61,12 @@ void write_page_from(run_context& run, const entry& e, const entry* newer, const
   if (write_index) {
     pieced_text index = page;
     index.replace_placeholder(kTitle, run.settings.site_name);
-    write_page(run, index, output_path(out, L"index.html"));
+    write_page(run, index, output_path(out, L"index.html"), encoding);
   }
   page.replace_placeholder(kTitle, display_title(e));
   const std::wstring file_name = output_path(out, e.entry_path);
   if (contained) {
-    write_page(run, page, file_name);
+    write_page(run, page, file_name, encoding);
   } else {
     run.report.refused(file_name);
   }
@@ -74,18 +74,19 @@ void write_page_from(run_context& run, const entry& e, const entry* newer, const
 
 }  // namespace
 
-void write_entry_pages(run_context& run, const std::wstring& entry_template, entry_headers& headers,
-                       const std::wstring& out, entry_list& entries, bool index_auto) {
+void write_entry_pages(run_context& run, const page_template& entry_template,
+                       entry_headers& headers, const std::wstring& out, entry_list& entries,
+                       bool index_auto) {
   if (entries.empty()) return;
   const std::shared_ptr<const text_source> shared_template =
-      make_template(entry_template, {kHeader, kEntryBody, kNewerItem, kOlderItem, kTitle});
+      make_template(entry_template.text, {kHeader, kEntryBody, kNewerItem, kOlderItem, kTitle});
   const path out_folder = filesystem::complete_path(path(out));
   std::wstring branched;
   for (size_t i = 0; i < entries.size(); ++i) {
     const entry* newer = i == 0 ? nullptr : &entries[i - 1];
     const entry* older = i + 1 < entries.size() ? &entries[i + 1] : nullptr;
-    write_page_from(run, entries[i], newer, older, shared_template, headers, out, out_folder,
-                    &branched, index_auto && newer == nullptr);
+    write_page_from(run, entries[i], newer, older, shared_template, entry_template.encoding,
+                    headers, out, out_folder, &branched, index_auto && newer == nullptr);
   }
   // The newer entries are no longer needed by anything in the run; they are released in one
   // step rather than one at a time, which would move the rest of the list each time.

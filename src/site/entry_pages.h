@@ -8,6 +8,7 @@
 #include "config/site_settings.h"
 #include "entries/entry_collection.h"
 #include "site/entry_fragments.h"
+#include "site/page_file.h"
 #include "site/run_context.h"
 
 namespace diarygen {
@@ -25,8 +26,9 @@ std::wstring older_item(const site_settings& settings, const entry* e);
 // page, titled with site_name. A page address that would lead outside out is not written: it is
 // reported like a page that cannot be opened. headers, made once for the run, are not to be
 // asked for afterwards: the list is consumed, only its oldest entry is left.
-void write_entry_pages(run_context& run, const std::wstring& entry_template, entry_headers& headers,
-                       const std::wstring& out, entry_list& entries, bool index_auto);
+void write_entry_pages(run_context& run, const page_template& entry_template,
+                       entry_headers& headers, const std::wstring& out, entry_list& entries,
+                       bool index_auto);
 
 }  // namespace diarygen
 

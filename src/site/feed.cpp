@@ -161,7 +161,10 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
                const basic_xml& config) {
   const site_settings& settings = run.settings;
   // The item lists are long; they are put in place as pieces rather than copied into the text.
-  pieced_text feed(read_template(run.report, L"rss.rdf"));
+  std::optional<page_template> feed_template = read_template(run.report, L"rss.rdf");
+  // Without its template the feed is not written: the old one stays.
+  if (!feed_template) return;
+  pieced_text feed(std::move(feed_template->text));
   feed.replace_placeholder(L"<%rss>", settings.home_addr + setting(config, L"rss"));
   feed.replace_placeholder(L"<%home_addr>", settings.home_addr);
   feed.replace_placeholder(L"<%site_name>", setting(config, L"site_name"));

@@ -169,11 +169,12 @@ TEST_F(Feed, IsWrittenOnEveryRun) {
   EXPECT_EQ(read_bytes(feed_file()), "same");
 }
 
-TEST_F(Feed, MissingTemplateWritesAnEmptyFeed) {
+TEST_F(Feed, MissingTemplateKeepsTheOldFeedAndFailsTheRun) {
+  write_bytes(feed_file(), "old");
   EXPECT_EQ(testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S")); }),
-            "fail to open input file, rss.rdfwrite utf8 " + feed_file() + "\n");
-  EXPECT_TRUE(file_exists(feed_file()));
-  EXPECT_EQ(read_bytes(feed_file()), "");
+            "fail to open input file, rss.rdf");
+  EXPECT_EQ(read_bytes(feed_file()), "old");
+  EXPECT_TRUE(report.run_failed());
 }
 
 TEST_F(Feed, MissingFolderIsReportedAndNothingThrown) {

@@ -57,8 +57,8 @@ namespace {
 
 entry_list::const_iterator write_page_from(
     run_context& run, entry_list::const_iterator run_start, entry_list::const_iterator list_end,
-    const std::shared_ptr<const text_source>& archive_template, entry_headers& headers,
-    const std::wstring& out) {
+    const std::shared_ptr<const text_source>& archive_template, text_encoding encoding,
+    entry_headers& headers, const std::wstring& out) {
   if (run_start == list_end) return run_start;
   pieced_text page(archive_template);
   const year_month run_month = month_of(*run_start);
@@ -71,19 +71,21 @@ entry_list::const_iterator write_page_from(
   value_parts items;
   for (auto it = run_start; it != position; ++it) items.add(headers.of(*it));
   page.replace_placeholder(L"<%entry>", std::move(items));
-  write_page(run, page, output_path(out, month_page_path(run_month.year, run_month.month)));
+  write_page(run, page, output_path(out, month_page_path(run_month.year, run_month.month)),
+             encoding);
   return position;
 }
 
 }  // namespace
 
-void write_month_pages(run_context& run, const std::wstring& archive_template,
+void write_month_pages(run_context& run, const page_template& archive_template,
                        entry_headers& headers, const std::wstring& out, const entry_list& entries) {
   const std::shared_ptr<const text_source> shared_template =
-      make_template(archive_template, archive_placeholders());
+      make_template(archive_template.text, archive_placeholders());
   auto position = entries.begin();
   while (position != entries.end()) {
-    position = write_page_from(run, position, entries.end(), shared_template, headers, out);
+    position = write_page_from(run, position, entries.end(), shared_template,
+                               archive_template.encoding, headers, out);
   }
 }
 

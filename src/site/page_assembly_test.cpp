@@ -40,7 +40,7 @@ TEST_F(PageAssembly, PlaceholderCompletedAcrossTheEdgesOfTheHeader) {
     count_all(entries);
     testing::captured([&] {
       entry_headers headers(run, entries, c.header_template);
-      write_entry_pages(run, c.entry_template, headers, out(), entries, true);
+      write_entry_pages(run, page_template(c.entry_template), headers, out(), entries, true);
     });
     EXPECT_EQ(read_bytes(out_file("a.html")), c.page) << c.page;
     EXPECT_EQ(read_bytes(out_file("index.html")), c.index) << c.page;

@@ -1,18 +1,45 @@
 // Writing a page put together from pieces: compared with the old file and written piece by
-// piece, never joined into one text.
+// piece, never joined into one text, when it is in code page 932; a UTF-8 page is written from
+// its whole text.
 #ifndef DIARYGEN_SITE_PAGE_FILE_H_
 #define DIARYGEN_SITE_PAGE_FILE_H_
 
 #include <string>
+#include <utility>
 
 #include "host/text_file.h"
 #include "site/run_context.h"
 #include "template/pieced_text.h"
+#include "text/text_encoding.h"
 
 namespace diarygen {
 
-// write_text_file of page's text through the run's files, reported to its reporter.
-inline void write_page(run_context& run, const pieced_text& page, const std::wstring& file_name) {
+// A page template's text and the encoding of the file it was read from, which its pages are
+// written in.
+struct page_template {
+  page_template(std::wstring text, text_encoding encoding = text_encoding::cp932)
+      : text(std::move(text)), encoding(encoding) {}
+
+  std::wstring text;
+  text_encoding encoding;
+};
+
+// write_text_file of page's text in encoding through the run's files, reported to its reporter.
+inline void write_page(run_context& run, const pieced_text& page, const std::wstring& file_name,
+                       text_encoding encoding) {
+  if (is_utf8(encoding)) {
+    const std::wstring text = page.str();
+    const std::string bytes = text_to_disk(text, encoding);
+    run.report.text_written(file_name,
+                            write_text_file(run.files,
+                                            {{bytes},
+                                             [&text](size_t) { return std::wstring_view(text); },
+                                             text.find(L'\0') != std::wstring::npos,
+                                             nullptr,
+                                             encoding},
+                                            file_name));
+    return;
+  }
   std::string storage;
   run.report.text_written(file_name,
                           write_text_file(run.files, page.in_pieces(storage), file_name));

@@ -40,7 +40,7 @@ TEST(WritePage, IsComparedAsText) {
     write_bytes(file, c.on_disk);
     pieced_text page(make_template(c.page_template, {L"<%x>"}));
     page.replace_placeholder(L"<%x>", c.value);
-    EXPECT_EQ(captured([&] { write_page(run, page, dir.wfile("p.html")); }),
+    EXPECT_EQ(captured([&] { write_page(run, page, dir.wfile("p.html"), text_encoding::cp932); }),
               (c.skipped ? "skip " : "write ") + file + "\n")
         << c.name;
     EXPECT_EQ(read_bytes(file), c.skipped ? c.on_disk : text_to_disk(page.str())) << c.name;

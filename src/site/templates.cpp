@@ -16,8 +16,24 @@ namespace diarygen {
 namespace {
 
 void fill_common(templates& t, const std::wstring& placeholder, const std::wstring& value) {
-  replace_placeholder(t.entry, placeholder, value);
-  replace_placeholder(t.archive, placeholder, value);
+  if (t.entry) replace_placeholder(t.entry->text, placeholder, value);
+  if (t.archive) replace_placeholder(t.archive->text, placeholder, value);
+}
+
+// The encoding a template's pages are written in: that of its file, but for a file of ASCII
+// alone, which reads the same in both, the one it declares when it declares UTF-8.
+text_encoding page_encoding(const file_text& file) {
+  if (file.encoding != text_encoding::cp932) return file.encoding;
+  std::wstring lower;
+  lower.reserve(file.text.size());
+  for (const wchar_t c : file.text) {
+    if (c >= 0x80) return text_encoding::cp932;
+    lower += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+  }
+  return lower.find(L"charset=\"utf-8\"") != std::wstring::npos ||
+                 lower.find(L"charset=utf-8") != std::wstring::npos
+             ? text_encoding::utf8
+             : text_encoding::cp932;
 }
 
 }  // namespace
@@ -41,13 +57,15 @@ std::uint32_t newli_count(const std::wstring& text) {
   return count;
 }
 
-std::wstring read_template(reporter& report, const std::wstring& file_name) {
-  std::optional<std::wstring> text = read_text_file(file_name);
-  if (!text) {
-    report.read_failed(file_name);
-    return L"";
+std::optional<page_template> read_template(reporter& report, const std::wstring& file_name) {
+  std::optional<file_text> file = read_text_file(file_name);
+  if (!file) {
+    report.template_unreadable(file_name);
+    return std::nullopt;
   }
-  return std::move(*text);
+  if (file->bad_line) report.undecodable(file_name, *file->bad_line);
+  const text_encoding encoding = page_encoding(*file);
+  return page_template(std::move(file->text), encoding);
 }
 
 templates prepare_templates(run_context& run, const basic_xml& config, const entry_list& entries) {

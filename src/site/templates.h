@@ -1,23 +1,26 @@
 // The three page templates of the current folder, with the placeholders that are the same on
-// every page of a run filled once.
+// every page of a run filled once. A template that cannot be read is none: the pages made from it
+// are not written, so that their old files stay as they are.
 #ifndef DIARYGEN_SITE_TEMPLATES_H_
 #define DIARYGEN_SITE_TEMPLATES_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/basic_xml.h"
 #include "entries/entry_collection.h"
 #include "host/reporter.h"
+#include "site/page_file.h"
 #include "site/run_context.h"
 
 namespace diarygen {
 
 struct templates {
-  std::wstring entry;    // "entry.html", common placeholders filled
-  std::wstring archive;  // "archive.html", common placeholders filled
-  std::wstring header;   // "header.html", exactly as read
+  std::optional<page_template> entry;    // "entry.html", common placeholders filled
+  std::optional<page_template> archive;  // "archive.html", common placeholders filled
+  std::optional<page_template> header;   // "header.html", exactly as read
 };
 
 // The placeholders that the category and month pages fill in the archive template.
@@ -28,9 +31,11 @@ const std::vector<std::wstring>& archive_placeholders();
 // 32 bits the largest 32-bit value.
 std::uint32_t newli_count(const std::wstring& text);
 
-// The text of the template file_name; when it cannot be read, the failure is reported and the
-// text is empty.
-std::wstring read_template(reporter& report, const std::wstring& file_name);
+// The template file_name; when it cannot be read, the failure is reported and there is none. Bytes
+// that decode in neither encoding are reported, and the template is what did decode. Its pages
+// are in the encoding of its file; a file of ASCII alone that declares "charset=utf-8" gives
+// UTF-8 pages.
+std::optional<page_template> read_template(reporter& report, const std::wstring& file_name);
 
 // Reads the templates and fills "<%rss>", "<%site_name>", "<%home_addr>", "<%author>",
 // "<%category_li>", "<%month_li>" and "<%new_li>", in that order, in the entry and archive

@@ -71,9 +71,9 @@ TEST_F(Templates, FillsTheCommonPlaceholdersOfEntryAndArchiveTemplates) {
       L"</a></li>\n"
       L"N=<li class=\"new\"><a href=\"http://d.example/b.html\">B</a> (03/02)</li>\n"
       L"T=<%title>\n";
-  EXPECT_EQ(t.entry, L"entry " + filled);
-  EXPECT_EQ(t.archive, L"archive " + filled);
-  EXPECT_EQ(t.header, L"<%site_name><%entry_name>\n");
+  EXPECT_EQ(t.entry->text, L"entry " + filled);
+  EXPECT_EQ(t.archive->text, L"archive " + filled);
+  EXPECT_EQ(t.header->text, L"<%site_name><%entry_name>\n");
 }
 
 TEST_F(Templates, LaterStepsFillPlaceholdersInsideEarlierValues) {
@@ -86,7 +86,7 @@ TEST_F(Templates, LaterStepsFillPlaceholdersInsideEarlierValues) {
   count_all(one);
   templates t;
   testing::captured([&] { t = prepare_templates(run, config_of(settings), one); });
-  EXPECT_EQ(t.entry,
+  EXPECT_EQ(t.entry->text,
             L"entry http://d.example/ <%rss>|by <li class=\"new\"><a href=\"http://d.example/"
             L"a.html\">A</a> (03/02)</li>|<li class=\"category\"><a href=\"http://d.example/"
             L"category/category0.html\">x<%category_li>y (1)</a></li>");
@@ -108,7 +108,7 @@ TEST_F(Templates, NewliSizeCountsTheNewEntries) {
     settings[2].second = c.newli_size;
     templates t;
     testing::captured([&] { t = prepare_templates(run, config_of(settings), entries); });
-    EXPECT_EQ(t.archive, L"archive " + c.list) << c.newli_size;
+    EXPECT_EQ(t.archive->text, L"archive " + c.list) << c.newli_size;
   }
 }
 
@@ -135,15 +135,16 @@ TEST_F(Templates, NewliCountReadsLeadingDigits) {
   for (const auto& c : cases) EXPECT_EQ(newli_count(c.text), c.count) << c.text;
 }
 
-TEST_F(Templates, MissingTemplateIsReportedAndEmpty) {
+TEST_F(Templates, MissingTemplateIsReportedAndNone) {
   write_template("archive.html", L"<%site_name>");
   count_all(entries);
   templates t;
   EXPECT_EQ(testing::captured([&] { t = prepare_templates(run, config_of(kSettings), entries); }),
             "fail to open input file, entry.htmlfail to open input file, header.html");
-  EXPECT_EQ(t.entry, L"");
-  EXPECT_EQ(t.archive, L"Diary");
-  EXPECT_EQ(t.header, L"");
+  EXPECT_FALSE(t.entry);
+  EXPECT_EQ(t.archive->text, L"Diary");
+  EXPECT_FALSE(t.header);
+  EXPECT_TRUE(report.run_failed());
 }
 
 TEST_F(Templates, MissingSettingThrows) {

@@ -13,33 +13,6 @@ constexpr char32_t kEscapedByteBase = 0xDC00;
 
 bool is_escaped_byte(char32_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
-// Length of the valid UTF-8 sequence at bytes[i], with its code point; 0 when invalid.
-size_t decode_utf8_at(const std::string& bytes, size_t i, char32_t& code) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  const unsigned char lead = byte(i);
-  size_t length;
-  char32_t min;
-  if (lead < 0x80) {
-    code = lead;
-    return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, code = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, code = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, code = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > bytes.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
 }  // namespace
 
 std::string to_file_name(const std::wstring& name) {
@@ -72,7 +45,7 @@ std::wstring from_file_name(const std::string& bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
     char32_t code;
-    const size_t length = decode_utf8_at(bytes, i, code);
+    const size_t length = utf8_sequence_at(bytes, i, code);
     if (length == 0) {
       out += static_cast<wchar_t>(kEscapedByteBase + static_cast<unsigned char>(bytes[i]));
       ++i;

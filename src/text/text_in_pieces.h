@@ -1,5 +1,6 @@
-// A text held as consecutive pieces, each with its bytes on disk (text_to_disk of its text), so
-// that a page put together from pieces is compared with a file and written without being joined.
+// A text held as consecutive pieces, each with its bytes on disk (text_to_disk of its text in the
+// encoding), so that a page put together from pieces is compared with a file and written without
+// being joined.
 #ifndef DIARYGEN_TEXT_TEXT_IN_PIECES_H_
 #define DIARYGEN_TEXT_TEXT_IN_PIECES_H_
 
@@ -8,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/text_encoding.h"
+
 namespace diarygen {
 
 struct text_in_pieces {
@@ -15,6 +18,7 @@ struct text_in_pieces {
   std::function<std::wstring_view(size_t)> text;  // of piece i, asked for only when needed
   bool has_nul = false;                           // whether the whole text holds a NUL
   std::function<bool(size_t)> piece_reads_back;   // reads_back of piece i; null when unknown
+  text_encoding encoding = text_encoding::cp932;
 };
 
 }  // namespace diarygen

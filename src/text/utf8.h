@@ -1,7 +1,8 @@
-// UTF-8 encoding of wide text, for the feed and for file names.
+// UTF-8 encoding of wide text, for the feed, file names and text files saved in UTF-8.
 #ifndef DIARYGEN_TEXT_UTF8_H_
 #define DIARYGEN_TEXT_UTF8_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ bool append_utf8_text(std::wstring_view text, bool crlf, std::string& out);
 
 // Appends the UTF-8 form of one code point; false when it cannot be encoded.
 bool append_utf8(char32_t code, std::string& out);
+
+// Length of the valid UTF-8 sequence at bytes[i], with its code point; 0 when invalid (an
+// overlong form, a surrogate, beyond U+10FFFF, or cut off).
+size_t utf8_sequence_at(std::string_view bytes, size_t i, char32_t& code);
 
 }  // namespace diarygen
 

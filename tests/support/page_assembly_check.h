@@ -464,10 +464,13 @@ inline void fast_run(run_context& run, const site_case& c) {
   const std::wstring out = out_folder();
   const templates t = prepare_templates(run, config, entries);
   write_rss(run, out, entries, config);
-  entry_headers headers(run, entries, t.header);
-  write_category_pages(run, t.archive, headers, out, entries);
-  write_month_pages(run, t.archive, headers, out, entries);
-  write_entry_pages(run, t.entry, headers, out, entries, c.index_auto);
+  if (!t.header) return;
+  entry_headers headers(run, entries, t.header->text);
+  if (t.archive) {
+    write_category_pages(run, *t.archive, headers, out, entries);
+    write_month_pages(run, *t.archive, headers, out, entries);
+  }
+  if (t.entry) write_entry_pages(run, *t.entry, headers, out, entries, c.index_auto);
 }
 
 inline std::wstring replaced(std::wstring text, const std::wstring& placeholder,
@@ -497,7 +500,7 @@ inline std::wstring plain_archive(const run_context& run, const std::wstring& ar
 }
 
 inline std::wstring plain_feed(run_context& run, const site_case& c, const basic_xml& config) {
-  std::wstring feed = read_template(run.report, L"rss.rdf");
+  std::wstring feed = read_template(run.report, L"rss.rdf").value_or(page_template(L"")).text;
   feed = replaced(feed, L"<%rss>", run.settings.home_addr + setting(config, L"rss"));
   feed = replaced(feed, L"<%home_addr>", run.settings.home_addr);
   feed = replaced(feed, L"<%site_name>", setting(config, L"site_name"));
@@ -521,9 +524,12 @@ inline void plain_run(run_context& run, const site_case& c) {
   set_up_run(run, c, config);
   const site_settings& settings = run.settings;
   const std::wstring out = out_folder();
-  std::wstring entry_template = read_template(run.report, L"entry.html");
-  std::wstring archive_template = read_template(run.report, L"archive.html");
-  const std::wstring header_template = read_template(run.report, L"header.html");
+  // The pages of a template that cannot be read are not written; the random sites have all.
+  const page_template entry_file = *read_template(run.report, L"entry.html");
+  const page_template archive_file = *read_template(run.report, L"archive.html");
+  const std::wstring header_template = read_template(run.report, L"header.html")->text;
+  std::wstring entry_template = entry_file.text;
+  std::wstring archive_template = archive_file.text;
   const std::pair<const wchar_t*, std::wstring> common[] = {
       {L"<%rss>", settings.home_addr + setting(config, L"rss")},
       {L"<%site_name>", settings.site_name},
@@ -535,8 +541,9 @@ inline void plain_run(run_context& run, const site_case& c) {
        new_entries_list(settings, c.entries, newli_count(setting(config, L"newli_size")))},
   };
   // The plain writers: a text compared with the file, and the feed replaced whatever it holds.
-  auto write_text = [&run](const std::wstring& text, const std::wstring& file_name) {
-    run.report.text_written(file_name, write_text_file(text, file_name));
+  auto write_text = [&run](const std::wstring& text, const std::wstring& file_name,
+                           text_encoding encoding) {
+    run.report.text_written(file_name, write_text_file(text, file_name, false, encoding));
   };
   for (const auto& [placeholder, value] : common) {
     entry_template = replaced(entry_template, placeholder, value);
@@ -556,7 +563,8 @@ inline void plain_run(run_context& run, const site_case& c) {
     }
     write_text(plain_archive(run, archive_template, L"カテゴリー " + category.name,
                              L"<!--newer_li-->", L"<!--older_li-->", shown, header_template),
-               output_path(out, category_page_path(run.categories, category.name)));
+               output_path(out, category_page_path(run.categories, category.name)),
+               archive_file.encoding);
   }
 
   for (std::size_t start = 0; start < c.entries.size();) {
@@ -574,7 +582,7 @@ inline void plain_run(run_context& run, const site_case& c) {
     write_text(plain_archive(run, archive_template,
                              decimal_text(year) + L"年" + decimal_text(month) + L"月　アーカイブ",
                              L"", L"", shown, header_template),
-               output_path(out, month_page_path(year, month)));
+               output_path(out, month_page_path(year, month)), archive_file.encoding);
   }
 
   for (std::size_t i = 0; i < c.entries.size(); ++i) {
@@ -590,9 +598,10 @@ inline void plain_run(run_context& run, const site_case& c) {
     page = replaced(page, L"<%newer_li>", newer_item(settings, newer));
     page = replaced(page, L"<%older_li>", older_item(settings, older));
     if (c.index_auto && newer == nullptr) {
-      write_text(replaced(page, L"<%title>", settings.site_name), output_path(out, L"index.html"));
+      write_text(replaced(page, L"<%title>", settings.site_name), output_path(out, L"index.html"),
+                 entry_file.encoding);
     }
-    write_text(replaced(page, L"<%title>", display_title(e)), file_name);
+    write_text(replaced(page, L"<%title>", display_title(e)), file_name, entry_file.encoding);
   }
 }
 

@@ -26,6 +26,8 @@ namespace diarygen::testing {
 
 std::string cp932(const std::string& utf8_text) { return text_to_disk(from_file_name(utf8_text)); }
 
+std::string utf8_crlf(const std::string& utf8_text) { return crlf_line_ends(utf8_text); }
+
 std::string run_result::output_utf8() const { return to_utf8(text_from_disk(output)); }
 
 namespace {
@@ -37,6 +39,9 @@ namespace {
   ::dup2(err_fd, 2);
   if (::chdir(folder.c_str()) != 0) ::_exit(126);
   ::setenv("TZ", options.time_zone.c_str(), 1);
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) ::unsetenv(name);
+  if (!options.lc_all.empty()) ::setenv("LC_ALL", options.lc_all.c_str(), 1);
+  if (!options.lang.empty()) ::setenv("LANG", options.lang.c_str(), 1);
   if (options.file_size_limit >= 0) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlim_t limit = static_cast<rlim_t>(options.file_size_limit);
@@ -134,6 +139,19 @@ site::site() {
 
 void site::write(const std::string& relative, const std::string& utf8_text) const {
   write_bytes(dir_.file(relative), cp932(utf8_text));
+}
+
+void site::write_utf8(const std::string& relative, const std::string& utf8_text) const {
+  write_bytes(dir_.file(relative), utf8_crlf(utf8_text));
+}
+
+std::string site::read_utf8(const std::string& relative) const {
+  std::string text;
+  for (const char c : read_bytes(dir_.file(relative))) {
+    if (c == '\n' && !text.empty() && text.back() == '\r') text.pop_back();
+    text += c;
+  }
+  return text;
 }
 
 std::string site::read(const std::string& relative) const {

@@ -12,6 +12,8 @@ namespace diarygen::testing {
 
 // Wide text (in tests: UTF-8 source literals) as it lies on disk: code page 932, CR LF.
 std::string cp932(const std::string& utf8_text);
+// The same in UTF-8, CR LF.
+std::string utf8_crlf(const std::string& utf8_text);
 
 struct run_result {
   std::string output;  // everything diarygen printed, as bytes (standard error too, unless split)
@@ -29,6 +31,9 @@ struct run_options {
   std::string user;                 // run as this user (needs root), e.g. "nobody"
   std::string time_zone = "JST-9";  // TZ of the run, so that local times are known
   int timeout_seconds = 120;
+  // The locale of the run: LC_ALL when not empty, else LANG; the console's encoding follows it.
+  std::string lc_all = "C";
+  std::string lang;
 };
 
 // Options with only the standard input set.
@@ -59,8 +64,12 @@ class site {
 
   // Writes a text file of the site, in code page 932 with CR LF.
   void write(const std::string& relative, const std::string& utf8_text) const;
+  // Writes a text file of the site in UTF-8 with CR LF.
+  void write_utf8(const std::string& relative, const std::string& utf8_text) const;
   // A text file of the site decoded to UTF-8 with LF line ends.
   std::string read(const std::string& relative) const;
+  // A text file of the site in UTF-8 with LF line ends, read as it is.
+  std::string read_utf8(const std::string& relative) const;
 
   run_result run(const run_options& options = {}) const {
     return run_diarygen(dir_.path(), options);

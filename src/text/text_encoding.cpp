@@ -1,0 +1,132 @@
+#include "text/text_encoding.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "text/ascii_runs.h"
+#include "text/codec.h"
+#include "text/utf8.h"
+
+namespace diarygen {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool starts_with_mark(std::string_view bytes) {
+  return bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+}
+
+// The line (from 1) that position of text lies on.
+size_t line_at(std::wstring_view text, size_t position) {
+  return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + position, L'\n'));
+}
+
+// Decodes UTF-8 bytes in text mode; bad_at gets where the first character that did not decode
+// lies in the text.
+std::wstring decode_utf8_text(std::string_view bytes, std::optional<size_t>& bad_at) {
+  std::wstring text;
+  text.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const size_t run = ascii_prefix(bytes.substr(i), {'\n', kNoStop});
+    text.append(bytes.begin() + i, bytes.begin() + i + run);
+    i += run;
+    if (i == bytes.size()) break;
+    char32_t code = 0;
+    const size_t length = utf8_sequence_at(bytes, i, code);
+    if (length == 0) {
+      if (!bad_at) bad_at = text.size();
+      text += L'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (code == U'\n' && !text.empty() && text.back() == L'\r') text.pop_back();
+    text += static_cast<wchar_t>(code);
+    i += length;
+  }
+  return text;
+}
+
+}  // namespace
+
+text_encoding file_encoding(std::string_view bytes) {
+  if (starts_with_mark(bytes)) return text_encoding::utf8_with_mark;
+  bool long_character = false;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    i += ascii_prefix(bytes.substr(i), kNoStops);
+    if (i == bytes.size()) break;
+    char32_t code = 0;
+    const size_t length = utf8_sequence_at(bytes, i, code);
+    if (length == 0) return text_encoding::cp932;
+    long_character = long_character || length >= 3;
+    i += length;
+  }
+  return long_character ? text_encoding::utf8 : text_encoding::cp932;
+}
+
+decoded_file decode_text_file(std::string_view bytes, text_encoding encoding) {
+  decoded_file file;
+  std::optional<size_t> bad_at;
+  if (is_utf8(encoding)) {
+    if (starts_with_mark(bytes)) bytes.remove_prefix(kByteOrderMark.size());
+    file.text = decode_utf8_text(bytes, bad_at);
+  } else {
+    // Code page 932 has no U+FFFD: there is one only where bytes did not decode.
+    file.text = text_from_disk(bytes);
+    const size_t bad = file.text.find(L'\uFFFD');
+    if (bad != std::wstring::npos) bad_at = bad;
+  }
+  if (bad_at) file.bad_line = line_at(file.text, *bad_at);
+  return file;
+}
+
+std::string text_to_utf8_disk(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t used = out.size();
+    out.resize(used + text.size() - i);
+    const size_t run = ascii_wide_prefix(text.substr(i), {'\n', kNoStop}, &out[used]);
+    out.resize(used + run);
+    i += run;
+    if (i == text.size()) break;
+    const wchar_t c = text[i++];
+    if (c == L'\n') {
+      out += "\r\n";
+    } else if (!append_utf8(static_cast<char32_t>(c), out)) {
+      out += "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";";
+    }
+  }
+  return out;
+}
+
+std::string text_to_disk(std::wstring_view text, text_encoding encoding) {
+  switch (encoding) {
+    case text_encoding::cp932:
+      return text_to_disk(text);
+    case text_encoding::utf8:
+      return text_to_utf8_disk(text);
+    case text_encoding::utf8_with_mark:
+      break;
+  }
+  return std::string(kByteOrderMark) + text_to_utf8_disk(text);
+}
+
+bool utf8_text_from_disk_equals(std::string_view bytes, std::wstring_view text,
+                                text_encoding encoding) {
+  if (encoding == text_encoding::utf8_with_mark) {
+    if (!starts_with_mark(bytes)) return false;
+    bytes.remove_prefix(kByteOrderMark.size());
+  }
+  std::optional<size_t> bad_at;
+  std::wstring old_text = decode_utf8_text(bytes, bad_at);
+  const size_t nul = old_text.find(L'\0');
+  if (nul != std::wstring::npos) old_text.resize(nul);
+  return old_text == text;
+}
+
+}  // namespace diarygen

@@ -1,0 +1,49 @@
+// The two encodings a text file may be saved in, told apart by its bytes: code page 932, the
+// encoding of the site's own files, and UTF-8, the one editors on Linux save in.
+#ifndef DIARYGEN_TEXT_TEXT_ENCODING_H_
+#define DIARYGEN_TEXT_TEXT_ENCODING_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace diarygen {
+
+// UTF-8 with the byte-order mark is kept apart, so that a file read with it is written with it.
+enum class text_encoding { cp932, utf8, utf8_with_mark };
+
+inline bool is_utf8(text_encoding encoding) { return encoding != text_encoding::cp932; }
+
+// UTF-8 with the mark when bytes begin with the byte-order mark; UTF-8 when they are valid UTF-8
+// holding a character of three or four bytes; code page 932 otherwise. Japanese text in UTF-8
+// always holds one (kana, kanji and full-width signs take three bytes), while no code page 932 text
+// of ASCII and half-width katakana can: those bytes are below 0xE0, where a three-byte sequence
+// begins.
+text_encoding file_encoding(std::string_view bytes);
+
+// A text file's text, with text mode line ends and without the byte-order mark.
+struct decoded_file {
+  std::wstring text;
+  std::optional<size_t> bad_line;  // the first line (from 1) with bytes that did not decode
+};
+
+// Decodes the bytes of a file read in encoding; what does not decode becomes U+FFFD.
+decoded_file decode_text_file(std::string_view bytes, text_encoding encoding);
+
+// UTF-8 text mode: every LF becomes CR LF. A code point UTF-8 cannot carry (a lone surrogate,
+// as a file name that is not valid UTF-8 gives) is written as a numeric character reference,
+// as a code page 932 page writes what that code page cannot hold.
+std::string text_to_utf8_disk(std::wstring_view text);
+
+// text_to_disk or text_to_utf8_disk, the latter after the byte-order mark for utf8_with_mark.
+std::string text_to_disk(std::wstring_view text, text_encoding encoding);
+
+// True when bytes read as a file in the UTF-8 encoding (its text up to the first NUL, after the
+// byte-order mark that utf8_with_mark needs) equal text.
+bool utf8_text_from_disk_equals(std::string_view bytes, std::wstring_view text,
+                                text_encoding encoding);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_TEXT_TEXT_ENCODING_H_

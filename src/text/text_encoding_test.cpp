@@ -1,0 +1,117 @@
+#include "text/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/codec.h"
+#include "text/utf8.h"
+
+namespace diarygen {
+namespace {
+
+bool valid_utf8_with_multibyte(const std::string& bytes) {
+  bool multibyte = false;
+  for (size_t i = 0; i < bytes.size();) {
+    char32_t code = 0;
+    const size_t length = utf8_sequence_at(bytes, i, code);
+    if (length == 0) return false;
+    multibyte = multibyte || length > 1;
+    i += length;
+  }
+  return multibyte;
+}
+
+// Every two bytes a code page 932 file can hold: 1920 of them are also valid UTF-8 (a lead byte
+// 0xC2 to 0xDF, then a continuation byte: two half-width katakana, or one and a lead byte), but
+// none holds a character of three bytes, so each is read as code page 932.
+TEST(FileEncoding, EveryBytePairIsCodePage932) {
+  size_t valid_utf8 = 0;
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const std::string pair = {static_cast<char>(first), static_cast<char>(second)};
+      if (valid_utf8_with_multibyte(pair)) ++valid_utf8;
+      EXPECT_EQ(file_encoding(pair), text_encoding::cp932) << first << " " << second;
+    }
+  }
+  EXPECT_EQ(valid_utf8, 30u * 64u);
+}
+
+// Half-width katakana words, the one code page 932 text that can be valid UTF-8: some are
+// (ﾈｺ is C8 BA), but none with a three-byte character.
+TEST(FileEncoding, HalfWidthKatakanaIsCodePage932) {
+  const std::vector<std::wstring> words = {
+      L"ﾈｺ",  L"ﾐｿ",   L"ﾅｼ",         L"ﾗｼﾞｵ",         L"ﾌｼﾞｲ",     L"ｶﾀｶﾅ",
+      L"ﾃｽﾄ", L"ｺｰﾋｰ", L"ｶﾌﾞｼｷｶﾞｲｼｬ", L"ｺﾞｳｹｲ ¥1,000", L"ﾔﾏﾀﾞ ﾀﾛｳ", L"ﾒﾆｭｰ ﾗｰﾒﾝ ｷﾞｮｳｻﾞ"};
+  size_t valid_utf8 = 0;
+  for (const std::wstring& word : words) {
+    const std::string bytes = text_to_disk(word);
+    if (valid_utf8_with_multibyte(bytes)) ++valid_utf8;
+    EXPECT_EQ(file_encoding(bytes), text_encoding::cp932) << bytes;
+  }
+  EXPECT_EQ(valid_utf8, 5u);
+}
+
+TEST(FileEncoding, RealTextInBothEncodings) {
+  const std::vector<std::wstring> texts = {
+      L"今日は猫と散歩した。\n天気は晴れ、気温は２０度。",
+      L"<title>ねこ日記</title>\n<p>カフェでコーヒー～①</p>",
+      L"ﾊﾝｶｸ and 全角 mixed",
+      L"%entry_name\n日記\n%p\nline\n%p\n",
+  };
+  for (const std::wstring& text : texts) {
+    EXPECT_EQ(file_encoding(text_to_disk(text)), text_encoding::cp932);
+    const std::string utf8 = to_utf8(text);
+    EXPECT_EQ(file_encoding(utf8), text_encoding::utf8);
+    EXPECT_EQ(decode_text_file(utf8, text_encoding::utf8).text, text);
+    EXPECT_EQ(file_encoding("\xEF\xBB\xBF" + utf8), text_encoding::utf8_with_mark);
+    EXPECT_EQ(decode_text_file("\xEF\xBB\xBF" + utf8, text_encoding::utf8_with_mark).text, text);
+  }
+  // ASCII is the same in both; Latin text of two-byte characters alone needs the mark.
+  EXPECT_EQ(file_encoding("plain\r\n"), text_encoding::cp932);
+  EXPECT_EQ(file_encoding("caf\xC3\xA9"), text_encoding::cp932);
+  EXPECT_EQ(file_encoding("\xEF\xBB\xBF"
+                          "caf\xC3\xA9"),
+            text_encoding::utf8_with_mark);
+}
+
+TEST(DecodeTextFile, NamesTheFirstLineThatDidNotDecode) {
+  struct bad_case {
+    std::string bytes;
+    text_encoding encoding;
+    std::optional<size_t> line;
+  };
+  const bad_case cases[] = {
+      {"a\r\nb\r\n", text_encoding::cp932, std::nullopt},
+      {"a\r\n\x80\r\n\xFF", text_encoding::cp932, 2},
+      {"\x82", text_encoding::cp932, 1},
+      {"\xEF\xBB\xBF"
+       "a\r\nb\r\n\xC3",
+       text_encoding::utf8_with_mark, 3},
+      {"\xEF\xBB\xBF\xED\xA0\x80", text_encoding::utf8_with_mark, 1},
+      {"\xE6\x97\xA5\r\n\xEF\xBF\xBD", text_encoding::utf8, std::nullopt},
+  };
+  for (const bad_case& c : cases) {
+    EXPECT_EQ(decode_text_file(c.bytes, c.encoding).bad_line, c.line) << c.bytes;
+  }
+}
+
+TEST(TextToDisk, Utf8WritesEveryCharacterAndReferencesWhatUtf8CannotCarry) {
+  EXPECT_EQ(text_to_disk(L"ねこ～①\\😀\n", text_encoding::utf8),
+            "\xE3\x81\xAD\xE3\x81\x93\xEF\xBD\x9E\xE2\x91\xA0\\\xF0\x9F\x98\x80\r\n");
+  EXPECT_EQ(text_to_disk(L"a\xDCFFz", text_encoding::utf8), "a&#56575;z");
+  EXPECT_EQ(text_to_disk(L"a", text_encoding::utf8_with_mark),
+            "\xEF\xBB\xBF"
+            "a");
+  EXPECT_EQ(text_to_disk(L"😀", text_encoding::cp932), "&#128512;");
+  EXPECT_TRUE(utf8_text_from_disk_equals("a\r\nb", L"a\nb", text_encoding::utf8));
+  EXPECT_FALSE(utf8_text_from_disk_equals("a\r\nb", L"a\nb", text_encoding::utf8_with_mark));
+  EXPECT_TRUE(
+      utf8_text_from_disk_equals("\xEF\xBB\xBF"
+                                 "a",
+                                 L"a", text_encoding::utf8_with_mark));
+}
+
+}  // namespace
+}  // namespace diarygen

@@ -1,0 +1,241 @@
+// What ordinary mistakes must not do to a site: a template that cannot be read leaves the pages
+// made from it as they were; files saved in UTF-8 are read as UTF-8 and pages written in their
+// template's encoding; the console speaks the locale's encoding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "site_fixture.h"
+
+namespace diarygen::testing {
+namespace {
+
+const std::string kOld = "old bytes\r\n";
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A site of two entries in two months and one category, whose pages and feed all hold kOld.
+struct old_site {
+  old_site() {
+    s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%entry_category\n旅\n");
+    s.write("src/b.txt", "%entry_name\nB\n%entry_time\n2009.02.01.08.00.00\n");
+    for (const std::string& page : all_pages()) write_bytes(s.file(page), kOld);
+  }
+
+  static std::vector<std::string> entry_pages() {
+    return {"out/a.html", "out/b.html", "out/index.html"};
+  }
+  static std::vector<std::string> archive_pages() {
+    return {"out/category/category0.html", "out/category/category1.html", "out/month/2009.3.html",
+            "out/month/2009.2.html"};
+  }
+  static std::vector<std::string> all_pages() {
+    std::vector<std::string> pages = entry_pages();
+    for (const std::string& page : archive_pages()) pages.push_back(page);
+    pages.push_back("out/index.rdf");
+    return pages;
+  }
+
+  site s;
+};
+
+TEST(OldSite, UnreadableTemplateLeavesItsPagesAndFailsTheRun) {
+  struct template_case {
+    const char* name;
+    std::vector<std::string> kept;  // the pages made from it
+  };
+  const template_case cases[] = {
+      {"entry.html", old_site::entry_pages()},
+      {"archive.html", old_site::archive_pages()},
+      // The header is part of every entry, category and month page.
+      {"header.html", old_site::all_pages()},
+      {"rss.rdf", {"out/index.rdf"}},
+  };
+  for (const template_case& c : cases) {
+    old_site fresh;
+    std::filesystem::remove(fresh.s.file(c.name));
+    const run_result r = fresh.s.run();
+    EXPECT_TRUE(contains(r.output, std::string("fail to open input file, ") + c.name)) << c.name;
+    EXPECT_TRUE(contains(r.output, "done\n")) << c.name;
+    EXPECT_EQ(r.exit_status, 1) << c.name;
+    std::vector<std::string> kept = c.kept;
+    if (std::string(c.name) == "header.html") kept.pop_back();  // the feed shows no header
+    for (const std::string& page : old_site::all_pages()) {
+      const bool made_from_it = std::find(kept.begin(), kept.end(), page) != kept.end();
+      EXPECT_EQ(read_bytes(fresh.s.file(page)) == kOld, made_from_it) << c.name << " " << page;
+    }
+  }
+}
+
+TEST(OldSite, EmptyTemplateGivesEmptyPages) {
+  old_site old;
+  old.s.write("entry.html", "");
+  const run_result r = old.s.run();
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  for (const std::string& page : old_site::entry_pages()) {
+    EXPECT_EQ(read_bytes(old.s.file(page)), "") << page;
+  }
+}
+
+// Every text file of a site saved in UTF-8, as a Linux editor saves it.
+void write_utf8_site(const site& s) {
+  std::string config = site::default_config();
+  config.replace(config.find("<category></category>"), 21, "<category><item>旅</item></category>");
+  config.replace(config.find("Site"), 4, "ねこ日記");
+  s.write_utf8("config.txt", config);
+  s.write_utf8("entry.html",
+               "<meta charset=\"utf-8\">\n<%title>|<%header>|<%entry_body>|<%site_name>\n");
+  s.write_utf8("archive.html", "<meta charset=\"utf-8\">\n<%title>|<%entry>\n");
+  s.write_utf8("header.html", "【<%entry_name>】<%entry_category>");
+  s.write_utf8("rss.rdf", "<rdf>「<%site_name>」<%rdf_li></rdf>\n");
+  s.write_utf8("src/猫の写真.txt",
+               "%entry_name\n猫の写真\n%entry_time\n2026.01.02.03.04.05\n%entry_category\n料理\n"
+               "%p\nねこ～① 😀\n%p\n");
+}
+
+// A registered category without entries gives up its number.
+const std::string kCategory =
+    "<li class=\"category\"><a href=\"http://example.org/category/category1.html\">料理</a></li>";
+
+TEST(Utf8Site, PagesCategoriesAndConfigStayUtf8) {
+  site s;
+  write_utf8_site(s);
+  const run_result r = s.run();
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  const std::string header =
+      "【<a href=\"http://example.org/猫の写真.html\">猫の写真</a>】" + kCategory;
+  EXPECT_EQ(s.read_utf8("out/猫の写真.html"),
+            "<meta charset=\"utf-8\">\n猫の写真|" + header + "|<p>ねこ～① 😀</p>|ねこ日記\n");
+  EXPECT_EQ(s.read_utf8("out/category/category1.html"),
+            "<meta charset=\"utf-8\">\nカテゴリー 料理|" + header + "\n");
+  EXPECT_EQ(s.read_utf8("out/month/2026.1.html"),
+            "<meta charset=\"utf-8\">\n2026年1月　アーカイブ|" + header + "\n");
+  EXPECT_TRUE(contains(s.read_utf8("out/index.rdf"), "<rdf>「ねこ日記」"));
+  const std::string config = s.read_utf8("config.txt");
+  EXPECT_TRUE(contains(config, "<site_name>ねこ日記</site_name>")) << config;
+  EXPECT_TRUE(contains(config, "<item>料理</item>")) << config;
+  // A second run reads what the first wrote and finds every page as it is.
+  const run_result again = s.run();
+  EXPECT_EQ(again.exit_status, 0) << again.output;
+  EXPECT_TRUE(contains(again.output, "skip ")) << again.output;
+  EXPECT_FALSE(contains(again.output, ".html\nwrite")) << again.output;
+  EXPECT_EQ(s.read_utf8("config.txt"), config);
+}
+
+TEST(Utf8Site, ByteOrderMarkIsKeptInConfigAndPages) {
+  site s;
+  write_bytes(s.file("config.txt"), "\xEF\xBB\xBF" + utf8_crlf(site::default_config()));
+  write_bytes(s.file("archive.html"), "\xEF\xBB\xBF<%title>\r\n");
+  s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");
+  const run_result r = s.run();
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  const std::string config = read_bytes(s.file("config.txt"));
+  EXPECT_EQ(config.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_TRUE(contains(config, "<item>未分類</item>")) << config;
+  EXPECT_EQ(read_bytes(s.file("out/month/2009.3.html")),
+            "\xEF\xBB\xBF" + utf8_crlf("2009年3月　アーカイブ\n"));
+}
+
+// A code page 932 site with a UTF-8 entry and a UTF-8 entry template: each page in the encoding of
+// its template, and in code page 932 what it cannot hold as a character reference.
+TEST(MixedSite, EachPageInItsTemplatesEncoding) {
+  site s;
+  s.write_utf8("entry.html", "<meta charset=\"UTF-8\"><%title>|<%entry_body>\n");
+  s.write_utf8("src/a.txt",
+               "%entry_name\n日記\n%entry_time\n2009.03.05.10.00.00\n%entry_category\n料理\n"
+               "%p\ncafé 😀\n%p\n");
+  s.write("src/b.txt", "%entry_name\n古い\n%entry_time\n2009.02.01.08.00.00\n%p\nｶﾀｶﾅ\n%p\n");
+  const run_result r = s.run();
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_EQ(read_bytes(s.file("out/a.html")),
+            utf8_crlf("<meta charset=\"UTF-8\">日記|<p>café 😀</p>\n"));
+  EXPECT_EQ(read_bytes(s.file("out/b.html")),
+            utf8_crlf("<meta charset=\"UTF-8\">古い|<p>ｶﾀｶﾅ</p>\n"));
+  EXPECT_EQ(read_bytes(s.file("out/category/category1.html")),
+            cp932("カテゴリー 料理|[<a href=\"http://example.org/a.html\">日記</a>]|"
+                  "<!--newer_li-->|<!--older_li-->\n"));
+  // The archive template shows no body; a header in code page 932 with a character it lacks:
+  s.write("header.html", "[<%entry_name>]");
+  s.write_utf8("src/a.txt", "%entry_name\ncafé 😀\n%entry_time\n2009.03.05.10.00.00\n");
+  s.run();
+  EXPECT_TRUE(contains(read_bytes(s.file("out/month/2009.3.html")), "\">caf&#233; &#128512;</a>]"));
+  EXPECT_TRUE(contains(read_bytes(s.file("config.txt")), cp932("<item>料理</item>")));
+}
+
+TEST(MixedSite, UndecodableConfigEndsTheRunBeforeAnythingIsWritten) {
+  site s;
+  s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");
+  // Saved in UTF-8 but for one stray byte: valid in neither encoding.
+  const std::string config = utf8_crlf(site::default_config("<note>ねこ\xFF</note>\n"));
+  write_bytes(s.file("config.txt"), config);
+  write_bytes(s.file("out/a.html"), kOld);
+  const run_result r = s.run();
+  EXPECT_EQ(r.output, "bad encoding, line=11, file=config.txt\n");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(read_bytes(s.file("config.txt")), config);
+  EXPECT_EQ(read_bytes(s.file("out/a.html")), kOld);
+  EXPECT_FALSE(std::filesystem::exists(s.file("out/index.rdf")));
+}
+
+TEST(MixedSite, UndecodableEntryAndTemplateAreNamedAndFailTheRun) {
+  site s;
+  write_bytes(s.file("src/a.txt"),
+              "%entry_name\r\nA\r\n%entry_time\r\n2009.03.05.10.00.00\r\n%p\r\nx\x80y\r\n%p\r\n");
+  write_bytes(s.file("archive.html"), "<%title>\r\n\xFF\r\n");
+  const run_result r = s.run();
+  EXPECT_TRUE(contains(r.output, "bad encoding, line=6, file=" + s.file("src/a.txt") + "\n"))
+      << r.output;
+  EXPECT_TRUE(contains(r.output, "bad encoding, line=2, file=archive.html\n")) << r.output;
+  EXPECT_TRUE(contains(r.output, "done\n"));
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(s.read("out/a.html"),
+            "A|[<a href=\"http://example.org/a.html\">A</a>]|<p>x&#65533;y</p>||\n");
+}
+
+// A file name that is not UTF-8 gives a lone surrogate, which UTF-8 cannot carry: in a UTF-8 page
+// it is a character reference, as in a code page 932 page.
+TEST(Utf8Site, LoneSurrogateOfAFileNameIsACharacterReference) {
+  site s;
+  s.write_utf8("header.html", "「<%entry_name>」");
+  s.write("src/\xFF.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");
+  const run_result r = s.run();
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  s.write_utf8("entry.html", "「<%header>」");
+  s.run();
+  EXPECT_EQ(read_bytes(s.file("out/\xFF.html")),
+            "「「<a href=\"http://example.org/&#56575;.html\">A</a>」」");
+}
+
+TEST(Console, FollowsTheLocalesCharacterSet) {
+  struct locale_case {
+    const char* lc_all;
+    const char* lang;
+    bool utf8;
+  };
+  const locale_case cases[] = {
+      {"", "C.UTF-8", true}, {"C", "C.UTF-8", false}, {"", "C", false},
+      {"", "", false},       {"C.UTF-8", "C", true},  {"POSIX", "", false},
+  };
+  for (const locale_case& c : cases) {
+    site s;
+    s.write("src/猫の写真.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");
+    run_options options;
+    options.lc_all = c.lc_all;
+    options.lang = c.lang;
+    const run_result r = s.run(options);
+    const std::string page = s.file("out/猫の写真.html");
+    EXPECT_TRUE(contains(r.output, "write " + (c.utf8 ? page : cp932(page)) + "\n"))
+        << c.lc_all << "/" << c.lang << ": " << r.output;
+    // No file changes with the locale.
+    EXPECT_EQ(s.read("out/猫の写真.html"),
+              "A|[<a href=\"http://example.org/猫の写真.html\">A</a>]|||\n");
+  }
+}
+
+}  // namespace
+}  // namespace diarygen::testing
