@@ -20,8 +20,9 @@ namespace diarygen {
 
 namespace {
 
-// Writes every piece, in order, with as few calls as the system allows.
-bool write_all(int fd, const std::vector<std::string_view>& pieces) {
+// Writes every piece, in order, with as few calls as the system allows; written, when given,
+// counts the bytes that were written, also when not all could be.
+bool write_all(int fd, const std::vector<std::string_view>& pieces, size_t* written = nullptr) {
   std::vector<iovec> left;
   left.reserve(pieces.size());
   for (const std::string_view piece : pieces) {
@@ -42,13 +43,14 @@ bool write_all(int fd, const std::vector<std::string_view>& pieces) {
       piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
       piece.iov_len -= taken;
       n -= static_cast<ssize_t>(taken);
+      if (written != nullptr) *written += taken;
       if (piece.iov_len == 0) ++first;
     }
   }
   return true;
 }
 
-// Writes bytes at offset 0 of fd.
+// Writes bytes at the start of fd.
 bool write_at_start(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -348,6 +350,13 @@ size_t total_size(const std::vector<std::string_view>& bytes) {
   return total;
 }
 
+// Puts old back into fd whose first written bytes were written over: only those, as the rest
+// may be more than the file-size limit allows to be written now, or room on a full disk.
+void put_back(int fd, std::string_view old, size_t written) {
+  write_at_start(fd, old.substr(0, written));
+  if (written > old.size()) ::ftruncate(fd, static_cast<off_t>(old.size()));
+}
+
 // Writes bytes over the old ones of target, the file facts tell of, and cuts it to their length;
 // should that fail, the old bytes are put back. Nothing when target cannot be opened for that as
 // the file read (a link, or no file now): it is to be replaced the other way.
@@ -362,12 +371,10 @@ std::optional<replace_result> overwrite(known_folders* known, const std::string&
   }
   const size_t size = total_size(bytes);
   interruptions_held held;
-  bool ok = write_all(fd, bytes) &&
+  size_t written = 0;
+  bool ok = write_all(fd, bytes, &written) &&
             (size >= old.size() || ::ftruncate(fd, static_cast<off_t>(size)) == 0);
-  if (!ok) {
-    write_at_start(fd, old.view());
-    ::ftruncate(fd, static_cast<off_t>(old.size()));
-  }
+  if (!ok) put_back(fd, old.view(), written);
   ok = (::close(fd) == 0) && ok;
   return ok ? replace_result::written : replace_result::write_failed;
 }
