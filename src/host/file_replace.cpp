@@ -477,6 +477,12 @@ replace_result replace_through(known_folders* known, const std::wstring& file_na
                                const std::vector<std::string_view>& bytes, bool durable,
                                const file_facts* facts) {
   const std::string target = to_file_name(file_name);
+  // A file not read before is read now, so that it too can be written over in place.
+  file_facts read_now;
+  if (facts == nullptr && !durable) {
+    read_through(known, file_name, nullptr, &read_now);
+    facts = &read_now;
+  }
   if (may_overwrite(known, target, facts, durable)) {
     const std::optional<replace_result> result = overwrite(known, target, bytes, *facts->bytes);
     if (result) return *result;

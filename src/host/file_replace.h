@@ -61,11 +61,11 @@ enum class replace_result { written, open_failed, write_failed };
 // flush or the rename failed; the old file holds its old bytes again (unless even putting them
 // back failed) and no temporary file is left. With durable, the data and the rename are forced
 // to disk before returning. facts, from a read of the file just before, saves looking it up
-// again; when they hold its bytes, it has one name and its folder may be written, the file is
-// written over in place unless durable. A file that does not exist yet is created and written
-// (there is no old file to keep); should that fail, the part written is removed. A temporary
-// file that a killed run left named (".name.diarygen-new" beside the target) is removed when the
-// target is next replaced through one.
+// again (without them, the file is read first unless durable); when they hold its bytes, it has
+// one name and its folder may be written, the file is written over in place unless durable. A file
+// that does not exist yet is created and written (there is no old file to keep); should that fail,
+// the part written is removed. A temporary file that a killed run left named (".name.diarygen-new"
+// beside the target) is removed when the target is next replaced through one.
 replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
                             const file_facts* facts = nullptr);
 // The same with the bytes given as consecutive pieces.
