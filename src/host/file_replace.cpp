@@ -503,9 +503,9 @@ replace_result replace_through(known_folders* known, const std::wstring& file_na
   if (exists && ::access(target.c_str(), W_OK) != 0) return replace_result::open_failed;
 
   if (!exists && !durable) {
+    interruptions_held held;
     const int fd = create_file(known, target, mode);
     if (fd >= 0) {
-      interruptions_held held;
       if (finish_file(fd, mode, bytes, false)) return replace_result::written;
       ::unlink(target.c_str());
       return replace_result::write_failed;
