@@ -63,10 +63,11 @@ struct size_fault {
   const char* name;
   const char* victim;         // the file whose new text exceeds the limit, relative to the site
   void (*grow)(const site&);  // makes the victim's new text exceed the limit
+  void (*before)(const site&) = nullptr;  // makes its old text, before the first run
 };
 
 const size_fault kSizeFaults[] = {
-    {"page", "out/a.html",
+    {"page that grows", "out/a.html",
      [](const site& s) {
        // A raw block is not part of the feed, and b stays the index page.
        s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.01.01.00.00.00\n%\n" +
@@ -77,6 +78,16 @@ const size_fault kSizeFaults[] = {
        // The feed's descriptions are in no page.
        s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.01.01.00.00.00\n%rss\n" +
                                 repeated("0123456789", 1000) + "\n");
+     }},
+    {"page that shrinks", "out/a.html",
+     [](const site& s) {
+       s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.01.01.00.00.00\n%\n" +
+                                repeated("0123456789", 800) + "\n%\n");
+     },
+     [](const site& s) {
+       // Already over the limit: the new text is shorter but still written past it.
+       s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.01.01.00.00.00\n%\n" +
+                                repeated("9876543210", 1000) + "\n%\n");
      }},
     {"config.txt", "config.txt",
      [](const site& s) {
@@ -94,6 +105,7 @@ TEST(Robustness, WriteCutShortByTheFileSizeLimitKeepsTheOldFileAndFailsTheRun) {
     s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.01.01.00.00.00\n%p\nold\n%p\n");
     s.write("src/b.txt", "%entry_name\nB\n%entry_time\n2009.02.01.00.00.00\n");
     s.write("rss.rdf", "<rdf><%rdf_item></rdf>\n");
+    if (fault.before != nullptr) fault.before(s);
     ASSERT_EQ(s.run().exit_status, 0) << fault.name;
     const std::string old_bytes = read_bytes(s.file(fault.victim));
     const std::set<std::string> old_files = files_below(s.dir().path());

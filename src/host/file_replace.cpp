@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -19,8 +20,9 @@ namespace diarygen {
 
 namespace {
 
-// Writes every piece, in order, with as few calls as the system allows.
-bool write_all(int fd, const std::vector<std::string_view>& pieces) {
+// Writes every piece, in order, with as few calls as the system allows; written, when given,
+// counts the bytes that were written, also when not all could be.
+bool write_all(int fd, const std::vector<std::string_view>& pieces, size_t* written = nullptr) {
   std::vector<iovec> left;
   left.reserve(pieces.size());
   for (const std::string_view piece : pieces) {
@@ -41,11 +43,42 @@ bool write_all(int fd, const std::vector<std::string_view>& pieces) {
       piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
       piece.iov_len -= taken;
       n -= static_cast<ssize_t>(taken);
+      if (written != nullptr) *written += taken;
       if (piece.iov_len == 0) ++first;
     }
   }
   return true;
 }
+
+// Writes bytes at the start of fd.
+bool write_at_start(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Holds SIGINT, SIGTERM and SIGHUP while it lives: one that comes meanwhile ends the run as it
+// would have (its action is left as it is) once the file at hand is whole again.
+class interruptions_held {
+ public:
+  interruptions_held() {
+    sigset_t held;
+    ::sigemptyset(&held);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~interruptions_held() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  interruptions_held(const interruptions_held&) = delete;
+  interruptions_held& operator=(const interruptions_held&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 mode_t creation_mask() {
   static const mode_t mask = [] {
@@ -98,6 +131,16 @@ class known_folders {
     return ::openat(folder_fd, leaf, flags, mode);
   }
 
+  // True when the folder of name may be written, asked once for the kept folder.
+  bool folder_writable(const std::string& name) {
+    std::string_view folder;
+    const char* leaf = nullptr;
+    if (!split_name(name, folder, leaf)) return ::access(".", W_OK) == 0;
+    if (kept_folder_fd(folder) < 0) return ::access(std::string(folder).c_str(), W_OK) == 0;
+    if (kept_.writable < 0) kept_.writable = ::access(kept_.name.c_str(), W_OK) == 0 ? 1 : 0;
+    return kept_.writable == 1;
+  }
+
   // True when name is known to be missing: it is in the folder made last and was not made
   // since.
   bool known_missing(const std::string& name) {
@@ -145,6 +188,7 @@ class known_folders {
     int fd = -1;
     dev_t device = 0;
     ino_t inode = 0;
+    int writable = -1;  // whether it may be written: 1, 0, or not asked yet
   };
 
   // The name's folder and leaf, when it has a folder part and a leaf.
@@ -172,6 +216,7 @@ class known_folders {
     kept_.name = folder;
     kept_.device = info.st_dev;
     kept_.inode = info.st_ino;
+    kept_.writable = -1;
     return fd;
   }
 
@@ -196,31 +241,17 @@ int create_file(known_folders* known, const std::string& name, mode_t mode) {
   return open_file(known, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
 
-// Creates the temporary file for target, ".name.XXXXXX" beside it with a suffix not yet taken,
-// and gives its descriptor (negative when none can be made) and name. A temporary file lasts only
-// while its target is replaced, so the suffixes are tried from the same start every time.
-int create_temporary(known_folders* known, const std::string& target, mode_t mode,
-                     std::string& name) {
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  unsigned long long counter = static_cast<unsigned long long>(::getpid()) * 7919;
-  const size_t slash = target.rfind('/');
-  const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    unsigned long long n = counter++;
-    std::string suffix;
-    for (int i = 0; i < 6; ++i, n /= 62) suffix += kDigits[n % 62];
-    name = target.substr(0, leaf) + "." + target.substr(leaf) + "." + suffix;
-    const int fd = create_file(known, name, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// Gives the file mode (unless the creation mask left it so), writes bytes and closes it.
-bool finish_file(int fd, mode_t mode, const std::vector<std::string_view>& bytes, bool durable) {
+// Gives the file mode (unless the creation mask left it so) and writes bytes.
+bool fill_file(int fd, mode_t mode, const std::vector<std::string_view>& bytes, bool durable) {
   const bool masked = (mode & ~creation_mask() & 0777) != mode;
   bool ok = (!masked || ::fchmod(fd, mode) == 0) && write_all(fd, bytes);
   if (ok && durable) ok = ::fsync(fd) == 0;
+  return ok;
+}
+
+// fill_file, then closes fd.
+bool finish_file(int fd, mode_t mode, const std::vector<std::string_view>& bytes, bool durable) {
+  const bool ok = fill_file(fd, mode, bytes, durable);
   return (::close(fd) == 0) && ok;
 }
 
@@ -304,17 +335,158 @@ std::optional<file_bytes> read_through(known_folders* known, const std::wstring&
   if (ok && facts != nullptr) {
     facts->regular = true;
     facts->mode = info.st_mode & 07777;
+    facts->links = static_cast<unsigned>(info.st_nlink);
   }
   if (ok) ok = bytes.read_from(fd, static_cast<size_t>(info.st_size));
   ::close(fd);
   if (!ok) return std::nullopt;
+  if (facts != nullptr) facts->bytes = bytes;
   return bytes;
+}
+
+size_t total_size(const std::vector<std::string_view>& bytes) {
+  size_t total = 0;
+  for (const std::string_view piece : bytes) total += piece.size();
+  return total;
+}
+
+// Puts old back into fd whose first written bytes were written over: only those, as the rest
+// may be more than the file-size limit allows to be written now, or room on a full disk.
+void put_back(int fd, std::string_view old, size_t written) {
+  write_at_start(fd, old.substr(0, written));
+  if (written > old.size()) ::ftruncate(fd, static_cast<off_t>(old.size()));
+}
+
+// Writes bytes over the old ones of target, the file facts tell of, and cuts it to their length;
+// should that fail, the old bytes are put back. Nothing when target cannot be opened for that as
+// the file read (a link, or no file now): it is to be replaced the other way.
+std::optional<replace_result> overwrite(known_folders* known, const std::string& target,
+                                        const std::vector<std::string_view>& bytes,
+                                        const file_bytes& old) {
+  // Without O_NONBLOCK, opening a FIFO put there meanwhile would wait for a reader.
+  const int fd = open_file(known, target, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return replace_result::open_failed;
+    return std::nullopt;
+  }
+  const size_t size = total_size(bytes);
+  interruptions_held held;
+  size_t written = 0;
+  bool ok = write_all(fd, bytes, &written) &&
+            (size >= old.size() || ::ftruncate(fd, static_cast<off_t>(size)) == 0);
+  if (!ok) put_back(fd, old.view(), written);
+  ok = (::close(fd) == 0) && ok;
+  return ok ? replace_result::written : replace_result::write_failed;
+}
+
+bool may_overwrite(known_folders* known, const std::string& target, const file_facts* facts,
+                   bool durable) {
+  if (durable || facts == nullptr || !facts->regular || facts->links != 1 || !facts->bytes) {
+    return false;
+  }
+  // A folder that may not be written keeps its files as they are, as when they are replaced by
+  // renaming.
+  return known != nullptr ? known->folder_writable(target)
+                          : ::access(folder_of(target).c_str(), W_OK) == 0;
+}
+
+// The name a temporary file for target has while it is renamed over target: one a run can
+// recognise and remove should it be left by a run that was killed.
+std::string temporary_name(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, leaf) + "." + target.substr(leaf) + ".diarygen-new";
+}
+
+// Gives the unnamed file fd the name temp, in place of one left by a run that was killed.
+bool link_unnamed(int fd, const std::string& temp) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    if (errno != EEXIST || ::unlink(temp.c_str()) != 0) return false;
+  }
+  return false;
+}
+
+// Creates temp for writing, in place of one left by a run that was killed.
+int create_named(known_folders* known, const std::string& temp, mode_t mode) {
+  int fd = create_file(known, temp, mode);
+  if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) {
+    fd = create_file(known, temp, mode);
+  }
+  return fd;
+}
+
+// Renames temp over target; removes temp should that fail.
+bool rename_over(const std::string& temp, const std::string& target) {
+  if (::rename(temp.c_str(), target.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
+}
+
+// Writes bytes to a file without a name in target's folder, which gets a name only to be renamed
+// over target. Nothing when the file system makes no unnamed files, or they cannot be linked
+// (without /proc): nothing was made then.
+std::optional<replace_result> replace_by_unnamed(const std::string& target, mode_t mode,
+                                                 const std::vector<std::string_view>& bytes,
+                                                 bool durable) {
+  const int fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR) return std::nullopt;
+    return replace_result::open_failed;
+  }
+  reserve_room(fd, bytes);
+  if (!fill_file(fd, mode, bytes, durable)) {
+    ::close(fd);
+    return replace_result::write_failed;
+  }
+  const std::string temp = temporary_name(target);
+  interruptions_held held;
+  if (!link_unnamed(fd, temp)) {
+    const bool unsupported = errno == ENOENT || errno == EPERM;
+    ::close(fd);
+    if (unsupported) return std::nullopt;
+    return replace_result::write_failed;
+  }
+  if (::close(fd) != 0) {
+    ::unlink(temp.c_str());
+    return replace_result::write_failed;
+  }
+  return rename_over(temp, target) ? replace_result::written : replace_result::write_failed;
+}
+
+// The same through a temporary file named from the start, for file systems that make no
+// unnamed files.
+replace_result replace_by_named(known_folders* known, const std::string& target, mode_t mode,
+                                const std::vector<std::string_view>& bytes, bool durable) {
+  const std::string temp = temporary_name(target);
+  interruptions_held held;
+  const int fd = create_named(known, temp, mode);
+  if (fd < 0) return replace_result::open_failed;
+  reserve_room(fd, bytes);
+  if (!finish_file(fd, mode, bytes, durable)) {
+    ::unlink(temp.c_str());
+    return replace_result::write_failed;
+  }
+  return rename_over(temp, target) ? replace_result::written : replace_result::write_failed;
 }
 
 replace_result replace_through(known_folders* known, const std::wstring& file_name,
                                const std::vector<std::string_view>& bytes, bool durable,
                                const file_facts* facts) {
   const std::string target = to_file_name(file_name);
+  // A file not read before is read now, so that it too can be written over in place.
+  file_facts read_now;
+  if (facts == nullptr && !durable) {
+    read_through(known, file_name, nullptr, &read_now);
+    facts = &read_now;
+  }
+  if (may_overwrite(known, target, facts, durable)) {
+    const std::optional<replace_result> result = overwrite(known, target, bytes, *facts->bytes);
+    if (result) return *result;
+  }
   mode_t mode = new_file_mode();
   bool exists;
   if (facts != nullptr && facts->regular) {
@@ -331,6 +503,7 @@ replace_result replace_through(known_folders* known, const std::wstring& file_na
   if (exists && ::access(target.c_str(), W_OK) != 0) return replace_result::open_failed;
 
   if (!exists && !durable) {
+    interruptions_held held;
     const int fd = create_file(known, target, mode);
     if (fd >= 0) {
       if (finish_file(fd, mode, bytes, false)) return replace_result::written;
@@ -344,18 +517,10 @@ replace_result replace_through(known_folders* known, const std::wstring& file_na
 
   // The rename makes the target where nothing may have been made by that name.
   if (known != nullptr) known->note_file_made(target);
-  std::string temp;
-  const int fd = create_temporary(known, target, mode, temp);
-  if (fd < 0) return replace_result::open_failed;
-  reserve_room(fd, bytes);
-  bool ok = finish_file(fd, mode, bytes, durable);
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return replace_result::write_failed;
-  }
-  if (durable) sync_folder(target);
-  return replace_result::written;
+  std::optional<replace_result> result = replace_by_unnamed(target, mode, bytes, durable);
+  if (!result) result = replace_by_named(known, target, mode, bytes, durable);
+  if (*result == replace_result::written && durable) sync_folder(target);
+  return *result;
 }
 
 }  // namespace

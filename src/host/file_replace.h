@@ -1,6 +1,9 @@
-// Reading a whole file, and replacing a file safely: the new bytes go to a temporary file beside
-// the target, which is renamed over it only when every byte was written and the file closed, so
-// a failed write never leaves the old file damaged.
+// Reading a whole file, and replacing a file safely: a failed write never leaves the old file
+// damaged. A file just read is written over in place and put back from the bytes read should the
+// write fail; any other goes to a temporary file beside the target, without a name while it is
+// written where the system allows, which is renamed over it only when every byte was written and
+// the file closed. SIGINT, SIGTERM and SIGHUP are held while a file is half written or a
+// temporary file has a name, so that they end the run between two files.
 #ifndef DIARYGEN_HOST_FILE_REPLACE_H_
 #define DIARYGEN_HOST_FILE_REPLACE_H_
 
@@ -15,16 +18,8 @@
 
 namespace diarygen {
 
-// What reading a file found out about it, so that replacing it right afterwards need not look
-// it up again.
-struct file_facts {
-  bool missing = false;  // it could not be opened because it does not exist
-  bool regular = false;  // it was opened and is a regular file, with these permission bits
-  unsigned mode = 0;
-};
-
 // The bytes of a file as read: the room for them is not filled with anything before the read,
-// as a run reads every page it may rewrite.
+// as a run reads every page it may rewrite. Copies share the bytes.
 class file_bytes {
  public:
   std::string_view view() const { return std::string_view(data_.get(), size_); }
@@ -37,8 +32,18 @@ class file_bytes {
   friend bool operator==(const file_bytes& a, std::string_view b) { return a.view() == b; }
 
  private:
-  std::unique_ptr<char[]> data_;
+  std::shared_ptr<char[]> data_;
   size_t size_ = 0;
+};
+
+// What reading a file found out about it, so that replacing it right afterwards need not look
+// it up again, and can write over it in place and put its bytes back should that fail.
+struct file_facts {
+  bool missing = false;  // it could not be opened because it does not exist
+  bool regular = false;  // it was opened and is a regular file, with these permission bits
+  unsigned mode = 0;
+  unsigned links = 0;               // and this many names
+  std::optional<file_bytes> bytes;  // all of its bytes, when they could be read
 };
 
 // The bytes of a regular file; nothing when it cannot be opened or read (or is a folder). When
@@ -53,11 +58,14 @@ enum class replace_result { written, open_failed, write_failed };
 
 // Replaces file_name by bytes. open_failed: nothing could be created beside the target, or the
 // target exists and may not be written; the old file is untouched. write_failed: a write, the
-// flush or the rename failed; the old file is untouched and the temporary file removed. With
-// durable, the data and the rename are forced to disk before returning. facts, from a read of
-// the file just before, saves looking it up again. A file that does not exist yet is written in
-// place rather than through a temporary file (there is no old file to keep); should that fail,
-// the part written is removed.
+// flush or the rename failed; the old file holds its old bytes again (unless even putting them
+// back failed) and no temporary file is left. With durable, the data and the rename are forced
+// to disk before returning. facts, from a read of the file just before, saves looking it up
+// again (without them, the file is read first unless durable); when they hold its bytes, it has
+// one name and its folder may be written, the file is written over in place unless durable. A file
+// that does not exist yet is created and written (there is no old file to keep); should that fail,
+// the part written is removed. A temporary file that a killed run left named (".name.diarygen-new"
+// beside the target) is removed when the target is next replaced through one.
 replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
                             const file_facts* facts = nullptr);
 // The same with the bytes given as consecutive pieces.

@@ -354,5 +354,62 @@ TEST(ReplaceFile, NewFileCutShortIsRemoved) {
   EXPECT_EQ(entries_in(dir.path()), 0u);
 }
 
+struct overwrite_case {
+  const char* name;
+  size_t old_size;
+  size_t new_size;
+};
+
+const overwrite_case kOverwrites[] = {
+    {"grows", 100, 1000},
+    {"shrinks", 1000, 800},
+    {"grows from past the limit", 1000, 2000},
+};
+
+unsigned long inode_of(const std::string& file) {
+  struct stat info;
+  return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A file just read is written over in place, the same file afterwards.
+TEST(ReplaceFile, WritesOverAFileJustRead) {
+  for (const overwrite_case& c : kOverwrites) {
+    temp_dir dir;
+    const std::string file = dir.file("page.html");
+    write_bytes(file, std::string(c.old_size, 'o'));
+    const unsigned long inode = inode_of(file);
+    file_facts facts;
+    read_file_bytes(wide(file), nullptr, &facts);
+    EXPECT_EQ(replace_file(wide(file), std::string(c.new_size, 'n'), false, &facts),
+              replace_result::written)
+        << c.name;
+    EXPECT_EQ(read_bytes(file), std::string(c.new_size, 'n')) << c.name;
+    EXPECT_EQ(inode_of(file), inode) << c.name;
+    EXPECT_EQ(entries_in(dir.path()), 1u) << c.name;
+  }
+}
+
+// A write over a file cut short half-way by the file-size limit puts the old bytes back.
+TEST(ReplaceFile, FileWrittenOverAndCutShortGetsItsOldBytesBack) {
+  for (const overwrite_case& c : kOverwrites) {
+    temp_dir dir;
+    const std::string file = dir.file("page.html");
+    std::string old_bytes;
+    for (size_t i = 0; i < c.old_size; ++i) old_bytes += static_cast<char>('a' + i % 26);
+    write_bytes(file, old_bytes);
+    const testing::limited_run run = testing::run_with_file_size_limit(500, [&] {
+      file_facts facts;
+      read_file_bytes(wide(file), nullptr, &facts);
+      return replace_file(wide(file), std::string(c.new_size, 'n'), false, &facts) ==
+                     replace_result::write_failed
+                 ? 3
+                 : 0;
+    });
+    EXPECT_EQ(run.exit_status, 3) << c.name;
+    EXPECT_EQ(read_bytes(file), old_bytes) << c.name;
+    EXPECT_EQ(entries_in(dir.path()), 1u) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace diarygen

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -42,6 +43,13 @@ namespace {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) ::unsetenv(name);
   if (!options.lc_all.empty()) ::setenv("LC_ALL", options.lc_all.c_str(), 1);
   if (!options.lang.empty()) ::setenv("LANG", options.lang.c_str(), 1);
+  sigset_t stops;
+  ::sigemptyset(&stops);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ::signal(signal, SIG_DFL);
+    ::sigaddset(&stops, signal);
+  }
+  ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
   if (options.file_size_limit >= 0) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlim_t limit = static_cast<rlim_t>(options.file_size_limit);
@@ -89,21 +97,30 @@ run_result run_diarygen(const std::string& folder, const run_options& options) {
   if (!options.input_stays_open) ::close(in[1]);
 
   run_result result;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::seconds(options.timeout_seconds);
+  const auto stop = start + options.stop_after;
+  bool stopped = options.stop_signal == 0;
   char buffer[65536];
   struct pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* texts[2] = {&result.output, &result.error_output};
   int open_streams = 2;
   while (open_streams > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto now = std::chrono::steady_clock::now();
+    if (!stopped && now >= stop) {
+      ::kill(child, options.stop_signal);
+      stopped = true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0) {
       ::kill(child, SIGKILL);
       result.output += "\n<killed: timeout>";
       break;
     }
-    if (::poll(p, 2, static_cast<int>(left.count())) <= 0) continue;
+    // Up to the stop, rounded up to whole milliseconds.
+    const auto wait =
+        stopped ? left : std::min(left, std::chrono::ceil<std::chrono::milliseconds>(stop - now));
+    if (::poll(p, 2, static_cast<int>(wait.count())) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (p[i].fd < 0 || p[i].revents == 0) continue;
       const ssize_t n = ::read(p[i].fd, buffer, sizeof buffer);
@@ -124,6 +141,16 @@ run_result run_diarygen(const std::string& folder, const run_options& options) {
   ::waitpid(child, &status, 0);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+std::map<std::string, std::string> tree_below(const std::string& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!e.is_directory()) {
+      tree[std::filesystem::relative(e.path(), folder).string()] = read_bytes(e.path().string());
+    }
+  }
+  return tree;
 }
 
 site::site() {

@@ -3,6 +3,8 @@
 #ifndef DIARYGEN_TESTS_SUPPORT_SITE_FIXTURE_H_
 #define DIARYGEN_TESTS_SUPPORT_SITE_FIXTURE_H_
 
+#include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,8 @@ struct run_options {
   // The locale of the run: LC_ALL when not empty, else LANG; the console's encoding follows it.
   std::string lc_all = "C";
   std::string lang;
+  int stop_signal = 0;  // sent to the run stop_after its start, when not 0
+  std::chrono::microseconds stop_after{0};
 };
 
 // Options with only the standard input set.
@@ -50,12 +54,16 @@ inline run_options with_args(std::vector<std::string> args) {
   return options;
 }
 
-// Runs diarygen with folder as its current folder.
+// Runs diarygen with folder as its current folder. SIGINT, SIGTERM and SIGHUP have their
+// default actions in it, whatever they have in the test.
 run_result run_diarygen(const std::string& folder, const run_options& options = {});
 
 // A site: config.txt built from the given settings and category items, templates, and the
 // folders src/, out/, out/category/ and out/month/. Every text is given in UTF-8 and written
 // in code page 932.
+// The files below folder, relative to it, with their bytes.
+std::map<std::string, std::string> tree_below(const std::string& folder);
+
 class site {
  public:
   site();
