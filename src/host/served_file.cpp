@@ -1,6 +1,7 @@
 #include "host/served_file.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,11 @@ std::optional<served_file> read_file_below(const std::wstring& root, const std::
   std::optional<std::string> bytes = read_regular_file(*target);
   if (!bytes) return std::nullopt;
   return served_file{*target, std::move(*bytes)};
+}
+
+void set_listening_socket_options(int socket) {
+  const int yes = 1;
+  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
 }  // namespace diarygen::host

@@ -1,5 +1,5 @@
 // The files a local server may send: only those whose real path, every link followed, lies
-// below the folder it serves.
+// below the folder it serves; and the options of the socket it listens on.
 #ifndef DIARYGEN_HOST_SERVED_FILE_H_
 #define DIARYGEN_HOST_SERVED_FILE_H_
 
@@ -17,6 +17,11 @@ struct served_file {
 // components), or a folder's index.html; nothing when there is none, or when what it leads to
 // lies outside root.
 std::optional<served_file> read_file_below(const std::wstring& root, const std::string& relative);
+
+// The options of a listening socket of the server: its address may be taken again at once after
+// an earlier server ended (SO_REUSEADDR), but never shared with one still listening, as
+// SO_REUSEPORT would, so that a port in use is an error.
+void set_listening_socket_options(int socket);
 
 }  // namespace diarygen::host
 

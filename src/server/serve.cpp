@@ -65,15 +65,16 @@ int serve(const serve_options& options, const std::function<build_result()>& bui
   // Before any thread, so that Ctrl-C reaches only the watch and never ends a build midway.
   host::folder_watch watch;
   const std::wstring folder = host::current_folder();
-  const build_result first = build();
-  if (!first.layout) {
-    out.write_narrow("diarygen serve: config.txt gives no site to serve\n");
-    return 1;
-  }
+  // The address first: a second server on a port in use builds nothing.
   site_server server;
   const std::string where = options.bind + ":" + std::to_string(options.port);
   if (const auto reason = server.bind(options.bind, options.port)) {
     out.write_narrow("diarygen serve: cannot serve on " + where + ": " + *reason + "\n");
+    return 1;
+  }
+  const build_result first = build();
+  if (!first.layout) {
+    out.write_narrow("diarygen serve: config.txt gives no site to serve\n");
     return 1;
   }
   site_layout layout = *first.layout;

@@ -217,6 +217,8 @@ void site_server::state::serve_events(httplib::Response& response) {
 site_server::site_server() : state_(std::make_unique<state>()) {
   httplib::Server& http = state_->http;
   http.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+  http.set_socket_options(host::set_listening_socket_options);
+  http.set_tcp_nodelay(true);  // a response is sent whole at once: no wait for an ack
   http.set_payload_max_length(kPayloadMaxLength);
   http.set_read_timeout(kReadTimeoutSeconds);
   http.set_write_timeout(kWriteTimeoutSeconds);
