@@ -64,8 +64,8 @@ def make_site(folder):
 class Server:
     """diarygen serve on a free port of 127.0.0.1, its output read line by line."""
 
-    def __init__(self, binary, site, *arguments):
-        env = dict(os.environ, TZ="JST-9")
+    def __init__(self, binary, site, *arguments, environment=()):
+        env = dict(os.environ, TZ="JST-9", **dict(environment))
         self.process = subprocess.Popen([binary, "serve", "--port", "0", "-q", *arguments],
                                         cwd=site, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, env=env)
@@ -287,7 +287,11 @@ def slow_client(port, stop):
 
 def check_load(binary, folder):
     site = make_site(folder)
-    server = Server(binary, site)
+    # Under AddressSanitizer freed memory is held back in a quarantine, which would grow the
+    # server's memory as if it leaked; without it, the memory a build under it keeps is its own.
+    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0",
+                                  "thread_local_quarantine_size_kb=0"]))
+    server = Server(binary, site, environment={"ASAN_OPTIONS": asan})
     try:
         out = site / "out"
         expected = {}
