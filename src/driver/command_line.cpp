@@ -9,12 +9,18 @@ namespace {
 
 const char kUsage[] =
     "Usage: diarygen [-C DIR] [--no-wait] [-q]\n"
+    "       diarygen serve [--port N] [--bind ADDR] [-C DIR] [-q]\n"
     "       diarygen --version | --help\n";
 
 const char kDescription[] =
     "Builds the diary site of the current folder, or of DIR: reads config.txt, the templates\n"
     "and every entry file below the input folder, and writes the pages and the feed below the\n"
-    "output folder. A page is rewritten only when its text changed.\n";
+    "output folder. A page is rewritten only when its text changed.\n"
+    "\n"
+    "diarygen serve builds the site, serves the output folder on this machine at the path of\n"
+    "home_addr (pages and the feed sent with home_addr replaced by the local address; the files\n"
+    "stay as a plain run writes them), rebuilds it whenever an entry, config.txt or a template\n"
+    "changes and reloads the pages open in a browser; Ctrl-C ends it.\n";
 
 const char kFooter[] =
     "A site folder holds:\n"
@@ -55,9 +61,19 @@ command_line read_command_line(int argc, const char* const* argv) {
                "only when standard input is a terminal");
   app.add_flag("-q,--quiet", options.quiet, "print only failures, errors and \"done\"");
 
+  serve_options serving;
+  CLI::App* serve = app.add_subcommand("serve", "build, serve on this machine, rebuild on changes");
+  serve->fallthrough();
+  serve->add_option("--port", serving.port, "the port to serve on (default 8000; 0: any free one)")
+      ->type_name("N")
+      ->check(CLI::Range(0, 65535));
+  serve->add_option("--bind", serving.bind, "the address to serve on (default 127.0.0.1)")
+      ->type_name("ADDR");
+
   command_line result;
   try {
     app.parse(argc, argv);
+    if (serve->parsed()) options.serve = serving;
     result.run = options;
   } catch (const CLI::CallForHelp&) {
     result.output = app.help();

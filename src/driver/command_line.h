@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "server/serve.h"
+
 namespace diarygen {
 
 // The exit statuses, as --help, the manual and the README give them.
@@ -14,9 +16,10 @@ constexpr int kExitFailure = 1;  // the run failed, or a file could not be read 
 constexpr int kExitUsage = 2;    // an unknown option or an argument the command line does not take
 
 struct run_options {
-  std::string site_folder;  // the folder to run in; empty for the current folder
-  bool no_wait = false;     // never wait for Enter, even on a terminal
-  bool quiet = false;       // tell only failures, errors and "done"
+  std::string site_folder;             // the folder to run in; empty for the current folder
+  bool no_wait = false;                // never wait for Enter, even on a terminal
+  bool quiet = false;                  // tell only failures, errors and "done"
+  std::optional<serve_options> serve;  // diarygen serve: build, serve, rebuild on changes
 };
 
 // What a command line asks for: a run, or the text to print on standard output (help, version)

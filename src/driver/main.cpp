@@ -3,6 +3,7 @@
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "host/file_system.h"
+#include "server/serve.h"
 
 int main(int argc, char** argv) {
   using namespace diarygen;
@@ -20,7 +21,23 @@ int main(int argc, char** argv) {
       return kExitFailure;
     }
   }
+  const verbosity level = options.quiet ? verbosity::failures : verbosity::all;
+  if (options.serve) {
+    // Every build runs as a plain run does, without waits: nobody answers them while serving.
+    console out(false);
+    return serve(
+        *options.serve,
+        [&] {
+          run_outcome outcome = run_site(out, level);
+          build_result result{outcome.layout, std::nullopt};
+          if (outcome.exit_status != kExitSuccess || !outcome.error.empty()) {
+            result.error = std::move(outcome.error);
+          }
+          return result;
+        },
+        out);
+  }
   // Nobody can answer a wait on a pipe, a file or /dev/null: there the run never blocks.
   console out(!options.no_wait && console::input_is_terminal());
-  return run(out, options.quiet ? verbosity::failures : verbosity::all);
+  return run(out, level);
 }

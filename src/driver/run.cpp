@@ -34,7 +34,7 @@ struct config_source {
   std::optional<parse_failure> failure;  // when the text does not parse
 };
 
-void build_site(run_context& run, config_source& source) {
+void build_site(run_context& run, config_source& source, std::optional<site_layout>& layout) {
   basic_xml config;
   const std::optional<file_text> config_text = read_text_file(kConfigFileName);
   if (config_text) {
@@ -66,6 +66,7 @@ void build_site(run_context& run, config_source& source) {
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) run.categories.count_entry(*it);
 
   const std::wstring out = filesystem::complete_path(path(out_text)).text();
+  layout = site_layout{input.text(), out, run.settings.home_addr};
   const templates t = prepare_templates(run, config, entries);
   write_rss(run, out, entries, config);
   // Every entry's header is shown on its category, month and entry pages: it is made once. The
@@ -111,31 +112,41 @@ std::wstring where_tags_differ(const unmatched_tag& error) {
 
 }  // namespace
 
-int run(console& out, verbosity level) {
+run_outcome run_site(console& out, verbosity level) {
   reporter report(out, level);
   run_context run(report);
   config_source source;
-  bool ended_by_error = false;
+  run_outcome outcome;
+  bool ended_by_error = true;
+  std::string& error = outcome.error;
   try {
-    build_site(run, source);
-  } catch (const entry_error& error) {
-    report.line(error.text());
-    if (!error.where().empty()) report.line(error.where());
-    ended_by_error = true;
+    build_site(run, source, outcome.layout);
+    ended_by_error = false;
+  } catch (const entry_error& e) {
+    report.line(e.text());
+    error = to_utf8(e.text());
+    if (!e.where().empty()) {
+      report.line(e.where());
+      error += "\n" + to_utf8(e.where());
+    }
   } catch (const missing_child& e) {
     report.line_narrow(e.what());
     report.line(where_setting_is_missing(source, e.name()));
-    ended_by_error = true;
+    error = e.what() + ("\n" + to_utf8(where_setting_is_missing(source, e.name())));
   } catch (const unmatched_tag& e) {
     report.line_narrow(e.what());
     report.line(where_tags_differ(e));
-    ended_by_error = true;
+    error = e.what() + ("\n" + to_utf8(where_tags_differ(e)));
   } catch (const std::exception& e) {
     report.line_narrow(e.what());
-    ended_by_error = true;
+    error = e.what();
   }
   report.wait_before_exit();
-  return ended_by_error || report.run_failed() ? kExitFailure : kExitSuccess;
+  error = to_utf8(report.failures()) + error;
+  outcome.exit_status = ended_by_error || report.run_failed() ? kExitFailure : kExitSuccess;
+  return outcome;
 }
+
+int run(console& out, verbosity level) { return run_site(out, level).exit_status; }
 
 }  // namespace diarygen

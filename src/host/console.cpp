@@ -33,6 +33,8 @@ void console::write_narrow(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
+void console::flush() { std::fflush(stdout); }
+
 void console::wait_after_message() {
   if (waits_) {
     wait_for_line();

@@ -26,6 +26,9 @@ class console {
   void write(std::wstring_view text);
   // The bytes as they are.
   void write_narrow(std::string_view bytes);
+  // Sends what was written on, for a reader of a pipe that waits for a line while the program
+  // goes on (as under diarygen serve).
+  void flush();
 
   // After a message that the user acknowledges with Enter: waits for one line of standard input
   // and ignores it (at the end of input it returns at once); without waits, ends the line.

@@ -8,6 +8,7 @@ std::wstring undecodable_message(const std::wstring& file_name, size_t line) {
 
 void reporter::read_failed(const std::wstring& file_name) {
   out_.write(L"fail to open input file, " + file_name);
+  failures_ += L"fail to open input file, " + file_name + L"\n";
   out_.wait_after_message();
 }
 
@@ -59,9 +60,12 @@ void reporter::line_narrow(std::string_view bytes) {
 
 void reporter::replace_failed(const std::wstring& open_failure_prefix,
                               const std::wstring& file_name, replace_result result) {
-  out_.write((result == replace_result::open_failed ? open_failure_prefix
-                                                    : L"fail to write output file, ") +
-             file_name);
+  const std::wstring message =
+      (result == replace_result::open_failed ? open_failure_prefix
+                                             : std::wstring(L"fail to write output file, ")) +
+      file_name;
+  out_.write(message);
+  failures_ += message + L"\n";
   out_.wait_after_message();
   failed_ = true;
 }

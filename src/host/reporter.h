@@ -53,6 +53,9 @@ class reporter {
 
   // True when a failure was reported that the run went on from.
   bool run_failed() const { return failed_; }
+  // The failures reported, files that could not be read or written, one line each, for a
+  // server that shows them over its pages.
+  const std::wstring& failures() const { return failures_; }
 
  private:
   // "fail to open output file, " or "fail to write output file, " and the name, then a wait; the
@@ -65,6 +68,7 @@ class reporter {
   console& out_;
   verbosity level_;
   bool failed_ = false;
+  std::wstring failures_;
 };
 
 }  // namespace diarygen

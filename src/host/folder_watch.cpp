@@ -1,0 +1,143 @@
+#include "host/folder_watch.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+#include "text/utf8.h"
+
+namespace diarygen::host {
+
+namespace {
+
+constexpr uint32_t kTreeEvents = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                 IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_ONLYDIR;
+constexpr uint32_t kFileEvents =
+    IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+
+// The names the walk of entries leaves out: hidden ones, and an editor's backup ("a.txt~") or
+// autosave ("#a.txt#"). A save that only touches these makes no rebuild.
+bool left_out_of_walk(const std::string& name) {
+  if (name.empty()) return false;
+  if (name.front() == '.' || name.back() == '~') return true;
+  return name.size() >= 2 && name.front() == '#' && name.back() == '#';
+}
+
+[[noreturn]] void raise_system_error(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+sigset_t interrupt_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+folder_watch::folder_watch() {
+  const sigset_t set = interrupt_signals();
+  if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) raise_system_error("pthread_sigmask");
+  signal_fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (signal_fd_ < 0) raise_system_error("signalfd");
+  inotify_fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (inotify_fd_ < 0) {
+    ::close(signal_fd_);
+    raise_system_error("inotify_init1");
+  }
+}
+
+folder_watch::~folder_watch() {
+  ::close(inotify_fd_);
+  ::close(signal_fd_);
+}
+
+void folder_watch::watch_tree(const std::wstring& folder) { add_tree(to_utf8(folder)); }
+
+void folder_watch::add_tree(const std::string& folder) {
+  const int wd = inotify_add_watch(inotify_fd_, folder.c_str(), kTreeEvents);
+  // A folder gone or unreadable by now is seen as the change of its parent.
+  if (wd < 0) return;
+  trees_[wd] = folder;
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || left_out_of_walk(name)) continue;
+    if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      add_tree(folder + "/" + name);  // IN_ONLYDIR turns down what is no folder
+    }
+  }
+  ::closedir(listing);
+}
+
+void folder_watch::watch_files(const std::wstring& folder, const std::vector<std::wstring>& names) {
+  const int wd = inotify_add_watch(inotify_fd_, to_utf8(folder).c_str(), kFileEvents);
+  if (wd < 0) raise_system_error("cannot watch " + to_utf8(folder));
+  for (const std::wstring& name : names) files_[wd].insert(to_utf8(name));
+}
+
+void folder_watch::clear() {
+  for (const auto& [wd, folder] : trees_) inotify_rm_watch(inotify_fd_, wd);
+  for (const auto& [wd, names] : files_) inotify_rm_watch(inotify_fd_, wd);
+  trees_.clear();
+  files_.clear();
+}
+
+folder_watch::changes folder_watch::wait(int timeout_ms) {
+  changes found;
+  pollfd fds[2] = {{signal_fd_, POLLIN, 0}, {inotify_fd_, POLLIN, 0}};
+  const int ready = ::poll(fds, 2, timeout_ms);
+  if (ready < 0 && errno != EINTR) raise_system_error("poll");
+  if (ready <= 0) return found;
+  if (fds[0].revents & POLLIN) {
+    signalfd_siginfo info;
+    while (::read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+      found.interrupted = true;
+    }
+  }
+  if (fds[1].revents & POLLIN) read_events(found);
+  return found;
+}
+
+void folder_watch::read_events(changes& found) {
+  alignas(inotify_event) char buffer[16384];
+  for (;;) {
+    const ssize_t size = ::read(inotify_fd_, buffer, sizeof buffer);
+    if (size <= 0) return;
+    for (ssize_t at = 0; at < size;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += sizeof(inotify_event) + event->len;
+      const std::string name = event->len ? event->name : "";
+      if (event->mask & IN_Q_OVERFLOW) {
+        found.tree = found.files = true;
+        continue;
+      }
+      if (const auto tree = trees_.find(event->wd); tree != trees_.end()) {
+        if (event->mask & IN_IGNORED) {
+          trees_.erase(tree);
+          continue;
+        }
+        if (left_out_of_walk(name)) continue;
+        found.tree = true;
+        if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
+          add_tree(tree->second + "/" + name);
+        }
+      } else if (const auto folder = files_.find(event->wd); folder != files_.end()) {
+        if (folder->second.count(name)) found.files = true;
+      }
+    }
+  }
+}
+
+}  // namespace diarygen::host

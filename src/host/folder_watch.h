@@ -1,0 +1,55 @@
+// Watching the site's files for changes through inotify, and the user's Ctrl-C, which ends the
+// watching: both are waited for in one call, so the loop that rebuilds the site on changes
+// never stops in the middle of a build.
+#ifndef DIARYGEN_HOST_FOLDER_WATCH_H_
+#define DIARYGEN_HOST_FOLDER_WATCH_H_
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace diarygen::host {
+
+// Blocks SIGINT and SIGTERM in the thread that makes it, and so in every thread made after it,
+// which then only wait() sees. Make it before any other thread.
+class folder_watch {
+ public:
+  folder_watch();
+  ~folder_watch();
+  folder_watch(const folder_watch&) = delete;
+  folder_watch& operator=(const folder_watch&) = delete;
+
+  // Watches folder and every folder below it, including those made later. Files and folders
+  // that the walk of entries leaves out (hidden ones, editors' backups and autosaves) change
+  // nothing.
+  void watch_tree(const std::wstring& folder);
+  // Watches the files named names in folder, through the folder, so that a file replaced by a
+  // rename (as editors save) is still seen.
+  void watch_files(const std::wstring& folder, const std::vector<std::wstring>& names);
+  // Forgets every watch, before the watches of another layout of the site.
+  void clear();
+
+  struct changes {
+    bool interrupted = false;  // Ctrl-C or SIGTERM
+    bool tree = false;         // a file or folder below a watched tree
+    bool files = false;        // one of the watched files
+    bool any() const { return tree || files; }
+  };
+  // Waits up to timeout_ms (-1: without end) and gives what happened meanwhile; nothing when
+  // the time passed quietly.
+  changes wait(int timeout_ms);
+
+ private:
+  void add_tree(const std::string& folder);
+  void read_events(changes& found);
+
+  int inotify_fd_ = -1;
+  int signal_fd_ = -1;
+  std::map<int, std::string> trees_;            // watch descriptor -> folder below a watched tree
+  std::map<int, std::set<std::string>> files_;  // watch descriptor -> the names watched there
+};
+
+}  // namespace diarygen::host
+
+#endif  // DIARYGEN_HOST_FOLDER_WATCH_H_

@@ -1,0 +1,115 @@
+#include "server/serve.h"
+
+#include <string>
+#include <vector>
+
+#include "host/file_replace.h"
+#include "host/file_system.h"
+#include "host/folder_watch.h"
+#include "text/utf8.h"
+
+namespace diarygen {
+
+namespace {
+
+// How long the watched files must stay unchanged before a rebuild: an editor's save in several
+// steps (a temporary file written, the old one renamed away, the new one renamed in) ends well
+// within it, and makes one rebuild.
+constexpr int kSettleMilliseconds = 50;
+
+// The site's own files beside the input folder.
+const std::vector<std::wstring>& site_files() {
+  static const std::vector<std::wstring> names = {L"config.txt", L"entry.html", L"archive.html",
+                                                  L"header.html", L"rss.rdf"};
+  return names;
+}
+
+// What the site's own files hold, to tell a change by the user from the category numbers a
+// build saves in config.txt, which must not make another build.
+std::vector<std::optional<std::string>> site_file_bytes(const std::wstring& folder) {
+  std::vector<std::optional<std::string>> bytes;
+  for (const std::wstring& name : site_files()) {
+    const std::optional<file_bytes> file = read_file_bytes(folder + L"/" + name);
+    bytes.push_back(file ? std::optional<std::string>(std::string(file->view())) : std::nullopt);
+  }
+  return bytes;
+}
+
+void watch_site(host::folder_watch& watch, const std::wstring& folder, const site_layout& layout) {
+  watch.clear();
+  watch.watch_files(folder, site_files());
+  watch.watch_tree(layout.input);
+}
+
+bool is_loopback(const std::string& address) {
+  return address.compare(0, 4, "127.") == 0 || address == "::1" || address == "localhost";
+}
+
+// Waits for the first change, then until the changes have settled; interrupted when Ctrl-C came
+// meanwhile.
+host::folder_watch::changes settled_changes(host::folder_watch& watch) {
+  host::folder_watch::changes seen = watch.wait(-1);
+  while (seen.any() && !seen.interrupted) {
+    const host::folder_watch::changes more = watch.wait(kSettleMilliseconds);
+    if (!more.any() && !more.interrupted) break;
+    seen.interrupted = more.interrupted;
+    seen.tree = seen.tree || more.tree;
+    seen.files = seen.files || more.files;
+  }
+  return seen;
+}
+
+}  // namespace
+
+int serve(const serve_options& options, const std::function<build_result()>& build, console& out) {
+  // Before any thread, so that Ctrl-C reaches only the watch and never ends a build midway.
+  host::folder_watch watch;
+  const std::wstring folder = host::current_folder();
+  // The address first: a second server on a port in use builds nothing.
+  site_server server;
+  const std::string where = options.bind + ":" + std::to_string(options.port);
+  if (const auto reason = server.bind(options.bind, options.port)) {
+    out.write_narrow("diarygen serve: cannot serve on " + where + ": " + *reason + "\n");
+    return 1;
+  }
+  const build_result first = build();
+  if (!first.layout) {
+    out.write_narrow("diarygen serve: config.txt gives no site to serve\n");
+    return 1;
+  }
+  site_layout layout = *first.layout;
+  server.publish(layout, first.error);
+  watch_site(watch, folder, layout);
+  auto saved = site_file_bytes(folder);
+  server.start();
+  if (!is_loopback(options.bind)) {
+    out.write_narrow("warning: serving on " + options.bind +
+                     ", not on a loopback address: the site is visible to the network\n");
+  }
+  const std::string host =
+      options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
+  out.write_narrow("serving " + to_utf8(layout.output) + " at http://" + host + ":" +
+                   std::to_string(server.port()) + served_path(layout.home_addr) +
+                   " (Ctrl-C to stop)\n");
+  out.flush();
+
+  for (;;) {
+    const host::folder_watch::changes seen = settled_changes(watch);
+    if (seen.interrupted) break;
+    if (!seen.tree && site_file_bytes(folder) == saved) continue;
+    const build_result result = build();
+    if (result.layout && *result.layout != layout) {
+      layout = *result.layout;
+      watch_site(watch, folder, layout);
+    }
+    saved = site_file_bytes(folder);
+    server.publish(layout, result.error);
+    out.flush();
+  }
+  server.stop();
+  out.write_narrow("stopped\n");
+  out.flush();
+  return 0;
+}
+
+}  // namespace diarygen

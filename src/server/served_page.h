@@ -1,0 +1,38 @@
+// What the server changes in a page it sends, and only there: the site's home_addr becomes the
+// local address, and HTML pages get the script that reloads them after a rebuild. Files on disk
+// stay what a plain run writes.
+#ifndef DIARYGEN_SERVER_SERVED_PAGE_H_
+#define DIARYGEN_SERVER_SERVED_PAGE_H_
+
+#include <string>
+#include <string_view>
+
+namespace diarygen {
+
+enum class page_encoding { cp932, utf8 };
+
+// How a page's bytes were written, by the rule the templates are read by: a UTF-8 byte-order
+// mark, or valid UTF-8 holding a character of more than one byte, is UTF-8; anything else is
+// code page 932.
+page_encoding encoding_of_page(std::string_view bytes);
+
+// The charset label of a page in that encoding: "utf-8", or "Shift_JIS", the registered name
+// under which browsers read code page 932 (its extensions included).
+const char* charset_label(page_encoding encoding);
+
+// text with every from replaced by to, where from begins at a character boundary of encoding
+// (in code page 932 an ASCII byte can be the second byte of a two-byte character).
+std::string replace_at_characters(std::string_view text, std::string_view from, std::string_view to,
+                                  page_encoding encoding);
+
+// The page with script inserted before its last "</body>" (in any case), or at its end.
+std::string with_script(std::string_view page, std::string_view script);
+
+// The script each HTML page gets: it listens to the server's events at events_path and, when a
+// rebuild has finished, reloads the page, or goes to home_path when the page is gone; while the
+// last rebuild failed it shows its error over the page.
+std::string reload_script(const std::string& events_path, const std::string& home_path);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_SERVER_SERVED_PAGE_H_

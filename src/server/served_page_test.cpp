@@ -1,0 +1,59 @@
+#include "server/served_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace diarygen {
+namespace {
+
+struct replace_case {
+  const char* text;
+  page_encoding encoding;
+  const char* replaced;
+};
+
+TEST(ServedPage, ReplacesTheAddressOnlyAtCharacterBoundaries) {
+  // "\x83h" is one character of code page 932 whose second byte is "h"; in UTF-8 a byte of
+  // 0x80 and up is never the start of the address.
+  const replace_case cases[] = {
+      {"<a href=\"http://x/a.html\">", page_encoding::cp932, "<a href=\"La.html\">"},
+      {"http://x/http://x/", page_encoding::cp932, "LL"},
+      {"\x83http://x/", page_encoding::cp932, "\x83http://x/"},
+      {"\x83\x83http://x/", page_encoding::cp932, "\x83\x83L"},
+      {"\x8A\xBFhttp://x/\x83", page_encoding::cp932, "\x8A\xBFL\x83"},
+      {"\xE6\xB8\xAFhttp://x/", page_encoding::utf8, "\xE6\xB8\xAFL"},
+      {"\x83http://x/", page_encoding::utf8, "\x83L"},
+      {"http://x", page_encoding::cp932, "http://x"},
+      {"", page_encoding::utf8, ""},
+  };
+  for (const replace_case& c : cases) {
+    EXPECT_EQ(replace_at_characters(c.text, "http://x/", "L", c.encoding), c.replaced) << c.text;
+  }
+}
+
+TEST(ServedPage, TellsTheEncodingAsTemplatesAreRead) {
+  const std::pair<std::string, page_encoding> cases[] = {
+      {"\xEF\xBB\xBF<p>plain</p>", page_encoding::utf8},
+      {"<p>\xE6\xB8\xAF</p>", page_encoding::utf8},
+      {"<p>plain ASCII</p>", page_encoding::cp932},
+      {"<p>\x8D\x60</p>", page_encoding::cp932},
+      {"<p>\xE6\xB8\xAF\x83</p>", page_encoding::cp932},
+      {"<p>\xC0\x80</p>", page_encoding::cp932},      // an over-long NUL
+      {"<p>\xED\xA0\x80</p>", page_encoding::cp932},  // a surrogate
+  };
+  for (const auto& [bytes, encoding] : cases) EXPECT_EQ(encoding_of_page(bytes), encoding) << bytes;
+  EXPECT_STREQ(charset_label(page_encoding::cp932), "Shift_JIS");
+  EXPECT_STREQ(charset_label(page_encoding::utf8), "utf-8");
+}
+
+TEST(ServedPage, PutsTheScriptBeforeTheLastBodyEnd) {
+  EXPECT_EQ(with_script("<body>a</body></BODY>x", "S"), "<body>a</body>S</BODY>x");
+  EXPECT_EQ(with_script("<p>no end", "S"), "<p>no endS");
+  const std::string script = reload_script("/.events", "/diary/");
+  EXPECT_NE(script.find("new EventSource('/.events')"), std::string::npos);
+  EXPECT_NE(script.find("location.href='/diary/'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace diarygen

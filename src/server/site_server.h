@@ -1,0 +1,60 @@
+// The local HTTP server of the output folder, through cpp-httplib, which makes the socket calls
+// itself: pages and the feed with the site's address replaced by the local one, HTML pages with
+// the reload script, and the event stream that tells the pages when a rebuild has finished.
+#ifndef DIARYGEN_SERVER_SITE_SERVER_H_
+#define DIARYGEN_SERVER_SITE_SERVER_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace diarygen {
+
+// Where a run found the site: the folders it read and wrote, as complete paths, and the
+// home_addr its pages link to.
+struct site_layout {
+  std::wstring input;
+  std::wstring output;
+  std::wstring home_addr;
+
+  friend bool operator==(const site_layout& a, const site_layout& b) {
+    return a.input == b.input && a.output == b.output && a.home_addr == b.home_addr;
+  }
+  friend bool operator!=(const site_layout& a, const site_layout& b) { return !(a == b); }
+};
+
+// The part of home_addr after its scheme and host, where the output folder is served: "/diary/"
+// for "http://example.org/diary/", "/" when it has none.
+std::string served_path(const std::wstring& home_addr);
+
+// The address the event stream is served at; its leading "." keeps it apart from every file,
+// since no file whose name begins with "." is served.
+extern const char kEventsPath[];
+
+class site_server {
+ public:
+  site_server();
+  ~site_server();
+  site_server(const site_server&) = delete;
+  site_server& operator=(const site_server&) = delete;
+
+  // Takes the address and port (0: any free port); the reason when it cannot.
+  std::optional<std::string> bind(const std::string& address, int port);
+  int port() const;
+  // Serves in threads of its own until stop().
+  void start();
+  void stop();
+
+  // What a finished build left: the site to serve and, when the build failed, its error, which
+  // every open page shows until a build succeeds (UTF-8 text). Each call is one more finished
+  // build.
+  void publish(const site_layout& layout, const std::optional<std::string>& error);
+
+ private:
+  struct state;
+  std::unique_ptr<state> state_;
+};
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_SERVER_SITE_SERVER_H_

@@ -1,0 +1,476 @@
+#!/usr/bin/env python3
+"""diarygen serve from outside, on a copy of the example site served on 127.0.0.1:
+
+    check_serve.py DIARYGEN_BINARY safety|load|browser
+
+safety   requests that try to leave the output folder, methods, folders, a port in use, Ctrl-C
+load     100 clients at once with 50 requests each, the server's memory, a slow client
+browser  a page open in headless Chromium (its DevTools protocol) follows edits, a new entry,
+         a syntax error and its mend
+
+Chromium is taken from $CHROMIUM or found on PATH. Exits non-zero on any failure.
+"""
+
+import http.client
+import importlib.util
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+EXAMPLE = Path(__file__).resolve().parents[2] / "example"
+HOME_ADDR = "http://example.org/diary/"
+MOUNT = "/diary/"
+MARKER = "MARKER-OUTSIDE-7f3a91"
+ENTRY = Path("src/2026/03/0321-ferry.txt")  # its page is 2026/03/0321-ferry.html
+# Every wait is bounded: a server or browser that never answers fails the check.
+DEADLINE = 60
+
+
+def fail(message):
+    raise SystemExit(f"check_serve: {message}")
+
+
+def read_cp932(path):
+    return path.read_bytes().decode("cp932")
+
+
+def write_cp932(path, text):
+    path.write_bytes(text.encode("cp932"))
+
+
+def make_site(folder):
+    site = Path(folder, "site")
+
+    def generated(path, names):
+        return [n for n in names if n.endswith((".html", ".rdf"))] if "/out" in path else []
+
+    shutil.copytree(EXAMPLE, site, ignore=generated)
+    config = site / "config.txt"
+    text = re.sub(r"<home_addr>.*?</home_addr>", f"<home_addr>{HOME_ADDR}</home_addr>",
+                  read_cp932(config))
+    write_cp932(config, text)
+    return site
+
+
+class Server:
+    """diarygen serve on a free port of 127.0.0.1, its output read line by line."""
+
+    def __init__(self, binary, site, *arguments, environment=()):
+        env = dict(os.environ, TZ="JST-9", **dict(environment))
+        self.process = subprocess.Popen([binary, "serve", "--port", "0", "-q", *arguments],
+                                        cwd=site, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, env=env)
+        self.lines = []
+        self.changed = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+        line = self.wait_for_line(lambda l: l.startswith("serving "))
+        match = re.search(r"http://127\.0\.0\.1:(\d+)(/\S*)", line)
+        if not match or match.group(2) != MOUNT:
+            fail(f"no local address of {MOUNT} in {line!r}")
+        self.port = int(match.group(1))
+
+    def _read(self):
+        for raw in self.process.stdout:
+            with self.changed:
+                self.lines.append(raw.decode("cp932", "replace").rstrip("\r\n"))
+                self.changed.notify_all()
+
+    def wait_for_line(self, test, start=0):
+        end = time.monotonic() + DEADLINE
+        with self.changed:
+            while True:
+                for line in self.lines[start:]:
+                    if test(line):
+                        return line
+                if self.process.poll() is not None and not self.lines[start:]:
+                    fail(f"diarygen serve ended ({self.process.returncode}): {self.lines}")
+                if time.monotonic() > end:
+                    fail(f"no such line within {DEADLINE} s: {self.lines}")
+                self.changed.wait(0.2)
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}{path}"
+
+    def request(self, method, target):
+        """The status and body of one request whose target is sent as it is."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=DEADLINE)
+        try:
+            connection.putrequest(method, target, skip_accept_encoding=True)
+            connection.endheaders()
+            response = connection.getresponse()
+            return response.status, response.read(), response
+        finally:
+            connection.close()
+
+    def raw_request(self, target_bytes):
+        """A request line of any bytes (NUL, backslashes) over a plain socket."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=DEADLINE) as s:
+            s.sendall(b"GET " + target_bytes + b" HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                      b"Connection: close\r\n\r\n")
+            data = b""
+            while chunk := s.recv(65536):
+                data += chunk
+        status = int(data.split(b" ", 2)[1]) if data.startswith(b"HTTP/") else 0
+        return status, data
+
+    def memory_kib(self):
+        status = Path(f"/proc/{self.process.pid}/status").read_text()
+        return int(re.search(r"VmRSS:\s+(\d+)", status).group(1))
+
+    def interrupt(self):
+        self.process.send_signal(signal.SIGINT)
+        try:
+            return self.process.wait(DEADLINE)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            fail("diarygen serve did not end on Ctrl-C")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+# --- safety ----------------------------------------------------------------------------------
+
+ESCAPES = [
+    "/diary/../secret.txt", "/diary/%2e%2e/secret.txt", "/diary/%2E%2E/secret.txt",
+    "/diary/%2E./secret.txt", "/diary/.%2e/secret.txt", "/diary/..%2fsecret.txt",
+    "/diary/%2e%2e%2fsecret.txt", "/diary/..%5csecret.txt", "/diary/%5c..%5csecret.txt",
+    "/diary//../secret.txt", "/diary/category/../../secret.txt", "/diary/./../secret.txt",
+    "//diary/../secret.txt", "/diary/%2e%2e/%2e%2e/site/secret.txt", "/diary/..;/secret.txt",
+    "/diary/%252e%252e/secret.txt", "/diary/link-to-secret.txt", "/diary/link-to-site/secret.txt",
+    "/diary/link-to-site/", "/diary/%00../secret.txt", "/diary/index.html%00.txt",
+    "/secret.txt", "/diary/" + "a/" * 700 + "../" * 700 + "../secret.txt",
+    "/diary/" + "%2e%2e/" * 300 + "secret.txt", "/diary/emptyfolder/", "/diary/emptyfolder",
+    "/diary/category/", "/diary/.hidden.html", "/diary/missing.html",
+]
+RAW_ESCAPES = [b"/diary/..\\secret.txt", b"/diary/\\..\\secret.txt", b"/diary/\x00/../secret.txt",
+               b"/diary/index.html\x00", b"/diary\\..\\secret.txt"]
+
+
+def check_safety(binary, folder):
+    site = make_site(folder)
+    write_cp932(site / "secret.txt", MARKER)
+    out = site / "out"
+    (out / "link-to-secret.txt").symlink_to(site / "secret.txt")
+    (out / "link-to-site").symlink_to(site)
+    (out / "emptyfolder").mkdir()
+    write_cp932(out / ".hidden.html", MARKER)
+    hidden = set(site.rglob(".*"))  # a temporary file is hidden beside its target
+    server = Server(binary, site)
+    try:
+        for target in ESCAPES:
+            status, body, _ = server.request("GET", target)
+            if status != 404 or MARKER.encode() in body:
+                fail(f"GET {target[:80]} gave {status}, not 404")
+        for target in RAW_ESCAPES:
+            status, data = server.raw_request(target)
+            if status not in (400, 404) or MARKER.encode() in data:
+                fail(f"GET {target!r} gave {status}")
+        for method in ("POST", "PUT", "DELETE", "PATCH", "OPTIONS"):
+            status, body, response = server.request(method, MOUNT)
+            if status != 405 or response.getheader("Allow") != "GET, HEAD":
+                fail(f"{method} gave {status}, not 405 with Allow: GET, HEAD")
+        status, page, response = server.request("GET", MOUNT)
+        head_status, head_body, head = server.request("HEAD", MOUNT + "index.html")
+        if status != 200 or head_status != 200 or head_body or MARKER.encode() in page:
+            fail(f"the folder gave {status}, HEAD of its index.html {head_status}")
+        if response.getheader("Content-Type") != "text/html; charset=Shift_JIS":
+            fail(f"index.html sent as {response.getheader('Content-Type')}")
+        if int(head.getheader("Content-Length")) != len(page):
+            fail("HEAD tells another length than GET sends")
+        check_addresses(server, site, page)
+        check_port_in_use(binary, site, server.port)
+        write_cp932(site / ENTRY, read_cp932(site / ENTRY) + "\n%p\none more line\n%p\n")
+        server.wait_for_line(lambda l: l == "done")
+        if server.interrupt() != 0:
+            fail(f"Ctrl-C ended with status {server.process.returncode}")
+        if not server.lines or server.lines[-1] != "stopped":
+            fail(f"no 'stopped' at the end: {server.lines[-3:]}")
+        left = set(site.rglob(".*")) - hidden
+        if left:
+            fail(f"temporary files left: {left}")
+    finally:
+        server.close()
+    print(f"serve safety: {len(ESCAPES) + len(RAW_ESCAPES)} escapes refused, 5 methods refused")
+
+
+def check_addresses(server, site, page):
+    """Pages and the feed link to the server, the files keep home_addr."""
+    text = page.decode("cp932")
+    local = f"http://127.0.0.1:{server.port}{MOUNT}"
+    if HOME_ADDR in text or local + "style.css" not in text or "EventSource" not in text:
+        fail("the page sent keeps home_addr, or has no reload script")
+    status, feed, response = server.request("GET", MOUNT + "index.rdf")
+    feed_text = feed.decode("utf-8")
+    if status != 200 or HOME_ADDR in feed_text or local not in feed_text:
+        fail("the feed sent keeps home_addr")
+    if response.getheader("Content-Type") != "application/rdf+xml; charset=utf-8":
+        fail(f"the feed sent as {response.getheader('Content-Type')}")
+    if "EventSource" in feed_text:
+        fail("the feed got the reload script")
+    on_disk = read_cp932(site / "out" / "index.html")
+    if HOME_ADDR not in on_disk or "EventSource" in on_disk:
+        fail("the page on disk was changed")
+
+
+def check_port_in_use(binary, site, port):
+    result = subprocess.run([binary, "serve", "--port", str(port), "-q"], cwd=site,
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE,
+                            env=dict(os.environ, TZ="JST-9"))
+    output = (result.stdout + result.stderr).decode("cp932", "replace")
+    if result.returncode != 1 or f"127.0.0.1:{port}" not in output or "in use" not in output:
+        fail(f"a port in use gave {result.returncode}: {output}")
+
+
+# --- load ------------------------------------------------------------------------------------
+
+CLIENTS = 100
+REQUESTS = 50
+
+
+def load_round(server, expected):
+    """CLIENTS clients at once, REQUESTS requests each over keep-alive connections; the wrong
+    or lost responses."""
+    targets = sorted(expected)
+    wrong = []
+    lock = threading.Lock()
+
+    def client(number):
+        connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=DEADLINE)
+        try:
+            for i in range(REQUESTS):
+                target = targets[(number * 7 + i) % len(targets)]
+                try:
+                    connection.request("GET", target)
+                    response = connection.getresponse()
+                    body = response.read()
+                    if response.will_close:
+                        connection.close()
+                except (OSError, http.client.HTTPException) as error:
+                    body, response = None, error
+                    connection.close()
+                if body != expected[target]:
+                    with lock:
+                        wrong.append((target, getattr(response, "status", response)))
+        finally:
+            connection.close()
+
+    threads = [threading.Thread(target=client, args=(n,)) for n in range(CLIENTS)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(DEADLINE)
+        if t.is_alive():
+            fail("a client did not finish")
+    return wrong
+
+
+def slow_client(port, stop):
+    """Sends a request one byte a second until stop is set."""
+    with socket.create_connection(("127.0.0.1", port), timeout=DEADLINE) as s:
+        for byte in b"GET /diary/index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + b"x" * 200:
+            if stop.wait(1):
+                return
+            s.send(bytes([byte]))
+
+
+def check_load(binary, folder):
+    site = make_site(folder)
+    # Under AddressSanitizer freed memory is held back in a quarantine, which would grow the
+    # server's memory as if it leaked; without it, the memory a build under it keeps is its own.
+    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0",
+                                  "thread_local_quarantine_size_kb=0"]))
+    server = Server(binary, site, environment={"ASAN_OPTIONS": asan})
+    try:
+        out = site / "out"
+        expected = {}
+        for page in sorted(out.rglob("*")):
+            if page.is_file() and not page.name.startswith("."):
+                target = MOUNT + page.relative_to(out).as_posix()
+                status, body, _ = server.request("GET", target)
+                if status != 200:
+                    fail(f"GET {target} gave {status}")
+                expected[target] = body
+        stop = threading.Event()
+        slow = threading.Thread(target=slow_client, args=(server.port, stop))
+        slow.start()
+        try:
+            wrong = load_round(server, expected)  # the threads and buffers that stay are made
+            before = server.memory_kib()
+            wrong += load_round(server, expected)
+            after = server.memory_kib()
+            slow_still_sending = slow.is_alive()
+        finally:
+            stop.set()
+            slow.join()
+        if wrong:
+            fail(f"{len(wrong)} responses wrong or lost, the first {wrong[:3]}")
+        if not slow_still_sending:
+            fail("the slow client ended before the others")
+        if after > before + 8 * 1024:
+            fail(f"memory grew from {before} KiB to {after} KiB")
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+    finally:
+        server.close()
+    count = 2 * CLIENTS * REQUESTS
+    print(f"serve load: {count} responses right over {len(expected)} files, memory {before} KiB"
+          f" -> {after} KiB, a slow client sending meanwhile")
+
+
+# --- browser ---------------------------------------------------------------------------------
+
+
+class Chromium:
+    """Headless Chromium with a page driven through the DevTools protocol."""
+
+    def __init__(self, folder):
+        import websocket  # Debian's python3-websocket
+
+        binary = os.environ.get("CHROMIUM") or shutil.which("chromium") or shutil.which(
+            "chromium-browser")
+        if not binary:
+            fail("chromium not found: install Debian's chromium package or set CHROMIUM")
+        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", f"--user-data-dir={Path(folder, 'profile')}",
+                 "--remote-debugging-port=0", "about:blank"]
+        if os.geteuid() == 0:
+            flags.insert(0, "--no-sandbox")
+        self.process = subprocess.Popen([binary, *flags], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        start_new_session=True)
+        address = None
+        end = time.monotonic() + DEADLINE
+        while time.monotonic() < end:
+            line = self.process.stderr.readline().decode("utf-8", "replace")
+            if not line and self.process.poll() is not None:
+                break
+            match = re.search(r"DevTools listening on (ws://\S+)", line)
+            if match:
+                address = match.group(1)
+                break
+        if not address:
+            self.close()
+            fail("chromium gave no DevTools address")
+        threading.Thread(target=self.process.stderr.read, daemon=True).start()
+        self.socket = websocket.create_connection(address, timeout=DEADLINE)
+        self.next_id = 0
+        target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        self.session = self.call("Target.attachToTarget", targetId=target,
+                                 flatten=True)["sessionId"]
+
+    def call(self, method, session=None, **params):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        self.socket.send(json.dumps(message))
+        while True:
+            answer = json.loads(self.socket.recv())
+            if answer.get("id") == self.next_id:
+                if "error" in answer:
+                    fail(f"{method}: {answer['error']}")
+                return answer["result"]
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", self.session, expression=expression,
+                           returnByValue=True)
+        return result.get("result", {}).get("value")
+
+    def open(self, url):
+        self.call("Page.navigate", self.session, url=url)
+
+    def wait_for(self, expression, what):
+        end = time.monotonic() + DEADLINE
+        while time.monotonic() < end:
+            if self.evaluate(expression):
+                return
+            time.sleep(0.1)
+        fail(f"the page never showed {what}: {self.evaluate('document.body && document.body.innerText')!r}")
+
+    def close(self):
+        # Its own group: the renderers and helpers end with it, before its profile is removed.
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+
+
+def page_shows(text):
+    return f"!!document.body && document.body.innerText.includes({json.dumps(text)})"
+
+
+ERROR_SHOWN = ("(function(){var b=document.getElementById('diarygen-serve-error');"
+               "return !!b && b.textContent.includes('bad syntax');})()")
+ERROR_GONE = "!document.getElementById('diarygen-serve-error')"
+
+
+def check_browser(binary, folder):
+    site = make_site(folder)
+    server = Server(binary, site)
+    chromium = Chromium(folder)
+    try:
+        entry = site / ENTRY
+        original = read_cp932(entry)
+        chromium.open(server.url(MOUNT + "2026/03/0321-ferry.html"))
+        chromium.wait_for(page_shows("The ferry leaves at nine"), "the entry")
+        chromium.evaluate("window.openedByTheTest = true")
+
+        write_cp932(entry, original.replace("The ferry leaves at nine", "The ferry leaves at ten"))
+        chromium.wait_for(page_shows("The ferry leaves at ten"), "the edited entry")
+        if chromium.evaluate("window.openedByTheTest === true"):
+            fail("the page changed without being reloaded")
+
+        new_entry = site / "src/2027/01/0101-lantern.txt"
+        new_entry.parent.mkdir(parents=True)  # a folder made while serving is watched too
+        write_cp932(new_entry, "%entry_name\nLanterns\n%entry_time\n2027.01.01.20.00.00\n"
+                               "%title\nLanterns on the harbour\n%p\nPaper lanterns.\n%p\n")
+        chromium.wait_for(page_shows("Lanterns (01/01)"), "the new entry in the newest-entries list")
+
+        write_cp932(entry, original + "\n%bad\n")
+        chromium.wait_for(ERROR_SHOWN, "the syntax error")
+        write_cp932(entry, original)
+        chromium.wait_for(f"{ERROR_GONE} && {page_shows('The ferry leaves at nine')[2:]}",
+                          "the mended page")
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+    finally:
+        chromium.close()
+        server.close()
+    print("serve browser: the open page followed an edit, a new entry, an error and its mend")
+
+
+def use_system_python():
+    """Debian's python3-websocket lives in the system interpreter; a python3 of another
+    installation earlier on PATH cannot import it, so hand over to /usr/bin/python3."""
+    system = "/usr/bin/python3"
+    if importlib.util.find_spec("websocket") is None and os.path.exists(system):
+        if os.path.realpath(sys.executable) != os.path.realpath(system):
+            os.execv(system, [system] + sys.argv)
+
+
+def main():
+    use_system_python()
+    if len(sys.argv) != 3 or sys.argv[2] not in ("safety", "load", "browser"):
+        raise SystemExit(__doc__)
+    binary = os.path.abspath(sys.argv[1])
+    check = {"safety": check_safety, "load": check_load, "browser": check_browser}[sys.argv[2]]
+    with tempfile.TemporaryDirectory(prefix="diarygen-serve-") as folder:
+        check(binary, folder)
+
+
+if __name__ == "__main__":
+    main()
