@@ -98,17 +98,7 @@ path resolve(const path& p) {
   return resolved.empty() ? L"/" : resolved;
 }
 
-}  // namespace
-
-path complete_path(const path& p, const path& base) {
-  return resolve(p.is_complete() ? p : base / p);
-}
-
-path complete_path(const path& p) {
-  // A complete path needs no current folder, so it resolves even when that folder is gone.
-  return p.is_complete() ? resolve(p) : complete_path(p, path(host::current_folder()));
-}
-
+// Returns the text of p up to the first separator; p keeps what follows it.
 path split_head(wchar_t separator, path& p) {
   const std::wstring text = p.text();
   const auto cut = text.find(separator);
@@ -120,27 +110,16 @@ path split_head(wchar_t separator, path& p) {
   return text.substr(0, cut);
 }
 
-path split_leaf(path& p) {
-  const path leaf = p.leaf();
-  p = p.branch();
-  return leaf;
-}
-
+// list_folder_entries without the kinds.
 std::vector<path> list_folder_paths(const path& folder) {
   std::vector<path> entries;
   for (listed_entry& entry : list_folder_entries(folder)) entries.push_back(std::move(entry.item));
   return entries;
 }
 
-std::vector<listed_entry> list_folder_entries(const path& folder) {
-  std::vector<listed_entry> entries;
-  for (const host::listed_name& entry : host::folder_entries(folder.text())) {
-    require_name_without_backslash(folder, entry.name);
-    entries.push_back({folder / entry.name, entry.kind});
-  }
-  return entries;
-}
-
+// Moves folder to the entry name, or, when there is none, to the only entry whose whole leaf
+// matches name read as a Perl pattern. False (folder unchanged) otherwise and on any failure;
+// never raises.
 bool find_leaf(path& folder, const path& name) {
   try {
     require_single_name(name);
@@ -166,6 +145,8 @@ bool find_leaf(path& folder, const path& name) {
   }
 }
 
+// Creates the folder name in base through files: true when created, false otherwise; never
+// raises.
 bool make_folder(file_access& files, const path& base, const path& name) {
   try {
     return host::create_folder(files, complete_path(name, base).text());
@@ -174,6 +155,8 @@ bool make_folder(file_access& files, const path& base, const path& name) {
   }
 }
 
+// Appends to out what name denotes in folder: an existing file itself, an existing folder's
+// entries, or else the same for every entry whose leaf matches name as a pattern.
 void glob_leaf(const path& folder, const path& name, std::vector<path>& out) {
   require_single_name(name);
   const auto append_denoted = [&out](const path& entry) {
@@ -198,6 +181,8 @@ void glob_leaf(const path& folder, const path& name, std::vector<path>& out) {
   }
 }
 
+// What pattern denotes from base, every component but the last resolved by find_leaf and the
+// last by glob_leaf. An unresolved component gives the empty listing.
 std::vector<path> glob_path(const path& base, const path& pattern) {
   path rest = complete_path(pattern, base);
   path cur = complete_path(split_head(L'/', rest).text() + L"/");
@@ -217,15 +202,8 @@ std::vector<path> glob_path(const path& base, const path& pattern) {
   }
 }
 
-std::vector<path> list_folder(const path& folder) {
-  // An existing folder lists as itself: resolving it component by component from the root, as
-  // glob_path does, gives the same entries but costs the folder's depth on every listing, which
-  // makes a walk down deep folders cubic in their depth.
-  const path complete = complete_path(folder);
-  if (host::is_folder(complete.text())) return list_folder_paths(complete);
-  return glob_path(folder, L".");
-}
-
+// Walks rel from folder component by component with find_leaf; folder is updated only when
+// every component was entered. Never raises.
 bool change_folder(path& folder, const path& rel) {
   try {
     path cur = folder;
@@ -246,6 +224,41 @@ bool change_folder(path& folder, const path& rel) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+}  // namespace
+
+path complete_path(const path& p, const path& base) {
+  return resolve(p.is_complete() ? p : base / p);
+}
+
+path complete_path(const path& p) {
+  // A complete path needs no current folder, so it resolves even when that folder is gone.
+  return p.is_complete() ? resolve(p) : complete_path(p, path(host::current_folder()));
+}
+
+path split_leaf(path& p) {
+  const path leaf = p.leaf();
+  p = p.branch();
+  return leaf;
+}
+
+std::vector<listed_entry> list_folder_entries(const path& folder) {
+  std::vector<listed_entry> entries;
+  for (const host::listed_name& entry : host::folder_entries(folder.text())) {
+    require_name_without_backslash(folder, entry.name);
+    entries.push_back({folder / entry.name, entry.kind});
+  }
+  return entries;
+}
+
+std::vector<path> list_folder(const path& folder) {
+  // An existing folder lists as itself: resolving it component by component from the root, as
+  // glob_path does, gives the same entries but costs the folder's depth on every listing, which
+  // makes a walk down deep folders cubic in their depth.
+  const path complete = complete_path(folder);
+  if (host::is_folder(complete.text())) return list_folder_paths(complete);
+  return glob_path(folder, L".");
 }
 
 void make_branch(file_access& files, const path& rel, const path& base) {

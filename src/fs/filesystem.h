@@ -19,15 +19,8 @@ path complete_path(const path& p, const path& base);
 // The same against the current folder.
 path complete_path(const path& p);
 
-// Returns the text of p up to the first separator; p keeps what follows it.
-path split_head(wchar_t separator, path& p);
 // Returns the leaf of p; p becomes its branch.
 path split_leaf(path& p);
-
-// The entries of folder as folder + "/" + name, in the host's enumeration order. A name holding
-// a backslash, which the path form would read as a separator, raises
-// std::filesystem::filesystem_error.
-std::vector<path> list_folder_paths(const path& folder);
 
 // An entry of a listing with its kind as the listing told it, which saves looking up files and
 // folders (not links) again.
@@ -35,32 +28,17 @@ struct listed_entry {
   path item;
   host::listed_kind kind;
 };
-// list_folder_paths with the kind of each entry.
+// The entries of folder as folder + "/" + name with their kinds, in the host's enumeration
+// order. A name holding a backslash, which the path form would read as a separator, raises
+// std::filesystem::filesystem_error.
 std::vector<listed_entry> list_folder_entries(const path& folder);
 
-// Moves folder to the entry name, or, when there is none, to the only entry whose whole leaf
-// matches name read as a Perl pattern. False (folder unchanged) otherwise and on any failure;
-// never raises.
-bool find_leaf(path& folder, const path& name);
-
-// Creates the folder name in base through files: true when created, false otherwise; never
-// raises.
-bool make_folder(file_access& files, const path& base, const path& name);
-
-// Appends to out what name denotes in folder: an existing file itself, an existing folder's
-// entries, or else the same for every entry whose leaf matches name as a pattern.
-void glob_leaf(const path& folder, const path& name, std::vector<path>& out);
-
-// What pattern denotes from base, every component but the last resolved by find_leaf and the
-// last by glob_leaf. An unresolved component gives the empty listing.
-std::vector<path> glob_path(const path& base, const path& pattern);
-
-// The entries of the complete folder.
+// The entries of folder. A path that is not an existing folder is resolved component by
+// component from the root, every component but the last to the one entry it names or whose
+// leaf it matches as a Perl pattern, the last to what it denotes: an existing file itself, an
+// existing folder's entries, or the same for every matching entry. An unresolved component
+// gives the empty listing.
 std::vector<path> list_folder(const path& folder);
-
-// Walks rel from folder component by component with find_leaf; folder is updated only when
-// every component was entered. Never raises.
-bool change_folder(path& folder, const path& rel);
 
 // Creates through files the missing folders of the file path rel below base; the file itself is
 // not created. A folder that cannot be created ends the chain silently.

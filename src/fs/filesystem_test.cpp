@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,6 @@ namespace diarygen {
 namespace {
 
 using testing::temp_dir;
-
-constexpr char kBranchError[] = "basic_filesystem<CharT,TraitT> passing path has branch";
 
 // Creates the entries below root: a name ending with "/" is a folder, any other a file.
 void make_entries(const temp_dir& root, const std::vector<std::string>& entries) {
@@ -52,16 +49,6 @@ std::vector<std::string> all_below(const temp_dir& root) {
     out.push_back(entry.path().lexically_relative(root.path()).string());
   }
   return out;
-}
-
-template <class Action>
-void expect_branch_error(Action action) {
-  try {
-    action();
-    ADD_FAILURE() << "no argument error raised";
-  } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), kBranchError);
-  }
 }
 
 TEST(CompletePath, ResolvesByTextAgainstTheBase) {
@@ -129,29 +116,6 @@ TEST(CompletePath, UsesTheCurrentFolderWithoutABase) {
   EXPECT_EQ(filesystem::complete_path(L"/a/../b"), path(L"/b"));
 }
 
-TEST(SplitHead, CutsAtTheFirstSeparator) {
-  struct split_case {
-    const wchar_t* p;
-    const wchar_t* head;
-    const wchar_t* rest;
-  };
-  const split_case cases[] = {
-      {L"C:/site/in", L"C:", L"site/in"},
-      {L"/site/in", L"", L"site/in"},
-      {L"in", L"in", L""},
-      {L"/x/y", L"", L"x/y"},
-      {L"a//b", L"a", L"/b"},
-      {L"a/", L"a", L""},
-      {L"", L"", L""},
-  };
-  for (const split_case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "path " << c.p);
-    path p(c.p);
-    EXPECT_EQ(filesystem::split_head(L'/', p).text(), c.head);
-    EXPECT_EQ(p.text(), c.rest);
-  }
-}
-
 TEST(SplitLeaf, LeavesTheBranch) {
   path p(L"2008/01/a.txt");
   EXPECT_EQ(filesystem::split_leaf(p), path(L"a.txt"));
@@ -161,22 +125,27 @@ TEST(SplitLeaf, LeavesTheBranch) {
   EXPECT_TRUE(p.empty());
 }
 
-TEST(ListFolderPaths, ListsFilesAndFoldersInTheHostsOrder) {
+TEST(ListFolderEntries, ListsFilesAndFoldersInTheHostsOrder) {
   temp_dir dir;
-  EXPECT_TRUE(filesystem::list_folder_paths(dir.wpath()).empty());
+  EXPECT_TRUE(filesystem::list_folder_entries(dir.wpath()).empty());
   make_entries(dir, {"b.txt", "2008/x.txt", "a.txt", "c/", ".hidden"});
-  EXPECT_EQ(texts(filesystem::list_folder_paths(dir.wpath())), host_order(dir.path()));
-  EXPECT_EQ(filesystem::list_folder_paths(dir.wpath()).size(), 5u);
-  EXPECT_THROW(filesystem::list_folder_paths(dir.wfile("missing")),
+  std::vector<path> items;
+  for (const filesystem::listed_entry& entry : filesystem::list_folder_entries(dir.wpath())) {
+    items.push_back(entry.item);
+  }
+  EXPECT_EQ(texts(items), host_order(dir.path()));
+  EXPECT_EQ(items.size(), 5u);
+  EXPECT_EQ(texts(filesystem::list_folder(dir.wpath())), texts(items));
+  EXPECT_THROW(filesystem::list_folder_entries(dir.wfile("missing")),
                std::filesystem::filesystem_error);
-  EXPECT_THROW(filesystem::list_folder_paths(dir.wfile("a.txt")),
+  EXPECT_THROW(filesystem::list_folder_entries(dir.wfile("a.txt")),
                std::filesystem::filesystem_error);
 }
 
-TEST(ListFolderPaths, ListsANameThatIsNotUtf8SoItCanBeOpenedAgain) {
+TEST(ListFolder, ListsANameThatIsNotUtf8SoItCanBeOpenedAgain) {
   temp_dir dir;
   testing::write_bytes(dir.file("\xff.txt"), "raw");
-  const std::vector<path> listed = filesystem::list_folder_paths(dir.wpath());
+  const std::vector<path> listed = filesystem::list_folder(dir.wpath());
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_TRUE(host::exists(listed[0].text()));
   EXPECT_FALSE(host::is_folder(listed[0].text()));
@@ -184,80 +153,50 @@ TEST(ListFolderPaths, ListsANameThatIsNotUtf8SoItCanBeOpenedAgain) {
   std::string content;
   EXPECT_TRUE(std::getline(in, content));
   EXPECT_EQ(content, "raw");
-  EXPECT_EQ(texts(filesystem::list_folder(dir.wpath())), texts(listed));
+  const std::vector<filesystem::listed_entry> entries =
+      filesystem::list_folder_entries(dir.wpath());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].item, listed[0]);
 }
 
-TEST(FindLeaf, StepsIntoTheNameOrTheOnlyEntryItsPatternMatches) {
-  struct find_case {
+// A folder component names the entry of that name, or else the only entry its pattern
+// matches; each folder below holds "probe", which the listing then gives.
+TEST(ListFolder, StepsIntoTheNameOrTheOnlyEntryItsPatternMatches) {
+  struct step_case {
     std::vector<std::string> entries;
     const wchar_t* name;
-    const char* expected;  // relative to the folder; nullptr when find_leaf fails
+    const char* expected;  // relative to the folder; nullptr when no folder is entered
   };
-  const find_case cases[] = {
-      {{"2008/"}, L"2008", "2008"},
-      {{"2008_old/"}, L"2008", nullptr},
-      {{"2008/", "x.txt"}, L"200[0-9]", "2008"},
-      {{"2008/", "2009/"}, L"200[0-9]", nullptr},
-      {{"2008-01/"}, L"2008.01", "2008-01"},
-      {{"2008.01/", "2008-01/"}, L"2008.01", "2008.01"},
-      {{"a.txt"}, L"a.txt", "a.txt"},
-      {{"Abc/"}, L"abc", nullptr},
-      {{"x/"}, L"a/b", nullptr},
-      {{"x/"}, L"", nullptr},
-      {{"x/"}, L"a(", nullptr},
+  const step_case cases[] = {
+      {{"2008/probe"}, L"2008", "2008/probe"},
+      {{"2008_old/probe"}, L"2008", nullptr},
+      {{"2008/probe", "x.txt"}, L"200[0-9]", "2008/probe"},
+      {{"2008/probe", "2009/probe"}, L"200[0-9]", nullptr},
+      {{"2008-01/probe"}, L"2008.01", "2008-01/probe"},
+      {{"2008.01/probe", "2008-01/probe"}, L"2008.01", "2008.01/probe"},
+      {{"Abc/probe"}, L"abc", nullptr},
       {{}, L"a(", nullptr},
-      {{"x/"}, L".", ""},
   };
-  for (const find_case& c : cases) {
+  for (const step_case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "name " << c.name);
     temp_dir dir;
     make_entries(dir, c.entries);
-    path folder(dir.wpath());
-    const bool found = filesystem::find_leaf(folder, c.name);
-    EXPECT_EQ(found, c.expected != nullptr);
-    const path expected = c.expected
-                              ? filesystem::complete_path(from_file_name(c.expected), dir.wpath())
-                              : path(dir.wpath());
-    EXPECT_EQ(folder.text(), expected.text());
+    std::vector<std::wstring> expected;
+    if (c.expected) expected.push_back(dir.wfile(c.expected));
+    EXPECT_EQ(texts(filesystem::list_folder(dir.wpath() + L"/" + c.name + L"/probe")), expected);
   }
 }
 
-TEST(FindLeaf, StepsToTheParentAndFailsInAMissingFolder) {
+TEST(ListFolder, GivesAFileOrAFoldersEntriesForTheLastComponent) {
   temp_dir dir;
-  make_entries(dir, {"2008/"});
-  path folder(dir.wfile("2008"));
-  EXPECT_TRUE(filesystem::find_leaf(folder, L".."));
-  EXPECT_EQ(folder.text(), dir.wpath());
-  path missing(dir.wfile("missing"));
-  EXPECT_FALSE(filesystem::find_leaf(missing, L"x"));
-  EXPECT_EQ(missing.text(), dir.wfile("missing"));
+  make_entries(dir, {"a.txt", "2008/01/x.txt", "2008/01/y.txt"});
+  const std::vector<std::wstring> file = {dir.wfile("a.txt")};
+  EXPECT_EQ(texts(filesystem::list_folder(dir.wfile("a.txt"))), file);
+  // "20.8" is no folder, so the listing resolves the path and meets "01" as an existing folder.
+  EXPECT_EQ(texts(filesystem::list_folder(dir.wfile("20.8/01"))), host_order(dir.file("2008/01")));
 }
 
-TEST(MakeFolder, CreatesAMissingFolderOnly) {
-  temp_dir dir;
-  file_access files;
-  make_entries(dir, {"a.txt"});
-  EXPECT_TRUE(filesystem::make_folder(files, dir.wpath(), L"2008"));
-  EXPECT_TRUE(std::filesystem::is_directory(dir.file("2008")));
-  EXPECT_FALSE(filesystem::make_folder(files, dir.wpath(), L"2008"));
-  EXPECT_FALSE(filesystem::make_folder(files, dir.wfile("missing"), L"x"));
-  EXPECT_FALSE(filesystem::make_folder(files, dir.wpath(), L"a.txt"));
-  EXPECT_EQ(all_below(dir).size(), 2u);
-}
-
-TEST(GlobLeaf, AppendsAFileOrAFoldersEntries) {
-  temp_dir dir;
-  make_entries(dir, {"a.txt", "2008/x.txt", "2008/y.txt"});
-  std::vector<path> out = {L"/kept"};
-  filesystem::glob_leaf(dir.wpath(), L"a.txt", out);
-  std::vector<std::wstring> expected = {L"/kept", dir.wfile("a.txt")};
-  EXPECT_EQ(texts(out), expected);
-  filesystem::glob_leaf(dir.wpath(), L"2008", out);
-  for (const std::wstring& entry : host_order(dir.file("2008"))) expected.push_back(entry);
-  EXPECT_EQ(texts(out), expected);
-}
-
-TEST(GlobLeaf, AppendsWhatEveryMatchingEntryDenotesInListingOrder) {
+TEST(ListFolder, GivesWhatEveryMatchingEntryDenotesInListingOrder) {
   temp_dir dir;
   make_entries(dir, {"a1.txt", "a2/inner.txt", "b.txt", "a3/"});
   std::vector<std::wstring> expected;
@@ -266,61 +205,50 @@ TEST(GlobLeaf, AppendsWhatEveryMatchingEntryDenotesInListingOrder) {
     if (p.leaf() == path(L"a1.txt")) expected.push_back(entry);
     if (p.leaf() == path(L"a2")) expected.push_back(dir.wfile("a2/inner.txt"));
   }
-  std::vector<path> out;
-  filesystem::glob_leaf(dir.wpath(), L"a[0-9].*", out);
-  EXPECT_EQ(texts(out), expected);
+  EXPECT_EQ(texts(filesystem::list_folder(dir.wfile("a[0-9].*"))), expected);
 }
 
-TEST(GlobLeaf, RaisesForAnInvalidPatternOnlyWhenAnEntryIsTested) {
+TEST(ListFolder, RaisesForAnInvalidPatternOnlyWhenAnEntryIsTested) {
   temp_dir dir;
   std::vector<path> out;
-  EXPECT_NO_THROW(filesystem::glob_leaf(dir.wpath(), L"a(", out));
+  EXPECT_NO_THROW(out = filesystem::list_folder(dir.wfile("a(")));
   EXPECT_TRUE(out.empty());
   make_entries(dir, {"x.txt"});
-  EXPECT_THROW(filesystem::glob_leaf(dir.wpath(), L"a(", out), boost::regex_error);
-  EXPECT_TRUE(out.empty());
-}
-
-TEST(GlobLeaf, RaisesTheArgumentErrorForAnEmptyNameOrABranch) {
-  temp_dir dir;
-  make_entries(dir, {"a/b.txt"});
-  std::vector<path> out;
-  for (const wchar_t* name : {L"", L"a/b.txt", L"/a"}) {
-    SCOPED_TRACE(::testing::Message() << "name " << name);
-    expect_branch_error([&] { filesystem::glob_leaf(dir.wpath(), name, out); });
-  }
-  EXPECT_TRUE(out.empty());
+  EXPECT_THROW(filesystem::list_folder(dir.wfile("a(")), boost::regex_error);
 }
 
 // A name holding a backslash would be stored with "/" in its place and name another entry, one
-// folder up for "..\x"; the listing raises instead, and the lenient steps answer false.
-TEST(ListFolderPaths, RaisesForANameHoldingABackslash) {
+// folder up for "..\x"; the listing raises instead, resolving a path through that folder raises
+// too, and creating folders in it still goes on.
+TEST(ListFolderEntries, RaisesForANameHoldingABackslash) {
   for (const char* name : {"x\\y", "..\\x", "\\x", "x\\"}) {
+    SCOPED_TRACE(::testing::Message() << "name " << name);
     temp_dir dir;
     make_entries(dir, {"a.txt", name, "x"});
     try {
-      filesystem::list_folder_paths(dir.wpath());
+      filesystem::list_folder_entries(dir.wpath());
       ADD_FAILURE() << "no error for " << name;
     } catch (const std::filesystem::filesystem_error& e) {
       EXPECT_EQ(e.path1().string(), dir.file(name));
       EXPECT_EQ(e.code(), std::errc::invalid_argument);
     }
     EXPECT_THROW(filesystem::list_folder(dir.wpath()), std::filesystem::filesystem_error);
-    std::vector<path> out;
-    EXPECT_THROW(filesystem::glob_leaf(dir.wpath(), L"y", out), std::filesystem::filesystem_error);
-    path folder = dir.wpath();
-    EXPECT_FALSE(filesystem::find_leaf(folder, L"y"));
+    EXPECT_THROW(filesystem::list_folder(dir.wfile("y")), std::filesystem::filesystem_error);
+    EXPECT_THROW(filesystem::list_folder(dir.wfile("y/z")), std::filesystem::filesystem_error);
+    file_access files;
+    EXPECT_NO_THROW(filesystem::make_branch(files, L"y/z/x.html", dir.wpath()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("y/z")));
   }
 }
 
-TEST(GlobPath, ResolvesEveryComponentButTheLastToOneEntry) {
+TEST(ListFolder, ResolvesEveryComponentButTheLastToOneEntry) {
   temp_dir dir;
   make_entries(dir, {"2008/01/a.txt", "2009/b.txt", "2009-x/c.txt", "notes.txt"});
-  struct glob_case {
+  struct resolve_case {
     const wchar_t* pattern;
     std::vector<std::string> expected;
   };
-  const glob_case cases[] = {
+  const resolve_case cases[] = {
       {L"notes.txt", {"notes.txt"}},
       {L"2008/01", {"2008/01/a.txt"}},
       {L"2008/0./a.txt", {"2008/01/a.txt"}},
@@ -330,23 +258,29 @@ TEST(GlobPath, ResolvesEveryComponentButTheLastToOneEntry) {
       {L"missing/a.txt", {}},
       {L"2008/missing", {}},
   };
-  for (const glob_case& c : cases) {
+  for (const resolve_case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "pattern " << c.pattern);
     std::vector<std::wstring> expected;
     for (const std::string& e : c.expected) expected.push_back(dir.wfile(e));
-    EXPECT_EQ(texts(filesystem::glob_path(dir.wpath(), c.pattern)), expected);
+    EXPECT_EQ(texts(filesystem::list_folder(dir.wpath() + L"/" + c.pattern)), expected);
   }
-  const std::vector<std::wstring> file = {dir.wfile("notes.txt")};
-  EXPECT_EQ(texts(filesystem::glob_path(L"/nowhere", dir.wfile("notes.txt"))), file);
+  // A relative path resolves against the current folder the same way.
+  const std::wstring relative =
+      from_file_name(std::filesystem::path(dir.file("20.8/01/a.txt"))
+                         .lexically_relative(std::filesystem::current_path())
+                         .string());
+  const std::vector<std::wstring> file = {dir.wfile("2008/01/a.txt")};
+  EXPECT_EQ(texts(filesystem::list_folder(relative)), file);
 }
 
-TEST(GlobPath, RaisesTheErrorsOfAnUnresolvedComponent) {
+TEST(ListFolder, RaisesTheErrorsOfAnUnresolvedComponent) {
   temp_dir dir;
   make_entries(dir, {"x/y.txt"});
-  EXPECT_THROW(filesystem::glob_path(dir.wpath(), L"a(/y.txt"), boost::regex_error);
-  EXPECT_THROW(filesystem::glob_path(dir.wpath(), L"x/a("), boost::regex_error);
-  EXPECT_TRUE(filesystem::glob_path(dir.wpath(), L"x/missing/a(/y").empty());
-  EXPECT_THROW(filesystem::glob_path(dir.wpath(), L"x/y.txt/z"), std::filesystem::filesystem_error);
+  EXPECT_THROW(filesystem::list_folder(dir.wfile("a(/y.txt")), boost::regex_error);
+  EXPECT_THROW(filesystem::list_folder(dir.wfile("x/a(")), boost::regex_error);
+  EXPECT_TRUE(filesystem::list_folder(dir.wfile("x/missing/a(/y")).empty());
+  // "y.txt" is entered as a file, whose listing then fails.
+  EXPECT_THROW(filesystem::list_folder(dir.wfile("x/y.txt/z")), std::filesystem::filesystem_error);
 }
 
 TEST(ListFolder, ListsTheEntriesOfAFolderOnly) {
@@ -375,34 +309,6 @@ TEST(ListFolder, ReadsAMissingFolderNameAsAPattern) {
   EXPECT_EQ(texts(filesystem::list_folder(dir.wfile("2008.01"))), expected);
 }
 
-TEST(ChangeFolder, EntersEveryComponentOrLeavesTheFolder) {
-  temp_dir dir;
-  make_entries(dir, {"2008/01/", "2009/"});
-  struct change_case {
-    std::wstring rel;
-    const char* expected;  // relative to the folder; nullptr when change_folder fails
-  };
-  const change_case cases[] = {
-      {L"2008", "2008"},       {L"2008/01", "2008/01"},
-      {L"20.8/0.", "2008/01"}, {L"2008/missing", nullptr},
-      {L"200.", nullptr},      {L"2008//01", nullptr},
-      {L"", nullptr},          {dir.wfile("2009"), "2009"},
-      {L"..", ".."},
-  };
-  for (const change_case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "rel " << c.rel);
-    path folder(dir.wpath());
-    EXPECT_EQ(filesystem::change_folder(folder, c.rel), c.expected != nullptr);
-    const path expected = c.expected
-                              ? filesystem::complete_path(from_file_name(c.expected), dir.wpath())
-                              : path(dir.wpath());
-    EXPECT_EQ(folder.text(), expected.text());
-  }
-  path folder(dir.wpath());
-  EXPECT_TRUE(filesystem::change_folder(folder, L"/"));
-  EXPECT_EQ(folder, path(L"/"));
-}
-
 TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
   struct branch_case {
     std::vector<std::string> entries;
@@ -412,10 +318,19 @@ TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
   const branch_case cases[] = {
       {{}, L"2008/01/diary1.html", {"2008", "2008/01"}},
       {{"2008/"}, L"2008/01/diary1.html", {"2008", "2008/01"}},
+      {{"2008/01/"}, L"2008/01/diary1.html", {"2008", "2008/01"}},
       {{}, L"diary1.html", {}},
       {{"2008-01/"}, L"2008.01/x.html", {"2008-01"}},
+      {{"2008/01/"}, L"20.8/0./x.html", {"2008", "2008/01"}},
+      // Two entries match, so the name is created as it is.
+      {{"2008/", "2009/"}, L"200./x.html", {"200.", "2008", "2009"}},
+      {{"Abc/"}, L"abc/x.html", {"Abc", "abc"}},
       {{"a.txt"}, L"a.txt/b/x.html", {"a.txt"}},
       {{}, L"a/../b/x.html", {"a", "b"}},
+      {{}, L"./a/x.html", {"a"}},
+      // An empty component names no folder and ends the chain.
+      {{}, L"2008//01/x.html", {"2008"}},
+      {{}, L"/2008/x.html", {}},
   };
   for (const branch_case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "rel " << c.rel);
@@ -429,6 +344,17 @@ TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
     std::sort(below.begin(), below.end());
     EXPECT_EQ(below, c.expected);
   }
+}
+
+TEST(MakeBranch, StepsToTheParentOfTheBase) {
+  temp_dir dir;
+  make_entries(dir, {"in/"});
+  file_access files;
+  filesystem::make_branch(files, L"../out/x.html", dir.wfile("in"));
+  std::vector<std::string> below = all_below(dir);
+  std::sort(below.begin(), below.end());
+  const std::vector<std::string> expected = {"in", "out"};
+  EXPECT_EQ(below, expected);
 }
 
 TEST(MakeBranch, CreatesNothingBelowAMissingBase) {
