@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         *options.serve,
         [&] {
           run_outcome outcome = run_site(out, level);
-          build_result result{outcome.layout, std::nullopt};
+          build_result result{outcome.layout, std::nullopt, outcome.config_written};
           if (outcome.exit_status != kExitSuccess || !outcome.error.empty()) {
             result.error = std::move(outcome.error);
           }

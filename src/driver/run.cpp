@@ -34,7 +34,8 @@ struct config_source {
   std::optional<parse_failure> failure;  // when the text does not parse
 };
 
-void build_site(run_context& run, config_source& source, std::optional<site_layout>& layout) {
+void build_site(run_context& run, config_source& source, std::optional<site_layout>& layout,
+                bool& config_written) {
   basic_xml config;
   const std::optional<file_text> config_text = read_text_file(kConfigFileName);
   if (config_text) {
@@ -81,9 +82,10 @@ void build_site(run_context& run, config_source& source, std::optional<site_layo
     if (t.entry) write_entry_pages(run, *t.entry, headers, out, entries, index_auto);
   }
 
-  run.report.text_written(kConfigFileName, run.categories.save(config, kConfigFileName,
-                                                               config_text ? config_text->encoding
-                                                                           : text_encoding::cp932));
+  const write_outcome saved = run.categories.save(
+      config, kConfigFileName, config_text ? config_text->encoding : text_encoding::cp932);
+  config_written = !saved.skipped && saved.result == replace_result::written;
+  run.report.text_written(kConfigFileName, saved);
   run.report.line_narrow("done");
 }
 
@@ -120,7 +122,7 @@ run_outcome run_site(console& out, verbosity level) {
   bool ended_by_error = true;
   std::string& error = outcome.error;
   try {
-    build_site(run, source, outcome.layout);
+    build_site(run, source, outcome.layout, outcome.config_written);
     ended_by_error = false;
   } catch (const entry_error& e) {
     report.line(e.text());

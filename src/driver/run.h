@@ -22,6 +22,7 @@ int run(console& out, verbosity level = verbosity::all);
 struct run_outcome {
   int exit_status = 0;
   std::optional<site_layout> layout;  // once config.txt gave the folders and home_addr
+  bool config_written = false;        // the category numbers saved changed config.txt
   std::string error;  // the failures and the run-ending error as printed, in UTF-8; empty after
                       // a success
 };

@@ -12,23 +12,13 @@
 #include "entries/entry_parser.h"
 #include "fs/filesystem.h"
 #include "host/file_system.h"
+#include "text/file_name.h"
 
 namespace diarygen {
 
 namespace {
 
 using listed_entry = filesystem::listed_entry;
-
-// Names that begin with "." are hidden on this host: version-control folders, editors' lock
-// links and swap files. They are no entries, and a lock link's target is usually missing.
-bool is_hidden(const std::wstring& name) { return !name.empty() && name.front() == L'.'; }
-
-// An editor's backup ("a.txt~") or autosave ("#a.txt#") of an entry, which would otherwise be
-// published beside it.
-bool is_editor_leftover(const std::wstring& name) {
-  if (!name.empty() && name.back() == L'~') return true;
-  return name.size() >= 2 && name.front() == L'#' && name.back() == L'#';
-}
 
 // What the listing told saves a look-up for every file and folder; a link is looked up.
 bool is_folder(const listed_entry& entry) {
@@ -68,7 +58,7 @@ class folder_walk {
   void collect(const std::vector<listed_entry>& items) {
     for (const listed_entry& entry : items) {
       const std::wstring name = entry.item.leaf().text();
-      if (is_hidden(name)) continue;
+      if (is_hidden_name(name)) continue;
       if (is_folder(entry)) {
         // A folder lists as itself (see list_folder).
         walk_folder(filesystem::complete_path(entry.item));

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "text/file_name.h"
 #include "text/utf8.h"
 
 namespace diarygen::host {
@@ -23,12 +24,11 @@ constexpr uint32_t kTreeEvents = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOV
 constexpr uint32_t kFileEvents =
     IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 
-// The names the walk of entries leaves out: hidden ones, and an editor's backup ("a.txt~") or
-// autosave ("#a.txt#"). A save that only touches these makes no rebuild.
-bool left_out_of_walk(const std::string& name) {
-  if (name.empty()) return false;
-  if (name.front() == '.' || name.back() == '~') return true;
-  return name.size() >= 2 && name.front() == '#' && name.back() == '#';
+// What the walk of entries leaves out changes nothing: hidden files and folders, and editors'
+// backups and autosaves (a folder named like one is walked, and so watched).
+bool left_out_of_walk(const std::string& name, bool folder) {
+  const std::wstring wide = from_file_name(name);
+  return is_hidden_name(wide) || (!folder && is_editor_leftover(wide));
 }
 
 [[noreturn]] void raise_system_error(const std::string& what) {
@@ -73,8 +73,10 @@ void folder_watch::add_tree(const std::string& folder) {
   if (!listing) return;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == ".." || left_out_of_walk(name)) continue;
-    if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+    const bool may_be_folder =
+        entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK;
+    if (name == "." || name == ".." || left_out_of_walk(name, may_be_folder)) continue;
+    if (may_be_folder) {
       add_tree(folder + "/" + name);  // IN_ONLYDIR turns down what is no folder
     }
   }
@@ -128,7 +130,7 @@ void folder_watch::read_events(changes& found) {
           trees_.erase(tree);
           continue;
         }
-        if (left_out_of_walk(name)) continue;
+        if (left_out_of_walk(name, event->mask & IN_ISDIR)) continue;
         found.tree = true;
         if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
           add_tree(tree->second + "/" + name);

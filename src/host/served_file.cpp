@@ -1,6 +1,8 @@
 #include "host/served_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +71,43 @@ std::optional<served_file> read_file_below(const std::wstring& root, const std::
 void set_listening_socket_options(int socket) {
   const int yes = 1;
   ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+namespace {
+
+bool is_connection_on(int socket, int port) {
+  struct stat status;
+  if (::fstat(socket, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
+  int listening = 0;
+  socklen_t size = sizeof listening;
+  if (::getsockopt(socket, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening) {
+    return false;
+  }
+  sockaddr_storage address;
+  size = sizeof address;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) return false;
+  if (address.ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port) == port;
+  }
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port) == port;
+  }
+  return false;
+}
+
+}  // namespace
+
+void shut_down_connections(int port) {
+  // The library keeps no list of its connections: the process's open descriptors are one.
+  DIR* descriptors = ::opendir("/proc/self/fd");
+  if (!descriptors) return;
+  const int own = ::dirfd(descriptors);
+  while (const dirent* entry = ::readdir(descriptors)) {
+    if (entry->d_name[0] == '.') continue;
+    const int socket = std::atoi(entry->d_name);
+    if (socket != own && is_connection_on(socket, port)) ::shutdown(socket, SHUT_RDWR);
+  }
+  ::closedir(descriptors);
 }
 
 }  // namespace diarygen::host

@@ -17,22 +17,36 @@ namespace {
 // within it, and makes one rebuild.
 constexpr int kSettleMilliseconds = 50;
 
-// The site's own files beside the input folder.
+// The site's own files beside the input folder, config.txt first.
 const std::vector<std::wstring>& site_files() {
   static const std::vector<std::wstring> names = {L"config.txt", L"entry.html", L"archive.html",
                                                   L"header.html", L"rss.rdf"};
   return names;
 }
 
-// What the site's own files hold, to tell a change by the user from the category numbers a
-// build saves in config.txt, which must not make another build.
-std::vector<std::optional<std::string>> site_file_bytes(const std::wstring& folder) {
-  std::vector<std::optional<std::string>> bytes;
-  for (const std::wstring& name : site_files()) {
-    const std::optional<file_bytes> file = read_file_bytes(folder + L"/" + name);
-    bytes.push_back(file ? std::optional<std::string>(std::string(file->view())) : std::nullopt);
-  }
+std::optional<std::string> bytes_of(const std::wstring& file_name) {
+  const std::optional<file_bytes> file = read_file_bytes(file_name);
+  return file ? std::optional<std::string>(std::string(file->view())) : std::nullopt;
+}
+
+using site_file_contents = std::vector<std::optional<std::string>>;
+
+site_file_contents site_file_bytes(const std::wstring& folder) {
+  site_file_contents bytes;
+  for (const std::wstring& name : site_files()) bytes.push_back(bytes_of(folder + L"/" + name));
   return bytes;
+}
+
+// Builds, and gives in inputs what the site's own files held as the build began, with
+// config.txt as the build wrote it when it did: a later difference from these is a change that
+// no build has seen, even one made while this build ran, while the category numbers a build
+// saves in config.txt make no other build.
+build_result build_noting_inputs(const std::function<build_result()>& build,
+                                 const std::wstring& folder, site_file_contents& inputs) {
+  inputs = site_file_bytes(folder);
+  build_result result = build();
+  if (result.config_written) inputs.front() = bytes_of(folder + L"/" + site_files().front());
+  return result;
 }
 
 void watch_site(host::folder_watch& watch, const std::wstring& folder, const site_layout& layout) {
@@ -72,7 +86,8 @@ int serve(const serve_options& options, const std::function<build_result()>& bui
     out.write_narrow("diarygen serve: cannot serve on " + where + ": " + *reason + "\n");
     return 1;
   }
-  const build_result first = build();
+  site_file_contents inputs;
+  const build_result first = build_noting_inputs(build, folder, inputs);
   if (!first.layout) {
     out.write_narrow("diarygen serve: config.txt gives no site to serve\n");
     return 1;
@@ -80,7 +95,6 @@ int serve(const serve_options& options, const std::function<build_result()>& bui
   site_layout layout = *first.layout;
   server.publish(layout, first.error);
   watch_site(watch, folder, layout);
-  auto saved = site_file_bytes(folder);
   server.start();
   if (!is_loopback(options.bind)) {
     out.write_narrow("warning: serving on " + options.bind +
@@ -93,16 +107,20 @@ int serve(const serve_options& options, const std::function<build_result()>& bui
                    " (Ctrl-C to stop)\n");
   out.flush();
 
+  // The watch began after the first build: a site file changed while it ran is seen here.
+  bool rebuild = site_file_bytes(folder) != inputs;
   for (;;) {
-    const host::folder_watch::changes seen = settled_changes(watch);
-    if (seen.interrupted) break;
-    if (!seen.tree && site_file_bytes(folder) == saved) continue;
-    const build_result result = build();
+    if (!rebuild) {
+      const host::folder_watch::changes seen = settled_changes(watch);
+      if (seen.interrupted) break;
+      if (!seen.tree && site_file_bytes(folder) == inputs) continue;
+    }
+    rebuild = false;
+    const build_result result = build_noting_inputs(build, folder, inputs);
     if (result.layout && *result.layout != layout) {
       layout = *result.layout;
       watch_site(watch, folder, layout);
     }
-    saved = site_file_bytes(folder);
     server.publish(layout, result.error);
     out.flush();
   }

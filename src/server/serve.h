@@ -22,6 +22,7 @@ struct serve_options {
 struct build_result {
   std::optional<site_layout> layout;
   std::optional<std::string> error;  // in UTF-8
+  bool config_written = false;       // the build changed config.txt (its category numbers)
 };
 
 // Builds, serves and rebuilds, in the current folder, printing to out; the exit status: 0 after

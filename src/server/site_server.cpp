@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -131,6 +132,7 @@ std::string served_path(const std::wstring& home_addr) {
 struct site_server::state {
   httplib::Server http;
   std::thread listener;
+  std::atomic<bool> listening{false};
   std::string address;
   int port = 0;
 
@@ -267,7 +269,11 @@ std::optional<std::string> site_server::bind(const std::string& address, int por
 int site_server::port() const { return state_->port; }
 
 void site_server::start() {
-  state_->listener = std::thread([s = state_.get()] { s->http.listen_after_bind(); });
+  state_->listening = true;
+  state_->listener = std::thread([s = state_.get()] {
+    s->http.listen_after_bind();
+    s->listening = false;
+  });
   // A stop before the library runs would not reach it.
   while (!state_->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -279,6 +285,12 @@ void site_server::stop() {
   }
   state_->built.notify_all();
   state_->http.stop();
+  // The library waits for its threads, and one may be reading a request a client sends slowly:
+  // its connection is ended, and so is any the listener took meanwhile, until it has returned.
+  while (state_->listening) {
+    host::shut_down_connections(state_->port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (state_->listener.joinable()) state_->listener.join();
 }
 

@@ -57,4 +57,11 @@ std::wstring from_file_name(const std::string& bytes) {
   return out;
 }
 
+bool is_hidden_name(std::wstring_view name) { return !name.empty() && name.front() == L'.'; }
+
+bool is_editor_leftover(std::wstring_view name) {
+  if (!name.empty() && name.back() == L'~') return true;
+  return name.size() >= 2 && name.front() == L'#' && name.back() == L'#';
+}
+
 }  // namespace diarygen

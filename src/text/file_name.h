@@ -3,6 +3,7 @@
 #define DIARYGEN_TEXT_FILE_NAME_H_
 
 #include <string>
+#include <string_view>
 
 namespace diarygen {
 
@@ -14,6 +15,14 @@ std::string to_file_name(const std::wstring& name);
 // Decodes a UTF-8 file name from the operating system. A byte that is not part of a valid
 // UTF-8 sequence becomes U+DC00 + byte, so the same file can be opened again.
 std::wstring from_file_name(const std::string& bytes);
+
+// Names that begin with "." are hidden on this host: version-control folders, editors' lock
+// links and swap files. The walk of entries enters no such folder and reads no such file.
+bool is_hidden_name(std::wstring_view name);
+
+// An editor's backup ("a.txt~") or autosave ("#a.txt#") of a file, which the walk of entries
+// leaves out (a folder named so is walked).
+bool is_editor_leftover(std::wstring_view name);
 
 }  // namespace diarygen
 

@@ -72,5 +72,25 @@ TEST(Utf8, TextsAreTheirCharactersOneByOne) {
   }
 }
 
+// The names the walk of entries leaves out, and names only like them.
+TEST(FileName, HiddenNamesAndEditorsLeftovers) {
+  struct name_case {
+    const wchar_t* name;
+    bool hidden;
+    bool leftover;
+  };
+  const name_case cases[] = {
+      {L".a.txt.swp", true, false}, {L".#a.txt", true, false}, {L".git", true, false},
+      {L"a.txt~", false, true},     {L"#a.txt#", false, true}, {L"~", false, true},
+      {L"a.txt", false, false},     {L"~x.txt", false, false}, {L"#", false, false},
+      {L"#a.txt", false, false},    {L"a.txt#", false, false}, {L"a~.txt", false, false},
+      {L"x.#y#.txt", false, false}, {L"", false, false},
+  };
+  for (const name_case& c : cases) {
+    EXPECT_EQ(is_hidden_name(c.name), c.hidden) << to_utf8(c.name);
+    EXPECT_EQ(is_editor_leftover(c.name), c.leftover) << to_utf8(c.name);
+  }
+}
+
 }  // namespace
 }  // namespace diarygen

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """diarygen serve from outside, on a copy of the example site served on 127.0.0.1:
 
-    check_serve.py DIARYGEN_BINARY safety|load|browser
+    check_serve.py DIARYGEN_BINARY safety|load|watch|browser
 
 safety   requests that try to leave the output folder, methods, folders, a port in use, Ctrl-C
+         while a client sends slowly
 load     100 clients at once with 50 requests each, the server's memory, a slow client
+watch    hidden files and editors' leftovers make no build; on a site of 3000 entries, an edit
+         while a build runs makes exactly one more; a warning for a non-loopback address
 browser  a page open in headless Chromium (its DevTools protocol) follows edits, a new entry,
          a syntax error and its mend
 
@@ -64,14 +67,16 @@ def make_site(folder):
 class Server:
     """diarygen serve on a free port of 127.0.0.1, its output read line by line."""
 
-    def __init__(self, binary, site, *arguments, environment=()):
+    def __init__(self, binary, site, *arguments, environment=(), quiet=True):
         env = dict(os.environ, TZ="JST-9", **dict(environment))
-        self.process = subprocess.Popen([binary, "serve", "--port", "0", "-q", *arguments],
+        quiet_flag = ["-q"] if quiet else []
+        self.process = subprocess.Popen([binary, "serve", "--port", "0", *quiet_flag, *arguments],
                                         cwd=site, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, env=env)
         self.lines = []
         self.changed = threading.Condition()
-        threading.Thread(target=self._read, daemon=True).start()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
         line = self.wait_for_line(lambda l: l.startswith("serving "))
         match = re.search(r"http://127\.0\.0\.1:(\d+)(/\S*)", line)
         if not match or match.group(2) != MOUNT:
@@ -91,10 +96,11 @@ class Server:
                 for line in self.lines[start:]:
                     if test(line):
                         return line
+                start = max(start, len(self.lines))
                 if self.process.poll() is not None and not self.lines[start:]:
-                    fail(f"diarygen serve ended ({self.process.returncode}): {self.lines}")
+                    fail(f"diarygen serve ended ({self.process.returncode}): {self.lines[-20:]}")
                 if time.monotonic() > end:
-                    fail(f"no such line within {DEADLINE} s: {self.lines}")
+                    fail(f"no such line within {DEADLINE} s: {self.lines[-20:]}")
                 self.changed.wait(0.2)
 
     def url(self, path):
@@ -126,10 +132,29 @@ class Server:
         status = Path(f"/proc/{self.process.pid}/status").read_text()
         return int(re.search(r"VmRSS:\s+(\d+)", status).group(1))
 
-    def interrupt(self):
+    def count(self, test):
+        with self.changed:
+            return sum(1 for line in self.lines if test(line))
+
+    def wait_for_count(self, test, count):
+        """Waits until count lines pass test; fails on more."""
+        seen = 0
+
+        def counted(line):
+            nonlocal seen
+            seen += 1 if test(line) else 0
+            return seen >= count
+
+        self.wait_for_line(counted)
+        if self.count(test) != count:
+            fail(f"{self.count(test)} lines where {count} were awaited: {self.lines[-5:]}")
+
+    def interrupt(self, deadline=DEADLINE):
         self.process.send_signal(signal.SIGINT)
         try:
-            return self.process.wait(DEADLINE)
+            status = self.process.wait(deadline)
+            self.reader.join(DEADLINE)  # every line it printed is read
+            return status
         except subprocess.TimeoutExpired:
             self.process.kill()
             fail("diarygen serve did not end on Ctrl-C")
@@ -193,8 +218,17 @@ def check_safety(binary, folder):
         check_port_in_use(binary, site, server.port)
         write_cp932(site / ENTRY, read_cp932(site / ENTRY) + "\n%p\none more line\n%p\n")
         server.wait_for_line(lambda l: l == "done")
-        if server.interrupt() != 0:
+        # A client in the middle of a slow request holds no thread past Ctrl-C: the server ends
+        # long before the client would have sent its request.
+        stop = threading.Event()
+        sending = threading.Event()
+        slow = threading.Thread(target=slow_client, args=(server.port, stop, sending), daemon=True)
+        slow.start()
+        if not sending.wait(DEADLINE):
+            fail("the slow client never sent")
+        if server.interrupt(SLOW_CLIENT_STOP) != 0:
             fail(f"Ctrl-C ended with status {server.process.returncode}")
+        stop.set()
         if not server.lines or server.lines[-1] != "stopped":
             fail(f"no 'stopped' at the end: {server.lines[-3:]}")
         left = set(site.rglob(".*")) - hidden
@@ -203,6 +237,10 @@ def check_safety(binary, folder):
     finally:
         server.close()
     print(f"serve safety: {len(ESCAPES) + len(RAW_ESCAPES)} escapes refused, 5 methods refused")
+
+
+# Far shorter than the slow client's request (over 200 s), long enough for a loaded machine.
+SLOW_CLIENT_STOP = 5
 
 
 def check_addresses(server, site, page):
@@ -276,13 +314,20 @@ def load_round(server, expected):
     return wrong
 
 
-def slow_client(port, stop):
-    """Sends a request one byte a second until stop is set."""
+def slow_client(port, stop, sending=None):
+    """Sends a request one byte a second until stop is set or the server ends it; sets sending
+    once the server has had a second to take the connection and two bytes of it."""
     with socket.create_connection(("127.0.0.1", port), timeout=DEADLINE) as s:
-        for byte in b"GET /diary/index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + b"x" * 200:
+        request = b"GET /diary/index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + b"x" * 200
+        for count, byte in enumerate(request):
+            if count == 2 and sending:
+                sending.set()
             if stop.wait(1):
                 return
-            s.send(bytes([byte]))
+            try:
+                s.send(bytes([byte]))
+            except OSError:
+                return
 
 
 def check_load(binary, folder):
@@ -327,6 +372,149 @@ def check_load(binary, folder):
     count = 2 * CLIENTS * REQUESTS
     print(f"serve load: {count} responses right over {len(expected)} files, memory {before} KiB"
           f" -> {after} KiB, a slow client sending meanwhile")
+
+
+# --- watch -----------------------------------------------------------------------------------
+
+# Hidden files and editors' leftovers, below the input folder and beside config.txt.
+LEFTOVERS = ["src/.a.txt.swp", "src/2026/03/.0321-ferry.txt.swp", "src/2026/03/0321-ferry.txt~",
+             "src/2026/03/#0321-ferry.txt#", "src/.git/objects/ab/cdef", "src/.git/HEAD",
+             ".config.txt.swp", "config.txt~", "#entry.html#", ".git/index"]
+LOCK_LINK = "src/2026/03/.#0321-ferry.txt"  # an editor's lock: a link to nowhere
+
+
+def is_done(line):
+    return line == "done"
+
+
+def out_state(out):
+    return {p: (p.stat().st_mtime_ns, p.read_bytes()) for p in out.rglob("*") if p.is_file()}
+
+
+def check_leftovers(binary, folder):
+    """Leftovers make no build and change no page; a real edit after them makes one."""
+    site = make_site(Path(folder, "leftovers"))
+    server = Server(binary, site)
+    try:
+        builds = server.count(is_done)
+        before = out_state(site / "out")
+        lines = len(server.lines)
+        for name in LEFTOVERS:
+            (site / name).parent.mkdir(parents=True, exist_ok=True)
+            write_cp932(site / name, "%bad\n")  # an entry's syntax error, were it read
+        (site / LOCK_LINK).symlink_to("user@host.1234:1700000000")
+        (site / "src/2026/03/0321-ferry.txt~").write_bytes(b"more")
+        # Ten times the time a change settles in: a build would have begun and printed by now.
+        time.sleep(0.5)
+        if len(server.lines) != lines or out_state(site / "out") != before:
+            fail(f"leftovers made a build: {server.lines[lines:]}")
+        entry = site / ENTRY
+        write_cp932(entry, read_cp932(entry).replace("leaves at nine", "leaves at ten"))
+        server.wait_for_count(is_done, builds + 1)
+        if server.lines[lines:] != ["done"]:
+            fail(f"an edit after leftovers printed {server.lines[lines:]}")
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+    finally:
+        server.close()
+
+
+def check_bind_warning(binary, folder):
+    site = make_site(Path(folder, "bind"))
+    server = subprocess.Popen([binary, "serve", "--port", "0", "--bind", "0.0.0.0", "-q"],
+                              cwd=site, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, env=dict(os.environ, TZ="JST-9"))
+    try:
+        lines = []
+        while not lines or not lines[-1].startswith("serving "):
+            line = server.stdout.readline()
+            if not line:
+                fail(f"diarygen serve --bind 0.0.0.0 ended: {lines}")
+            lines.append(line.decode("cp932", "replace").rstrip("\r\n"))
+        warning = ("warning: serving on 0.0.0.0, not on a loopback address: the site is visible"
+                   " to the network")
+        if warning not in lines:
+            fail(f"no warning for 0.0.0.0: {lines}")
+        server.send_signal(signal.SIGINT)
+        if server.wait(DEADLINE) != 0:
+            fail(f"Ctrl-C ended --bind 0.0.0.0 with {server.returncode}")
+    finally:
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+
+
+# Edits made while a build of 3000 entries runs, each after an entry edit began it: the page
+# the build after it serves shows the text of the second edit.
+EDITS_DURING_BUILD = [
+    ("entry.html", "written by <%author>", "written by <%author> EDITED-TEMPLATE"),
+    ("header.html", "<%entry_name>", "<%entry_name> EDITED-HEADER"),
+]
+NEWEST = Path("src/2024/1229-0715-002999.txt")
+BUILD_START = re.compile(r"index\.rdf$")  # a build writes the feed before its pages
+
+
+def is_build_line(line):
+    return is_done(line) or BUILD_START.search(line) is not None
+
+
+def check_builds_alternate(server):
+    """Every build ended before the next began."""
+    marks = ["done" if is_done(l) else "start" for l in server.lines if is_build_line(l)]
+    if marks != ["start", "done"] * (len(marks) // 2):
+        fail(f"builds overlapped: {marks}")
+
+
+def check_edit_during_build(binary, folder):
+    site = Path(folder, "large")
+    subprocess.run([sys.executable, str(EXAMPLE.parent / "bench/make_site.py"), "3000", site],
+                   check=True, stdout=subprocess.DEVNULL, timeout=DEADLINE)
+    config = site / "config.txt"
+    write_cp932(config, re.sub(r"<home_addr>.*?</home_addr>", f"<home_addr>{HOME_ADDR}</home_addr>",
+                               read_cp932(config)))
+    server = Server(binary, site, quiet=False)
+    try:
+        builds = server.count(is_done)
+        for number, (name, old, new) in enumerate(EDITS_DURING_BUILD):
+            lines = len(server.lines)
+            write_cp932(site / NEWEST, read_cp932(site / NEWEST) + f"%p\nedit {number}\n%p\n")
+            server.wait_for_line(lambda _: True, lines)  # the build has begun and printed
+            template = site / name
+            write_cp932(template, read_cp932(template).replace(old, new, 1))
+            builds += 2
+            server.wait_for_count(is_done, builds)
+            marker = new.replace(old, "").strip()
+            status, page, _ = server.request("GET", MOUNT + "index.html")
+            text = page.decode("cp932")
+            if status != 200 or marker not in text or f"edit {number}" not in text:
+                fail(f"the edit of {name} during a build is not served")
+        # A new category: the build saves its number in config.txt, which makes no other build.
+        write_cp932(site / "src/2024/1230-1200-003000.txt",
+                    "%entry_name\nNew\n%entry_time\n2024.12.30.12.00.00\n%entry_category\n"
+                    "brand-new-category\n%p\nA new category.\n%p\n")
+        builds += 1
+        server.wait_for_count(is_done, builds)
+        if "brand-new-category" not in read_cp932(config):
+            fail("the new category was not saved in config.txt")
+        write_cp932(site / NEWEST, read_cp932(site / NEWEST) + "%p\nlast edit\n%p\n")
+        builds += 1
+        server.wait_for_count(is_done, builds)
+        check_builds_alternate(server)
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+        server.wait_for_count(is_done, builds)
+    finally:
+        server.close()
+    return builds
+
+
+def check_watch(binary, folder):
+    check_leftovers(binary, folder)
+    check_bind_warning(binary, folder)
+    builds = check_edit_during_build(binary, folder)
+    print(f"serve watch: {len(LEFTOVERS) + 1} leftovers made no build; {len(EDITS_DURING_BUILD)}"
+          f" edits during builds of 3000 entries made one more each, {builds} builds in all;"
+          " the warning for 0.0.0.0")
 
 
 # --- browser ---------------------------------------------------------------------------------
@@ -464,10 +652,11 @@ def use_system_python():
 
 def main():
     use_system_python()
-    if len(sys.argv) != 3 or sys.argv[2] not in ("safety", "load", "browser"):
+    if len(sys.argv) != 3 or sys.argv[2] not in ("safety", "load", "watch", "browser"):
         raise SystemExit(__doc__)
     binary = os.path.abspath(sys.argv[1])
-    check = {"safety": check_safety, "load": check_load, "browser": check_browser}[sys.argv[2]]
+    check = {"safety": check_safety, "load": check_load, "watch": check_watch,
+             "browser": check_browser}[sys.argv[2]]
     with tempfile.TemporaryDirectory(prefix="diarygen-serve-") as folder:
         check(binary, folder)
 
