@@ -9,6 +9,5 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)" --target diarygen
 build/diarygen --no-wait -C example
 echo
-echo "The site is in example/out/. Its links start with http://localhost:8000/ (home_addr in"
-echo "example/config.txt); to browse it, serve the folder and open that address:"
-echo "  (cd example/out && python3 -m http.server 8000)"
+echo "The site is in example/out/. To preview it, rebuilt on every change:"
+echo "  build/diarygen serve -C example      # then open http://127.0.0.1:8000/"
