@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,7 +44,71 @@ sigset_t interrupt_signals() {
   return set;
 }
 
+timespec coarse_clock() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
+bool operator<(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+// A time without a fraction of a second may come from a file system that keeps whole seconds
+// and cut a later time down: it counts when its second is that of since.
+bool changed_at_or_after(const timespec& changed, const timespec& since) {
+  if (changed.tv_nsec == 0) return changed.tv_sec >= since.tv_sec;
+  return !(changed < since);
+}
+
+// The status of path, of the link itself when it leads nowhere; nothing when it is gone.
+bool status_of(const std::string& path, struct stat& info) {
+  return ::stat(path.c_str(), &info) == 0 || ::lstat(path.c_str(), &info) == 0;
+}
+
+bool changed_below(const std::string& folder, const change_stamp& since) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return false;  // no folder (a file, or a link to one): nothing below it
+  bool changed = false;
+  while (!changed) {
+    const dirent* entry = ::readdir(listing);
+    if (!entry) break;
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || is_hidden_name(from_file_name(name))) continue;
+    const std::string path = folder + "/" + name;
+    struct stat info;
+    if (!status_of(path, info)) {
+      changed = true;
+    } else if (!left_out_of_walk(name, S_ISDIR(info.st_mode))) {
+      changed = changed_at_or_after(info.st_ctim, since.time) ||
+                (S_ISDIR(info.st_mode) && changed_below(path, since));
+    }
+  }
+  ::closedir(listing);
+  return changed;
+}
+
 }  // namespace
+
+change_stamp next_change_stamp() {
+  // The host stamps a change with this clock as it last ticked (or a finer time, never earlier):
+  // a change in the tick where the wait began could not be told from one before it.
+  const timespec began = coarse_clock();
+  timespec now = began;
+  while (!(began < now)) {
+    const timespec pause = {0, 200'000};
+    nanosleep(&pause, nullptr);
+    now = coarse_clock();
+  }
+  return {now};
+}
+
+bool tree_changed_since(const std::wstring& folder, const change_stamp& since) {
+  const std::string root = to_file_name(folder);
+  struct stat info;
+  if (::stat(root.c_str(), &info) != 0) return false;  // no input folder: nothing to read
+  return changed_at_or_after(info.st_ctim, since.time) || changed_below(root, since);
+}
 
 folder_watch::folder_watch() {
   const sigset_t set = interrupt_signals();

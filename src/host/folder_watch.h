@@ -4,12 +4,27 @@
 #ifndef DIARYGEN_HOST_FOLDER_WATCH_H_
 #define DIARYGEN_HOST_FOLDER_WATCH_H_
 
+#include <time.h>
+
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace diarygen::host {
+
+// A moment of the clock the host stamps the status changes of files with, taken so that every
+// change made before it bears an earlier time and every change after it this time or a later.
+struct change_stamp {
+  timespec time;
+};
+// Waits for the clock's next tick (a few milliseconds at most) and gives it.
+change_stamp next_change_stamp();
+
+// True when a folder or file below folder (folder itself included) that the walk of entries
+// reads had its status changed at since or later, or went away while looked at: a change made
+// while no watch was there to see it. One status look-up per entry.
+bool tree_changed_since(const std::wstring& folder, const change_stamp& since);
 
 // Blocks SIGINT and SIGTERM in the thread that makes it, and so in every thread made after it,
 // which then only wait() sees. Make it before any other thread.

@@ -37,22 +37,34 @@ site_file_contents site_file_bytes(const std::wstring& folder) {
   return bytes;
 }
 
-// Builds, and gives in inputs what the site's own files held as the build began, with
-// config.txt as the build wrote it when it did: a later difference from these is a change that
-// no build has seen, even one made while this build ran, while the category numbers a build
-// saves in config.txt make no other build.
+// What a build began from: the site's own files as they were, with config.txt as the build
+// wrote it when it did, and a stamp taken before it read anything below the input folder. A
+// later difference from the files, or a change below the input folder at the stamp or after,
+// is a change that no build has seen, even one made while the build ran; the category numbers
+// a build saves in config.txt make no other build.
+struct build_inputs {
+  site_file_contents files;
+  host::change_stamp began;
+};
+
 build_result build_noting_inputs(const std::function<build_result()>& build,
-                                 const std::wstring& folder, site_file_contents& inputs) {
-  inputs = site_file_bytes(folder);
+                                 const std::wstring& folder, build_inputs& inputs) {
+  inputs.files = site_file_bytes(folder);
+  inputs.began = host::next_change_stamp();
   build_result result = build();
-  if (result.config_written) inputs.front() = bytes_of(folder + L"/" + site_files().front());
+  if (result.config_written) inputs.files.front() = bytes_of(folder + L"/" + site_files().front());
   return result;
 }
 
-void watch_site(host::folder_watch& watch, const std::wstring& folder, const site_layout& layout) {
+// Watches the site as layout places it, and tells whether the site changed since the build
+// began, before this watch could see it.
+bool watch_site(host::folder_watch& watch, const std::wstring& folder, const site_layout& layout,
+                const build_inputs& inputs) {
   watch.clear();
   watch.watch_files(folder, site_files());
   watch.watch_tree(layout.input);
+  return site_file_bytes(folder) != inputs.files ||
+         host::tree_changed_since(layout.input, inputs.began);
 }
 
 bool is_loopback(const std::string& address) {
@@ -86,7 +98,7 @@ int serve(const serve_options& options, const std::function<build_result()>& bui
     out.write_narrow("diarygen serve: cannot serve on " + where + ": " + *reason + "\n");
     return 1;
   }
-  site_file_contents inputs;
+  build_inputs inputs;
   const build_result first = build_noting_inputs(build, folder, inputs);
   if (!first.layout) {
     out.write_narrow("diarygen serve: config.txt gives no site to serve\n");
@@ -94,7 +106,8 @@ int serve(const serve_options& options, const std::function<build_result()>& bui
   }
   site_layout layout = *first.layout;
   server.publish(layout, first.error);
-  watch_site(watch, folder, layout);
+  // The watch begins after the first build: a change made while it ran is seen here.
+  bool rebuild = watch_site(watch, folder, layout, inputs);
   server.start();
   if (!is_loopback(options.bind)) {
     out.write_narrow("warning: serving on " + options.bind +
@@ -107,19 +120,17 @@ int serve(const serve_options& options, const std::function<build_result()>& bui
                    " (Ctrl-C to stop)\n");
   out.flush();
 
-  // The watch began after the first build: a site file changed while it ran is seen here.
-  bool rebuild = site_file_bytes(folder) != inputs;
   for (;;) {
     if (!rebuild) {
       const host::folder_watch::changes seen = settled_changes(watch);
       if (seen.interrupted) break;
-      if (!seen.tree && site_file_bytes(folder) == inputs) continue;
+      if (!seen.tree && site_file_bytes(folder) == inputs.files) continue;
     }
     rebuild = false;
     const build_result result = build_noting_inputs(build, folder, inputs);
     if (result.layout && *result.layout != layout) {
       layout = *result.layout;
-      watch_site(watch, folder, layout);
+      rebuild = watch_site(watch, folder, layout, inputs);
     }
     server.publish(layout, result.error);
     out.flush();

@@ -7,7 +7,8 @@ safety   requests that try to leave the output folder, methods, folders, a port 
          while a client sends slowly
 load     100 clients at once with 50 requests each, the server's memory, a slow client
 watch    hidden files and editors' leftovers make no build; on a site of 3000 entries, an edit
-         while a build runs makes exactly one more; a warning for a non-loopback address
+         while a build runs (the first one too) makes exactly one more, an untouched site no
+         more than the first; a warning for a non-loopback address
 browser  a page open in headless Chromium (its DevTools protocol) follows edits, a new entry,
          a syntax error and its mend
 
@@ -67,7 +68,8 @@ def make_site(folder):
 class Server:
     """diarygen serve on a free port of 127.0.0.1, its output read line by line."""
 
-    def __init__(self, binary, site, *arguments, environment=(), quiet=True):
+    def __init__(self, binary, site, *arguments, environment=(), quiet=True,
+                 during_first_build=None):
         env = dict(os.environ, TZ="JST-9", **dict(environment))
         quiet_flag = ["-q"] if quiet else []
         self.process = subprocess.Popen([binary, "serve", "--port", "0", *quiet_flag, *arguments],
@@ -77,6 +79,9 @@ class Server:
         self.changed = threading.Condition()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
+        if during_first_build:
+            self.wait_for_line(lambda _: True)  # the first build has begun and printed
+            during_first_build()
         line = self.wait_for_line(lambda l: l.startswith("serving "))
         match = re.search(r"http://127\.0\.0\.1:(\d+)(/\S*)", line)
         if not match or match.group(2) != MOUNT:
@@ -465,13 +470,19 @@ def check_builds_alternate(server):
         fail(f"builds overlapped: {marks}")
 
 
-def check_edit_during_build(binary, folder):
-    site = Path(folder, "large")
+def make_large_site(folder):
+    site = Path(folder)
     subprocess.run([sys.executable, str(EXAMPLE.parent / "bench/make_site.py"), "3000", site],
                    check=True, stdout=subprocess.DEVNULL, timeout=DEADLINE)
     config = site / "config.txt"
     write_cp932(config, re.sub(r"<home_addr>.*?</home_addr>", f"<home_addr>{HOME_ADDR}</home_addr>",
                                read_cp932(config)))
+    return site
+
+
+def check_edit_during_build(binary, folder):
+    site = make_large_site(Path(folder, "large"))
+    config = site / "config.txt"
     server = Server(binary, site, quiet=False)
     try:
         builds = server.count(is_done)
@@ -508,12 +519,47 @@ def check_edit_during_build(binary, folder):
     return builds
 
 
+def check_first_builds(binary, site, edit=None):
+    """Serves site with edit (when given) made while the first build runs: exactly one more
+    build serves it, none without it, and a later edit makes one build more."""
+    server = Server(binary, site, quiet=False, during_first_build=edit)
+    try:
+        builds = 2 if edit else 1
+        server.wait_for_count(is_done, builds)
+        status, page, _ = server.request("GET", MOUNT + "index.html")
+        if status != 200 or bool(edit) != ("edit during the first build" in page.decode("cp932")):
+            fail(f"the first builds (edit: {bool(edit)}) serve another page")
+        write_cp932(site / NEWEST, read_cp932(site / NEWEST) + "%p\nafter the first builds\n%p\n")
+        server.wait_for_count(is_done, builds + 1)
+        check_builds_alternate(server)
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+        server.wait_for_count(is_done, builds + 1)
+    finally:
+        server.close()
+
+
+def check_edit_during_first_build(binary, folder):
+    """The watch begins after the first build: an entry edited while it ran still makes exactly
+    one more, and an untouched site none."""
+    site = make_large_site(Path(folder, "first"))
+    check_first_builds(binary, site)
+    entry = site / NEWEST
+
+    def edit():
+        write_cp932(entry, read_cp932(entry) + "%p\nedit during the first build\n%p\n")
+
+    check_first_builds(binary, site, edit)
+
+
 def check_watch(binary, folder):
+    check_edit_during_first_build(binary, folder)
     check_leftovers(binary, folder)
     check_bind_warning(binary, folder)
     builds = check_edit_during_build(binary, folder)
     print(f"serve watch: {len(LEFTOVERS) + 1} leftovers made no build; {len(EDITS_DURING_BUILD)}"
           f" edits during builds of 3000 entries made one more each, {builds} builds in all;"
+          " an edit during the first build made one more, an untouched site none;"
           " the warning for 0.0.0.0")
 
 
