@@ -69,6 +69,8 @@ void build_site(run_context& run, config_source& source, std::optional<site_layo
   const std::wstring out = filesystem::complete_path(path(out_text)).text();
   layout = site_layout{input.text(), out, run.settings.home_addr};
   const templates t = prepare_templates(run, config, entries);
+  if (t.entry) layout->entry_pages = t.entry->encoding;
+  if (t.archive) layout->archive_pages = t.archive->encoding;
   write_rss(run, out, entries, config);
   // Every entry's header is shown on its category, month and entry pages: it is made once. The
   // pages of a template that could not be read, or that show the header when it could not, are

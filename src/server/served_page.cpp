@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstddef>
 
+#include "text/utf8.h"
+
 namespace diarygen {
 
 namespace {
@@ -14,32 +16,17 @@ bool is_cp932_lead(unsigned char byte) {
 
 // The length of the UTF-8 sequence that begins at text[at], or 0 when none is valid there.
 std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length;
-  char32_t code;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
+  char32_t code = 0;
+  return utf8_sequence_at(text, at, code);
+}
+
+bool is_utf8_text(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = utf8_sequence_length(bytes, at);
+    if (length == 0) return false;
+    at += length;
   }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  const bool shortest =
-      (length == 3 && code >= 0x800) || (length == 4 && code >= 0x10000) || length == 2;
-  if (!shortest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
+  return true;
 }
 
 // The bytes the character at text[at] takes: in UTF-8 an invalid byte counts as one.
@@ -52,16 +39,13 @@ std::size_t character_length(std::string_view text, std::size_t at, page_encodin
 
 }  // namespace
 
-page_encoding encoding_of_page(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return page_encoding::utf8;
-  bool multi_byte = false;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = utf8_sequence_length(bytes, at);
-    if (length == 0) return page_encoding::cp932;
-    multi_byte = multi_byte || length > 1;
-    at += length;
+page_encoding encoding_of_page(std::string_view bytes, text_encoding written_in) {
+  // A byte-order mark or a character of three or four bytes is UTF-8 whatever the template; a
+  // UTF-8 template's page may hold only ASCII and two-byte characters.
+  if (is_utf8(file_encoding(bytes)) || (is_utf8(written_in) && is_utf8_text(bytes))) {
+    return page_encoding::utf8;
   }
-  return multi_byte ? page_encoding::utf8 : page_encoding::cp932;
+  return page_encoding::cp932;
 }
 
 const char* charset_label(page_encoding encoding) {

@@ -7,14 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "text/text_encoding.h"
+
 namespace diarygen {
 
 enum class page_encoding { cp932, utf8 };
 
-// How a page's bytes were written, by the rule the templates are read by: a UTF-8 byte-order
-// mark, or valid UTF-8 holding a character of more than one byte, is UTF-8; anything else is
-// code page 932.
-page_encoding encoding_of_page(std::string_view bytes);
+// How a page's bytes were written, its template having written pages in written_in: UTF-8 when
+// the bytes read as UTF-8 by the rule files are read by (a byte-order mark, or valid UTF-8
+// holding a character of three or four bytes), or when the template writes UTF-8 and the bytes
+// are valid UTF-8; code page 932 otherwise (half-width katakana can look like two-byte UTF-8).
+page_encoding encoding_of_page(std::string_view bytes, text_encoding written_in);
 
 // The charset label of a page in that encoding: "utf-8", or "Shift_JIS", the registered name
 // under which browsers read code page 932 (its extensions included).

@@ -33,16 +33,30 @@ TEST(ServedPage, ReplacesTheAddressOnlyAtCharacterBoundaries) {
 }
 
 TEST(ServedPage, TellsTheEncodingAsTemplatesAreRead) {
-  const std::pair<std::string, page_encoding> cases[] = {
-      {"\xEF\xBB\xBF<p>plain</p>", page_encoding::utf8},
-      {"<p>\xE6\xB8\xAF</p>", page_encoding::utf8},
-      {"<p>plain ASCII</p>", page_encoding::cp932},
-      {"<p>\x8D\x60</p>", page_encoding::cp932},
-      {"<p>\xE6\xB8\xAF\x83</p>", page_encoding::cp932},
-      {"<p>\xC0\x80</p>", page_encoding::cp932},      // an over-long NUL
-      {"<p>\xED\xA0\x80</p>", page_encoding::cp932},  // a surrogate
+  struct encoding_case {
+    std::string bytes;
+    text_encoding written_in;  // by the page's template
+    page_encoding encoding;
   };
-  for (const auto& [bytes, encoding] : cases) EXPECT_EQ(encoding_of_page(bytes), encoding) << bytes;
+  const text_encoding cp932 = text_encoding::cp932;
+  const text_encoding utf8 = text_encoding::utf8;
+  const encoding_case cases[] = {
+      {"\xEF\xBB\xBF<p>plain</p>", cp932, page_encoding::utf8},
+      {"<p>\xE6\xB8\xAF</p>", cp932, page_encoding::utf8},
+      {"<p>plain ASCII</p>", cp932, page_encoding::cp932},
+      {"<p>\x8D\x60</p>", cp932, page_encoding::cp932},
+      {"<p>\xE6\xB8\xAF\x83</p>", cp932, page_encoding::cp932},
+      {"<p>\xC0\x80</p>", cp932, page_encoding::cp932},      // an over-long NUL
+      {"<p>\xED\xA0\x80</p>", cp932, page_encoding::cp932},  // a surrogate
+      // Half-width katakana ﾈｺ in code page 932 are also the two-byte UTF-8 of one character.
+      {"<p>\xC8\xBA</p>", cp932, page_encoding::cp932},
+      {"<p>caf\xC3\xA9</p>", utf8, page_encoding::utf8},
+      {"<p>plain ASCII</p>", utf8, page_encoding::utf8},
+      {"<p>\x8D\x60</p>", utf8, page_encoding::cp932},  // a page left from a code page 932 build
+  };
+  for (const encoding_case& c : cases) {
+    EXPECT_EQ(encoding_of_page(c.bytes, c.written_in), c.encoding) << c.bytes;
+  }
   EXPECT_STREQ(charset_label(page_encoding::cp932), "Shift_JIS");
   EXPECT_STREQ(charset_label(page_encoding::utf8), "utf-8");
 }
