@@ -122,28 +122,33 @@ run_outcome run_site(console& out, verbosity level) {
   config_source source;
   run_outcome outcome;
   bool ended_by_error = true;
+  // Each line of the error that ended the run is printed, and kept in UTF-8 for the server.
   std::string& error = outcome.error;
+  const auto keep = [&error](const std::string& line) {
+    error += error.empty() ? line : "\n" + line;
+  };
+  const auto tell = [&](const std::wstring& line) {
+    report.line(line);
+    keep(to_utf8(line));
+  };
+  const auto tell_bytes = [&](const char* line) {
+    report.line_narrow(line);
+    keep(line);
+  };
   try {
     build_site(run, source, outcome.layout, outcome.config_written);
     ended_by_error = false;
   } catch (const entry_error& e) {
-    report.line(e.text());
-    error = to_utf8(e.text());
-    if (!e.where().empty()) {
-      report.line(e.where());
-      error += "\n" + to_utf8(e.where());
-    }
+    tell(e.text());
+    if (!e.where().empty()) tell(e.where());
   } catch (const missing_child& e) {
-    report.line_narrow(e.what());
-    report.line(where_setting_is_missing(source, e.name()));
-    error = e.what() + ("\n" + to_utf8(where_setting_is_missing(source, e.name())));
+    tell_bytes(e.what());
+    tell(where_setting_is_missing(source, e.name()));
   } catch (const unmatched_tag& e) {
-    report.line_narrow(e.what());
-    report.line(where_tags_differ(e));
-    error = e.what() + ("\n" + to_utf8(where_tags_differ(e)));
+    tell_bytes(e.what());
+    tell(where_tags_differ(e));
   } catch (const std::exception& e) {
-    report.line_narrow(e.what());
-    error = e.what();
+    tell_bytes(e.what());
   }
   report.wait_before_exit();
   error = to_utf8(report.failures()) + error;
