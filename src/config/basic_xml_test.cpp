@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/parser.h"
+#include "config/config_parser.h"
 
 namespace diarygen {
 namespace {
@@ -76,7 +76,7 @@ TEST(BasicXml, TextSerialization) {
     const std::wstring written = element(L"t", c.text).serialize();
     EXPECT_EQ(written, std::wstring(L"<t>") + c.written + L"</t>") << c.text;
     xml read;
-    EXPECT_TRUE(parser().parse(written, read)) << c.text;
+    EXPECT_TRUE(config_parser().parse(written, read)) << c.text;
     EXPECT_EQ(read.serialize(), written) << c.text;
   }
 }

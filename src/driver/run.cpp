@@ -6,12 +6,12 @@
 #include <string>
 
 #include "config/basic_xml.h"
-#include "config/parser.h"
+#include "config/config_parser.h"
 #include "config/settings.h"
 #include "driver/command_line.h"
 #include "entries/entry_collection.h"
 #include "entries/entry_parser.h"
-#include "fs/filesystem.h"
+#include "fs/folders.h"
 #include "fs/path.h"
 #include "host/reporter.h"
 #include "host/text_file.h"
@@ -46,8 +46,8 @@ void build_site(run_context& run, config_source& source, std::optional<site_layo
           to_utf8(undecodable_message(kConfigFileName, *config_text->bad_line)));
     }
     // A text that does not parse leaves the tree empty, and the first setting lookup reports it.
-    parser config_parser;
-    if (!config_parser.parse(config_text->text, config)) source.failure = config_parser.failure();
+    config_parser parser;
+    if (!parser.parse(config_text->text, config)) source.failure = parser.failure();
   } else {
     run.report.read_failed(kConfigFileName);
   }
@@ -60,13 +60,13 @@ void build_site(run_context& run, config_source& source, std::optional<site_layo
 
   run.categories.load(config);
 
-  const path input = filesystem::complete_path(path(in_text));
+  const path input = fs::complete_path(path(in_text));
   entry_list entries;
-  collect_entries(run.report, input, filesystem::list_folder(input), entries);
+  collect_entries(run.report, input, fs::list_folder(input), entries);
   // Oldest first, so that a new category is numbered by the oldest entry that uses it.
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) run.categories.count_entry(*it);
 
-  const std::wstring out = filesystem::complete_path(path(out_text)).text();
+  const std::wstring out = fs::complete_path(path(out_text)).text();
   layout = site_layout{input.text(), out, run.settings.home_addr};
   const templates t = prepare_templates(run, config, entries);
   if (t.entry) layout->entry_pages = t.entry->encoding;

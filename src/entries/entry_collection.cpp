@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "entries/entry_parser.h"
-#include "fs/filesystem.h"
+#include "fs/folders.h"
 #include "host/file_system.h"
 #include "text/file_name.h"
 
@@ -18,7 +18,7 @@ namespace diarygen {
 
 namespace {
 
-using listed_entry = filesystem::listed_entry;
+using listed_entry = fs::listed_entry;
 
 // What the listing told saves a look-up for every file and folder; a link is looked up.
 bool is_folder(const listed_entry& entry) {
@@ -61,7 +61,7 @@ class folder_walk {
       if (is_hidden_name(name)) continue;
       if (is_folder(entry)) {
         // A folder lists as itself (see list_folder).
-        walk_folder(filesystem::complete_path(entry.item));
+        walk_folder(fs::complete_path(entry.item));
       } else if (!is_editor_leftover(name)) {
         entries_.push_back(reader_.parse(input_folder_, entry.item));
       }
@@ -78,14 +78,14 @@ class folder_walk {
     const std::optional<host::folder_identity> identity = host::identity_of(folder.text());
     // A folder whose identity cannot be told is walked: listing it raises the host's error.
     if (!identity) {
-      collect(filesystem::list_folder_entries(folder));
+      collect(fs::list_folder_entries(folder));
       return;
     }
     folder_state& state = folders_[*identity];
     if (state.on_path) return;
     if (++state.walks > kMostWalksOfOneFolder) throw_too_many_paths(folder);
     state.on_path = true;
-    collect(filesystem::list_folder_entries(folder));
+    collect(fs::list_folder_entries(folder));
     state.on_path = false;
   }
 

@@ -9,7 +9,7 @@
 
 #include "capture.h"
 #include "entries/entry_parser.h"
-#include "fs/filesystem.h"
+#include "fs/folders.h"
 #include "host/console.h"
 #include "host/reporter.h"
 #include "temp_dir.h"
@@ -41,7 +41,7 @@ class CollectEntries : public ::testing::Test {
   }
 
   std::vector<std::wstring> collected_folder() {
-    return collected(filesystem::list_folder(dir.wpath()));
+    return collected(fs::list_folder(dir.wpath()));
   }
 
   testing::scoped_time_zone zone{"Asia/Tokyo"};

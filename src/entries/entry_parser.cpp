@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "entries/entry_time.h"
-#include "fs/filesystem.h"
+#include "fs/folders.h"
 #include "host/file_replace.h"
 #include "text/codec.h"
 #include "text/text_encoding.h"
@@ -126,8 +126,8 @@ bool is_root(const path& p) { return p.text() == L"/"; }
 // Both paths are compared in their resolved form, so a folder spelled with a trailing "/" or a
 // "." component still ends the walk; a source outside the folder keeps all its components.
 std::wstring page_path(const path& input_folder, const path& source) {
-  const path folder = filesystem::complete_path(input_folder);
-  path current = filesystem::complete_path(source);
+  const path folder = fs::complete_path(input_folder);
+  path current = fs::complete_path(source);
   // Resolved paths have no empty, "." or ".." components, so a source below the folder, as
   // every listed source is, gives what follows the folder's text.
   const std::wstring& base = folder.text();
@@ -139,7 +139,7 @@ std::wstring page_path(const path& input_folder, const path& source) {
   std::wstring relative;
   while (current != folder && !current.empty() && !is_root(current)) {
     const std::size_t length = current.text().size();
-    const path leaf = filesystem::split_leaf(current);
+    const path leaf = fs::split_leaf(current);
     relative = relative.empty() ? leaf.text() : leaf.text() + L"/" + relative;
     if (current.text().size() >= length) break;
   }

@@ -7,7 +7,7 @@
 
 #include "entries/entry_collection.h"
 #include "site/entry_fragments.h"
-#include "site/page_file.h"
+#include "site/page_template.h"
 #include "site/run_context.h"
 
 namespace diarygen {

@@ -1,6 +1,6 @@
 #include "site/entry_pages.h"
 
-#include "fs/filesystem.h"
+#include "fs/folders.h"
 #include "fs/path.h"
 #include "site/entry_fragments.h"
 #include "site/page_address.h"
@@ -49,7 +49,7 @@ void write_page_from(run_context& run, const entry& e, const entry* newer, const
     const path page_path(e.entry_path);
     const std::wstring folder = page_path.branch().text();
     if (branched == nullptr || folder.empty() || *branched != folder) {
-      filesystem::make_branch(run.files, page_path, out_folder);
+      fs::make_branch(run.files, page_path, out_folder);
       if (branched != nullptr) *branched = folder;
     }
   }
@@ -80,7 +80,7 @@ void write_entry_pages(run_context& run, const page_template& entry_template,
   if (entries.empty()) return;
   const std::shared_ptr<const text_source> shared_template =
       make_template(entry_template.text, {kHeader, kEntryBody, kNewerItem, kOlderItem, kTitle});
-  const path out_folder = filesystem::complete_path(path(out));
+  const path out_folder = fs::complete_path(path(out));
   std::wstring branched;
   for (size_t i = 0; i < entries.size(); ++i) {
     const entry* newer = i == 0 ? nullptr : &entries[i - 1];

@@ -8,7 +8,7 @@
 #include "config/site_settings.h"
 #include "entries/entry_collection.h"
 #include "site/entry_fragments.h"
-#include "site/page_file.h"
+#include "site/page_template.h"
 #include "site/run_context.h"
 
 namespace diarygen {

@@ -5,7 +5,6 @@
 #define DIARYGEN_SITE_PAGE_FILE_H_
 
 #include <string>
-#include <utility>
 
 #include "host/text_file.h"
 #include "site/run_context.h"
@@ -13,16 +12,6 @@
 #include "text/text_encoding.h"
 
 namespace diarygen {
-
-// A page template's text and the encoding of the file it was read from, which its pages are
-// written in.
-struct page_template {
-  page_template(std::wstring text, text_encoding encoding = text_encoding::cp932)
-      : text(std::move(text)), encoding(encoding) {}
-
-  std::wstring text;
-  text_encoding encoding;
-};
 
 // write_text_file of page's text in encoding through the run's files, reported to its reporter.
 inline void write_page(run_context& run, const pieced_text& page, const std::wstring& file_name,

@@ -12,7 +12,7 @@
 #include "config/basic_xml.h"
 #include "entries/entry_collection.h"
 #include "host/reporter.h"
-#include "site/page_file.h"
+#include "site/page_template.h"
 #include "site/run_context.h"
 
 namespace diarygen {

@@ -14,8 +14,8 @@
 // decoded. Content is elements exactly when, after white space, a "<" and a name character
 // follow; once a choice is taken a failure anywhere fails the whole text, so the parser runs
 // without backtracking and without recursion.
-#ifndef DIARYGEN_CONFIG_PARSER_H_
-#define DIARYGEN_CONFIG_PARSER_H_
+#ifndef DIARYGEN_CONFIG_CONFIG_PARSER_H_
+#define DIARYGEN_CONFIG_CONFIG_PARSER_H_
 
 #include <cstddef>
 #include <optional>
@@ -50,7 +50,7 @@ struct parse_failure {
   std::wstring what;
 };
 
-class parser {
+class config_parser {
  public:
   using node = basic_xml;
 
@@ -110,4 +110,4 @@ class parser {
 
 }  // namespace diarygen
 
-#endif  // DIARYGEN_CONFIG_PARSER_H_
+#endif  // DIARYGEN_CONFIG_CONFIG_PARSER_H_

@@ -1,4 +1,4 @@
-#include "config/parser.h"
+#include "config/config_parser.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -8,7 +8,7 @@
 
 namespace diarygen {
 
-bool parser::parse(const std::wstring& text, node& tree) {
+bool config_parser::parse(const std::wstring& text, node& tree) {
   text_ = &text;
   pos_ = 0;
   opened_at_.clear();
@@ -21,34 +21,34 @@ bool parser::parse(const std::wstring& text, node& tree) {
   return true;
 }
 
-bool parser::is_name_char(wchar_t c) {
+bool config_parser::is_name_char(wchar_t c) {
   return !is_white_space(c) && c != L'=' && c != L'/' && c != L'<' && c != L'>' && c != kQuote;
 }
 
-size_t parser::line_at(size_t offset) const {
+size_t config_parser::line_at(size_t offset) const {
   return 1 + static_cast<size_t>(std::count(text_->begin(), text_->begin() + offset, L'\n'));
 }
 
-bool parser::fail(size_t at, std::wstring what) {
+bool config_parser::fail(size_t at, std::wstring what) {
   failure_ = {line_at(std::min(at, text_->size())), std::move(what)};
   return false;
 }
 
-size_t parser::skip_white_space(size_t i) const {
+size_t config_parser::skip_white_space(size_t i) const {
   while (!at_end(i) && is_white_space(at(i))) ++i;
   return i;
 }
 
-size_t parser::name_end(size_t i) const {
+size_t config_parser::name_end(size_t i) const {
   while (!at_end(i) && is_name_char(at(i))) ++i;
   return i;
 }
 
-bool parser::element_starts_at(size_t i) const {
+bool config_parser::element_starts_at(size_t i) const {
   return !at_end(i + 1) && at(i) == L'<' && is_name_char(at(i + 1));
 }
 
-bool parser::parse_attribute(size_t i, node& n, size_t& end) const {
+bool config_parser::parse_attribute(size_t i, node& n, size_t& end) const {
   const size_t name_stop = name_end(i);
   if (name_stop == i || at_end(name_stop + 1) || at(name_stop) != L'=' ||
       at(name_stop + 1) != kQuote) {
@@ -65,7 +65,7 @@ bool parser::parse_attribute(size_t i, node& n, size_t& end) const {
   return true;
 }
 
-bool parser::parse_open_tag(std::vector<node>& open) {
+bool config_parser::parse_open_tag(std::vector<node>& open) {
   const size_t name_start = pos_ + 1;
   const size_t name_stop = name_end(name_start);
   if (name_stop == name_start) return fail(pos_, L"a tag without a name");
@@ -81,7 +81,7 @@ bool parser::parse_open_tag(std::vector<node>& open) {
   return true;
 }
 
-bool parser::parse_close_tag(const std::vector<node>& open) {
+bool config_parser::parse_close_tag(const std::vector<node>& open) {
   const node& n = open.back();
   const std::wstring expected = L"</" + n.name + L"> expected";
   if (at_end(pos_ + 1) || at(pos_) != L'<' || at(pos_ + 1) != L'/') {
@@ -103,7 +103,7 @@ bool parser::parse_close_tag(const std::vector<node>& open) {
   return true;
 }
 
-void parser::parse_text(node& n) {
+void config_parser::parse_text(node& n) {
   size_t i = pos_;
   while (!at_end(i)) {
     const wchar_t c = at(i);
@@ -119,7 +119,7 @@ void parser::parse_text(node& n) {
   pos_ = i;
 }
 
-bool parser::parse_document(node& root) {
+bool config_parser::parse_document(node& root) {
   pos_ = skip_white_space(0);
   if (at_end(pos_)) return fail(pos_, L"no element");
   if (at(pos_) != L'<') return fail(pos_, L"the text does not begin with a tag");

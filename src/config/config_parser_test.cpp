@@ -1,4 +1,4 @@
-#include "config/parser.h"
+#include "config/config_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@ using xml = basic_xml;
 
 bool parses(const std::wstring& text) {
   xml tree;
-  return parser().parse(text, tree);
+  return config_parser().parse(text, tree);
 }
 
 xml parsed(const std::wstring& text) {
   xml tree;
-  EXPECT_TRUE(parser().parse(text, tree)) << text;
+  EXPECT_TRUE(config_parser().parse(text, tree)) << text;
   return tree;
 }
 
@@ -84,7 +84,7 @@ TEST(Parser, BuildsTheTreeWithRawTexts) {
 
 TEST(Parser, FailureLeavesTheTreeUntouched) {
   xml tree(L"before");
-  EXPECT_FALSE(parser().parse(L"<c>mixed<a></a></c>", tree));
+  EXPECT_FALSE(config_parser().parse(L"<c>mixed<a></a></c>", tree));
   EXPECT_EQ(tree.name, L"before");
 }
 
@@ -92,7 +92,7 @@ TEST(Parser, MismatchedClosingTagThrows) {
   for (const wchar_t* text : {L"<c></C>", L"<c><a>1</b></c>", L"<c><a>1</a></d>"}) {
     xml tree;
     try {
-      parser().parse(text, tree);
+      config_parser().parse(text, tree);
       ADD_FAILURE() << text;
     } catch (const std::out_of_range& e) {
       EXPECT_STREQ(e.what(), "parser<CharT> unmatch tag");
@@ -119,8 +119,8 @@ TEST(Parser, DeepNestingIsBoundedNotACrash) {
     for (size_t i = 0; i < depth; ++i) text += L"</a>";
     return text;
   };
-  EXPECT_TRUE(parses(nested(parser::kMaxDepth)));
-  EXPECT_FALSE(parses(nested(parser::kMaxDepth + 1)));
+  EXPECT_TRUE(parses(nested(config_parser::kMaxDepth)));
+  EXPECT_FALSE(parses(nested(config_parser::kMaxDepth + 1)));
   EXPECT_FALSE(parses(nested(100000)));
 }
 

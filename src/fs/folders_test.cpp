@@ -1,4 +1,4 @@
-#include "fs/filesystem.h"
+#include "fs/folders.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -76,7 +76,7 @@ TEST(CompletePath, ResolvesByTextAgainstTheBase) {
   };
   for (const completion_case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "path " << c.p << ", base " << c.base);
-    EXPECT_EQ(filesystem::complete_path(c.p, c.base).text(), c.expected);
+    EXPECT_EQ(fs::complete_path(c.p, c.base).text(), c.expected);
   }
 }
 
@@ -98,54 +98,54 @@ TEST(CompletePath, ResolvesACompletePathByTextAlone) {
   };
   for (const resolve_case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "path " << c.p);
-    EXPECT_EQ(filesystem::complete_path(c.p).text(), c.expected);
+    EXPECT_EQ(fs::complete_path(c.p).text(), c.expected);
   }
   // Links are not followed: "link/.." is the folder holding the link, not the target's parent.
   temp_dir dir;
   std::filesystem::create_directories(dir.file("a/b"));
   std::filesystem::create_symlink(dir.file("a/b"), dir.file("sub"));
-  EXPECT_EQ(filesystem::complete_path(dir.wfile("sub/..")).text(), dir.wpath());
+  EXPECT_EQ(fs::complete_path(dir.wfile("sub/..")).text(), dir.wpath());
 }
 
 TEST(CompletePath, UsesTheCurrentFolderWithoutABase) {
   const path cwd(host::current_folder());
   EXPECT_TRUE(cwd.is_complete());
-  EXPECT_EQ(filesystem::complete_path(L"src/"), cwd / L"src");
-  EXPECT_EQ(filesystem::complete_path(L"src/"), filesystem::complete_path(L"src"));
-  EXPECT_EQ(filesystem::complete_path(L""), cwd);
-  EXPECT_EQ(filesystem::complete_path(L"/a/../b"), path(L"/b"));
+  EXPECT_EQ(fs::complete_path(L"src/"), cwd / L"src");
+  EXPECT_EQ(fs::complete_path(L"src/"), fs::complete_path(L"src"));
+  EXPECT_EQ(fs::complete_path(L""), cwd);
+  EXPECT_EQ(fs::complete_path(L"/a/../b"), path(L"/b"));
 }
 
 TEST(SplitLeaf, LeavesTheBranch) {
   path p(L"2008/01/a.txt");
-  EXPECT_EQ(filesystem::split_leaf(p), path(L"a.txt"));
+  EXPECT_EQ(fs::split_leaf(p), path(L"a.txt"));
   EXPECT_EQ(p, path(L"2008/01"));
   p = L"a.txt";
-  EXPECT_EQ(filesystem::split_leaf(p), path(L"a.txt"));
+  EXPECT_EQ(fs::split_leaf(p), path(L"a.txt"));
   EXPECT_TRUE(p.empty());
 }
 
 TEST(ListFolderEntries, ListsFilesAndFoldersInTheHostsOrder) {
   temp_dir dir;
-  EXPECT_TRUE(filesystem::list_folder_entries(dir.wpath()).empty());
+  EXPECT_TRUE(fs::list_folder_entries(dir.wpath()).empty());
   make_entries(dir, {"b.txt", "2008/x.txt", "a.txt", "c/", ".hidden"});
   std::vector<path> items;
-  for (const filesystem::listed_entry& entry : filesystem::list_folder_entries(dir.wpath())) {
+  for (const fs::listed_entry& entry : fs::list_folder_entries(dir.wpath())) {
     items.push_back(entry.item);
   }
   EXPECT_EQ(texts(items), host_order(dir.path()));
   EXPECT_EQ(items.size(), 5u);
-  EXPECT_EQ(texts(filesystem::list_folder(dir.wpath())), texts(items));
-  EXPECT_THROW(filesystem::list_folder_entries(dir.wfile("missing")),
+  EXPECT_EQ(texts(fs::list_folder(dir.wpath())), texts(items));
+  EXPECT_THROW(fs::list_folder_entries(dir.wfile("missing")),
                std::filesystem::filesystem_error);
-  EXPECT_THROW(filesystem::list_folder_entries(dir.wfile("a.txt")),
+  EXPECT_THROW(fs::list_folder_entries(dir.wfile("a.txt")),
                std::filesystem::filesystem_error);
 }
 
 TEST(ListFolder, ListsANameThatIsNotUtf8SoItCanBeOpenedAgain) {
   temp_dir dir;
   testing::write_bytes(dir.file("\xff.txt"), "raw");
-  const std::vector<path> listed = filesystem::list_folder(dir.wpath());
+  const std::vector<path> listed = fs::list_folder(dir.wpath());
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_TRUE(host::exists(listed[0].text()));
   EXPECT_FALSE(host::is_folder(listed[0].text()));
@@ -153,8 +153,8 @@ TEST(ListFolder, ListsANameThatIsNotUtf8SoItCanBeOpenedAgain) {
   std::string content;
   EXPECT_TRUE(std::getline(in, content));
   EXPECT_EQ(content, "raw");
-  const std::vector<filesystem::listed_entry> entries =
-      filesystem::list_folder_entries(dir.wpath());
+  const std::vector<fs::listed_entry> entries =
+      fs::list_folder_entries(dir.wpath());
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].item, listed[0]);
 }
@@ -183,7 +183,7 @@ TEST(ListFolder, StepsIntoTheNameOrTheOnlyEntryItsPatternMatches) {
     make_entries(dir, c.entries);
     std::vector<std::wstring> expected;
     if (c.expected) expected.push_back(dir.wfile(c.expected));
-    EXPECT_EQ(texts(filesystem::list_folder(dir.wpath() + L"/" + c.name + L"/probe")), expected);
+    EXPECT_EQ(texts(fs::list_folder(dir.wpath() + L"/" + c.name + L"/probe")), expected);
   }
 }
 
@@ -191,9 +191,9 @@ TEST(ListFolder, GivesAFileOrAFoldersEntriesForTheLastComponent) {
   temp_dir dir;
   make_entries(dir, {"a.txt", "2008/01/x.txt", "2008/01/y.txt"});
   const std::vector<std::wstring> file = {dir.wfile("a.txt")};
-  EXPECT_EQ(texts(filesystem::list_folder(dir.wfile("a.txt"))), file);
+  EXPECT_EQ(texts(fs::list_folder(dir.wfile("a.txt"))), file);
   // "20.8" is no folder, so the listing resolves the path and meets "01" as an existing folder.
-  EXPECT_EQ(texts(filesystem::list_folder(dir.wfile("20.8/01"))), host_order(dir.file("2008/01")));
+  EXPECT_EQ(texts(fs::list_folder(dir.wfile("20.8/01"))), host_order(dir.file("2008/01")));
 }
 
 TEST(ListFolder, GivesWhatEveryMatchingEntryDenotesInListingOrder) {
@@ -205,16 +205,16 @@ TEST(ListFolder, GivesWhatEveryMatchingEntryDenotesInListingOrder) {
     if (p.leaf() == path(L"a1.txt")) expected.push_back(entry);
     if (p.leaf() == path(L"a2")) expected.push_back(dir.wfile("a2/inner.txt"));
   }
-  EXPECT_EQ(texts(filesystem::list_folder(dir.wfile("a[0-9].*"))), expected);
+  EXPECT_EQ(texts(fs::list_folder(dir.wfile("a[0-9].*"))), expected);
 }
 
 TEST(ListFolder, RaisesForAnInvalidPatternOnlyWhenAnEntryIsTested) {
   temp_dir dir;
   std::vector<path> out;
-  EXPECT_NO_THROW(out = filesystem::list_folder(dir.wfile("a(")));
+  EXPECT_NO_THROW(out = fs::list_folder(dir.wfile("a(")));
   EXPECT_TRUE(out.empty());
   make_entries(dir, {"x.txt"});
-  EXPECT_THROW(filesystem::list_folder(dir.wfile("a(")), boost::regex_error);
+  EXPECT_THROW(fs::list_folder(dir.wfile("a(")), boost::regex_error);
 }
 
 // A name holding a backslash would be stored with "/" in its place and name another entry, one
@@ -226,17 +226,17 @@ TEST(ListFolderEntries, RaisesForANameHoldingABackslash) {
     temp_dir dir;
     make_entries(dir, {"a.txt", name, "x"});
     try {
-      filesystem::list_folder_entries(dir.wpath());
+      fs::list_folder_entries(dir.wpath());
       ADD_FAILURE() << "no error for " << name;
     } catch (const std::filesystem::filesystem_error& e) {
       EXPECT_EQ(e.path1().string(), dir.file(name));
       EXPECT_EQ(e.code(), std::errc::invalid_argument);
     }
-    EXPECT_THROW(filesystem::list_folder(dir.wpath()), std::filesystem::filesystem_error);
-    EXPECT_THROW(filesystem::list_folder(dir.wfile("y")), std::filesystem::filesystem_error);
-    EXPECT_THROW(filesystem::list_folder(dir.wfile("y/z")), std::filesystem::filesystem_error);
+    EXPECT_THROW(fs::list_folder(dir.wpath()), std::filesystem::filesystem_error);
+    EXPECT_THROW(fs::list_folder(dir.wfile("y")), std::filesystem::filesystem_error);
+    EXPECT_THROW(fs::list_folder(dir.wfile("y/z")), std::filesystem::filesystem_error);
     file_access files;
-    EXPECT_NO_THROW(filesystem::make_branch(files, L"y/z/x.html", dir.wpath()));
+    EXPECT_NO_THROW(fs::make_branch(files, L"y/z/x.html", dir.wpath()));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("y/z")));
   }
 }
@@ -262,7 +262,7 @@ TEST(ListFolder, ResolvesEveryComponentButTheLastToOneEntry) {
     SCOPED_TRACE(::testing::Message() << "pattern " << c.pattern);
     std::vector<std::wstring> expected;
     for (const std::string& e : c.expected) expected.push_back(dir.wfile(e));
-    EXPECT_EQ(texts(filesystem::list_folder(dir.wpath() + L"/" + c.pattern)), expected);
+    EXPECT_EQ(texts(fs::list_folder(dir.wpath() + L"/" + c.pattern)), expected);
   }
   // A relative path resolves against the current folder the same way.
   const std::wstring relative =
@@ -270,43 +270,43 @@ TEST(ListFolder, ResolvesEveryComponentButTheLastToOneEntry) {
                          .lexically_relative(std::filesystem::current_path())
                          .string());
   const std::vector<std::wstring> file = {dir.wfile("2008/01/a.txt")};
-  EXPECT_EQ(texts(filesystem::list_folder(relative)), file);
+  EXPECT_EQ(texts(fs::list_folder(relative)), file);
 }
 
 TEST(ListFolder, RaisesTheErrorsOfAnUnresolvedComponent) {
   temp_dir dir;
   make_entries(dir, {"x/y.txt"});
-  EXPECT_THROW(filesystem::list_folder(dir.wfile("a(/y.txt")), boost::regex_error);
-  EXPECT_THROW(filesystem::list_folder(dir.wfile("x/a(")), boost::regex_error);
-  EXPECT_TRUE(filesystem::list_folder(dir.wfile("x/missing/a(/y")).empty());
+  EXPECT_THROW(fs::list_folder(dir.wfile("a(/y.txt")), boost::regex_error);
+  EXPECT_THROW(fs::list_folder(dir.wfile("x/a(")), boost::regex_error);
+  EXPECT_TRUE(fs::list_folder(dir.wfile("x/missing/a(/y")).empty());
   // "y.txt" is entered as a file, whose listing then fails.
-  EXPECT_THROW(filesystem::list_folder(dir.wfile("x/y.txt/z")), std::filesystem::filesystem_error);
+  EXPECT_THROW(fs::list_folder(dir.wfile("x/y.txt/z")), std::filesystem::filesystem_error);
 }
 
 TEST(ListFolder, ListsTheEntriesOfAFolderOnly) {
   temp_dir dir;
   make_entries(dir, {"a.txt", "2008/x.txt"});
-  const std::vector<path> listed = filesystem::list_folder(dir.wpath());
+  const std::vector<path> listed = fs::list_folder(dir.wpath());
   EXPECT_EQ(texts(listed), host_order(dir.path()));
   EXPECT_EQ(listed.size(), 2u);
   for (const path& p : listed) EXPECT_EQ(p.text().find(L"/./"), std::wstring::npos);
-  EXPECT_EQ(texts(filesystem::list_folder(dir.wpath() + L"/")), texts(listed));
-  EXPECT_EQ(texts(filesystem::list_folder(dir.wfile("2008/.."))), texts(listed));
+  EXPECT_EQ(texts(fs::list_folder(dir.wpath() + L"/")), texts(listed));
+  EXPECT_EQ(texts(fs::list_folder(dir.wfile("2008/.."))), texts(listed));
 }
 
 TEST(ListFolder, GivesNothingForAnEmptyOrMissingFolder) {
   temp_dir dir;
   make_entries(dir, {"empty/", "x.txt"});
-  EXPECT_TRUE(filesystem::list_folder(dir.wfile("empty")).empty());
-  EXPECT_TRUE(filesystem::list_folder(dir.wfile("missing")).empty());
-  EXPECT_TRUE(filesystem::list_folder(dir.wfile("missing/deeper")).empty());
+  EXPECT_TRUE(fs::list_folder(dir.wfile("empty")).empty());
+  EXPECT_TRUE(fs::list_folder(dir.wfile("missing")).empty());
+  EXPECT_TRUE(fs::list_folder(dir.wfile("missing/deeper")).empty());
 }
 
 TEST(ListFolder, ReadsAMissingFolderNameAsAPattern) {
   temp_dir dir;
   make_entries(dir, {"2008-01/a.txt"});
   const std::vector<std::wstring> expected = {dir.wfile("2008-01/a.txt")};
-  EXPECT_EQ(texts(filesystem::list_folder(dir.wfile("2008.01"))), expected);
+  EXPECT_EQ(texts(fs::list_folder(dir.wfile("2008.01"))), expected);
 }
 
 TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
@@ -338,7 +338,7 @@ TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
     make_entries(dir, c.entries);
     const path base(dir.wpath());
     file_access files;
-    filesystem::make_branch(files, c.rel, base);
+    fs::make_branch(files, c.rel, base);
     EXPECT_EQ(base.text(), dir.wpath());
     std::vector<std::string> below = all_below(dir);
     std::sort(below.begin(), below.end());
@@ -350,7 +350,7 @@ TEST(MakeBranch, StepsToTheParentOfTheBase) {
   temp_dir dir;
   make_entries(dir, {"in/"});
   file_access files;
-  filesystem::make_branch(files, L"../out/x.html", dir.wfile("in"));
+  fs::make_branch(files, L"../out/x.html", dir.wfile("in"));
   std::vector<std::string> below = all_below(dir);
   std::sort(below.begin(), below.end());
   const std::vector<std::string> expected = {"in", "out"};
@@ -360,7 +360,7 @@ TEST(MakeBranch, StepsToTheParentOfTheBase) {
 TEST(MakeBranch, CreatesNothingBelowAMissingBase) {
   temp_dir dir;
   file_access files;
-  filesystem::make_branch(files, L"2008/01/x.html", dir.wfile("missing"));
+  fs::make_branch(files, L"2008/01/x.html", dir.wfile("missing"));
   EXPECT_TRUE(all_below(dir).empty());
 }
 

@@ -2,8 +2,8 @@
 // splitting, lenient name resolution (a missing name is read as a pattern over the folder's
 // entries), listings and the creation of folder chains. Nothing is kept between calls; every
 // operation is given the folder it works in.
-#ifndef DIARYGEN_FS_FILESYSTEM_H_
-#define DIARYGEN_FS_FILESYSTEM_H_
+#ifndef DIARYGEN_FS_FOLDERS_H_
+#define DIARYGEN_FS_FOLDERS_H_
 
 #include <vector>
 
@@ -11,7 +11,7 @@
 #include "host/file_replace.h"
 #include "host/file_system.h"
 
-namespace diarygen::filesystem {
+namespace diarygen::fs {
 
 // p made complete against the complete folder base, "." and ".." resolved by text; the result
 // has no trailing "/" and no "." component. An empty p gives base resolved.
@@ -44,6 +44,6 @@ std::vector<path> list_folder(const path& folder);
 // not created. A folder that cannot be created ends the chain silently.
 void make_branch(file_access& files, const path& rel, const path& base);
 
-}  // namespace diarygen::filesystem
+}  // namespace diarygen::fs
 
-#endif  // DIARYGEN_FS_FILESYSTEM_H_
+#endif  // DIARYGEN_FS_FOLDERS_H_

@@ -1,4 +1,4 @@
-#include "fs/filesystem.h"
+#include "fs/folders.h"
 
 #include <filesystem>
 #include <optional>
@@ -11,7 +11,7 @@
 #include "host/file_system.h"
 #include "text/file_name.h"
 
-namespace diarygen::filesystem {
+namespace diarygen::fs {
 
 namespace {
 
@@ -272,4 +272,4 @@ void make_branch(file_access& files, const path& rel, const path& base) {
   }
 }
 
-}  // namespace diarygen::filesystem
+}  // namespace diarygen::fs
