@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/basic_xml.h"
-#include "config/parser.h"
+#include "config/config_parser.h"
 #include "fuzz_support.h"
 
 namespace diarygen::fuzzing {
@@ -37,14 +37,14 @@ bool same_tree(const node& a, const node& b) {
 void check_round_trip(const std::wstring& text) {
   node tree;
   try {
-    if (!parser().parse(text, tree)) return;
+    if (!config_parser().parse(text, tree)) return;
   } catch (const std::out_of_range&) {
     return;
   }
   // An error while reading the written form escapes and is reported as a crash.
   const std::wstring once = tree.serialize();
   node again;
-  FUZZ_REQUIRE(parser().parse(once, again));
+  FUZZ_REQUIRE(config_parser().parse(once, again));
   FUZZ_REQUIRE(same_tree(tree, again));
   FUZZ_REQUIRE(again.serialize() == once);
 }
@@ -58,7 +58,7 @@ void check_written_text(const std::wstring& text) {
   config.add_child(category);
   const std::wstring once = config.serialize();
   node read;
-  FUZZ_REQUIRE(parser().parse(once, read));
+  FUZZ_REQUIRE(config_parser().parse(once, read));
   FUZZ_REQUIRE(read.children.size() == 1 && read.children[0].children.size() == 1);
   FUZZ_REQUIRE(read.serialize() == once);
 }

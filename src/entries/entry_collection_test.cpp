@@ -40,9 +40,7 @@ class CollectEntries : public ::testing::Test {
     return pages;
   }
 
-  std::vector<std::wstring> collected_folder() {
-    return collected(fs::list_folder(dir.wpath()));
-  }
+  std::vector<std::wstring> collected_folder() { return collected(fs::list_folder(dir.wpath())); }
 
   testing::scoped_time_zone zone{"Asia/Tokyo"};
   temp_dir dir;

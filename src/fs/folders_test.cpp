@@ -136,10 +136,8 @@ TEST(ListFolderEntries, ListsFilesAndFoldersInTheHostsOrder) {
   EXPECT_EQ(texts(items), host_order(dir.path()));
   EXPECT_EQ(items.size(), 5u);
   EXPECT_EQ(texts(fs::list_folder(dir.wpath())), texts(items));
-  EXPECT_THROW(fs::list_folder_entries(dir.wfile("missing")),
-               std::filesystem::filesystem_error);
-  EXPECT_THROW(fs::list_folder_entries(dir.wfile("a.txt")),
-               std::filesystem::filesystem_error);
+  EXPECT_THROW(fs::list_folder_entries(dir.wfile("missing")), std::filesystem::filesystem_error);
+  EXPECT_THROW(fs::list_folder_entries(dir.wfile("a.txt")), std::filesystem::filesystem_error);
 }
 
 TEST(ListFolder, ListsANameThatIsNotUtf8SoItCanBeOpenedAgain) {
@@ -153,8 +151,7 @@ TEST(ListFolder, ListsANameThatIsNotUtf8SoItCanBeOpenedAgain) {
   std::string content;
   EXPECT_TRUE(std::getline(in, content));
   EXPECT_EQ(content, "raw");
-  const std::vector<fs::listed_entry> entries =
-      fs::list_folder_entries(dir.wpath());
+  const std::vector<fs::listed_entry> entries = fs::list_folder_entries(dir.wpath());
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].item, listed[0]);
 }
