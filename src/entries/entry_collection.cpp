@@ -13,6 +13,7 @@
 #include "fs/folders.h"
 #include "host/file_system.h"
 #include "text/file_name.h"
+#include "text/run_error.h"
 
 namespace diarygen {
 
@@ -30,7 +31,7 @@ bool is_folder(const listed_entry& entry) {
     case host::listed_kind::unknown:
       break;
   }
-  return host::is_folder(entry.item.text());
+  return fs::is_folder(entry.item);
 }
 
 // Links can lead to one folder by many paths, and the folder is walked once for each. A few
@@ -40,9 +41,9 @@ bool is_folder(const listed_entry& entry) {
 constexpr unsigned kMostWalksOfOneFolder = 100;
 
 [[noreturn]] void throw_too_many_paths(const path& folder) {
-  throw entry_error(L"too many paths to one folder, more than " +
-                    std::to_wstring(kMostWalksOfOneFolder) + L" through links, folder=" +
-                    folder.text());
+  throw run_error(L"too many paths to one folder, more than " +
+                  std::to_wstring(kMostWalksOfOneFolder) + L" through links, folder=" +
+                  folder.text());
 }
 
 // The depth-first walk. A folder already on the path from the root down to the folder being
@@ -75,13 +76,13 @@ class folder_walk {
   };
 
   void walk_folder(const path& folder) {
-    const std::optional<host::folder_identity> identity = host::identity_of(folder.text());
+    host::folder_identity identity;
     // A folder whose identity cannot be told is walked: listing it raises the host's error.
-    if (!identity) {
+    if (!host::identity_of(folder.text(), identity).ok()) {
       collect(fs::list_folder_entries(folder));
       return;
     }
-    folder_state& state = folders_[*identity];
+    folder_state& state = folders_[identity];
     if (state.on_path) return;
     if (++state.walks > kMostWalksOfOneFolder) throw_too_many_paths(folder);
     state.on_path = true;
@@ -95,10 +96,10 @@ class folder_walk {
   void enter_input_folder_and_above() {
     path folder = input_folder_;
     for (;;) {
-      const std::optional<host::folder_identity> identity = host::identity_of(folder.text());
+      host::folder_identity identity;
       // The root is its own parent, which ends the climb.
-      if (!identity) return;
-      folder_state& state = folders_[*identity];
+      if (!host::identity_of(folder.text(), identity).ok()) return;
+      folder_state& state = folders_[identity];
       if (state.on_path) return;
       state.on_path = true;
       folder /= L"..";

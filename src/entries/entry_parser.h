@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "entries/entry.h"
-#include "entries/entry_error.h"
 #include "fs/path.h"
 #include "host/file_replace.h"
 #include "host/reporter.h"
 #include "text/encoded_text.h"
+#include "text/run_error.h"
 
 namespace diarygen {
 
@@ -29,7 +29,7 @@ class entry_reader {
   // entry_path is the source's path below input_folder with the extension "html"; its time defaults
   // to the file's last write time. A file that cannot be opened gives an entry without content; a
   // link whose target is missing raises std::filesystem::filesystem_error naming it. A line that
-  // must be a directive and is none throws entry_error with the text "bad syntax, what=" + line +
+  // must be a directive and is none throws run_error with the text "bad syntax, what=" + line +
   // ", file=" + source's text. A value directive on the last line takes the empty value.
   entry parse(const path& input_folder, const path& source);
 

@@ -6,46 +6,45 @@ std::wstring undecodable_message(const std::wstring& file_name, size_t line) {
   return L"bad encoding, line=" + std::to_wstring(line) + L", file=" + file_name;
 }
 
-void reporter::read_failed(const std::wstring& file_name) {
-  out_.write(L"fail to open input file, " + file_name);
-  failures_ += L"fail to open input file, " + file_name + L"\n";
+void reporter::read_failed(const std::wstring& file_name, const status&) {
+  const std::wstring message = L"fail to open input file, " + file_name;
+  out_.write(message);
+  failures_ += message + L"\n";
   out_.wait_after_message();
 }
 
-void reporter::template_unreadable(const std::wstring& file_name) {
-  read_failed(file_name);
-  failed_ = true;
-}
-
 void reporter::undecodable(const std::wstring& file_name, size_t line) {
-  this->line(undecodable_message(file_name, line));
-  failed_ = true;
+  failure(undecodable_message(file_name, line));
 }
 
 void reporter::text_written(const std::wstring& file_name, const write_outcome& outcome) {
   // A page is looked for before it is compared; a missing one is told but not waited for.
-  if (outcome.unreadable && tells_all()) {
+  if (!outcome.read.ok() && tells_all()) {
     out_.write(L"fail to open input file, " + file_name + L"\n");
   }
   if (outcome.skipped) {
     if (tells_all()) out_.write(L"skip " + file_name + L"\n");
-  } else if (outcome.result == replace_result::written) {
+  } else if (outcome.written.ok()) {
     if (tells_all()) out_.write(L"write " + file_name + L"\n");
   } else {
-    replace_failed(L"fail to open output file, ", file_name, outcome.result);
+    replace_failed(L"fail to open output file, ", file_name, outcome.written);
   }
 }
 
-void reporter::utf8_written(const std::wstring& file_name, replace_result result) {
-  if (result == replace_result::written) {
+void reporter::utf8_written(const std::wstring& file_name, const status& written) {
+  if (written.ok()) {
     if (tells_all()) out_.write(L"write utf8 " + file_name + L"\n");
   } else {
-    replace_failed(L"fail to open output file (utf8), ", file_name, result);
+    replace_failed(L"fail to open output file (utf8), ", file_name, written);
   }
 }
 
 void reporter::refused(const std::wstring& file_name) {
-  replace_failed(L"fail to open output file, ", file_name, replace_result::open_failed);
+  replace_failed(L"fail to open output file, ", file_name, status::open_failure(EINVAL));
+}
+
+void reporter::run_ended(const run_error& error) {
+  for (const std::wstring& text : error.lines()) failure(text);
 }
 
 void reporter::line(std::wstring_view text) {
@@ -59,15 +58,19 @@ void reporter::line_narrow(std::string_view bytes) {
 }
 
 void reporter::replace_failed(const std::wstring& open_failure_prefix,
-                              const std::wstring& file_name, replace_result result) {
+                              const std::wstring& file_name, const status& written) {
   const std::wstring message =
-      (result == replace_result::open_failed ? open_failure_prefix
-                                             : std::wstring(L"fail to write output file, ")) +
+      (written.write_failed() ? std::wstring(L"fail to write output file, ")
+                              : open_failure_prefix) +
       file_name;
   out_.write(message);
   failures_ += message + L"\n";
   out_.wait_after_message();
-  failed_ = true;
+}
+
+void reporter::failure(const std::wstring& text) {
+  line(text);
+  failures_ += text + L"\n";
 }
 
 }  // namespace diarygen

@@ -30,48 +30,56 @@ struct message_case {
 };
 
 const std::string kOpenInput = "fail to open input file, " + kNameBytes;
+const status kNotOpened = status::open_failure(EACCES);
+const status kNotWritten = status::write_failure(ENOSPC);
 
 const message_case kCases[] = {
-    {"read failed", [](reporter& r) { r.read_failed(kName); }, kOpenInput, kOpenInput, true, false},
+    {"read failed", [](reporter& r) { r.read_failed(kName, status::open_failure(ENOENT)); },
+     kOpenInput, kOpenInput, true, true},
+    {"bad encoding", [](reporter& r) { r.undecodable(kName, 3); },
+     "bad encoding, line=3, file=" + kNameBytes + "\n",
+     "bad encoding, line=3, file=" + kNameBytes + "\n", false, true},
+    {"run ended",
+     [](reporter& r) { r.run_ended(run_error(L"bad syntax, what=%x", L"where: line 2")); },
+     "bad syntax, what=%x\nwhere: line 2\n", "bad syntax, what=%x\nwhere: line 2\n", false, true},
     {"text written",
      [](reporter& r) {
-       r.text_written(kName, {false, false, replace_result::written});
+       r.text_written(kName, {status(), false, status()});
      },
      "write " + kNameBytes + "\n", "", false, false},
     {"text written to a new file",
      [](reporter& r) {
-       r.text_written(kName, {true, false, replace_result::written});
+       r.text_written(kName, {status::open_failure(ENOENT), false, status()});
      },
      kOpenInput + "\nwrite " + kNameBytes + "\n", "", false, false},
     {"text skipped",
      [](reporter& r) {
-       r.text_written(kName, {false, true, replace_result::written});
+       r.text_written(kName, {status(), true, status()});
      },
      "skip " + kNameBytes + "\n", "", false, false},
     {"empty text for a missing file skipped",
      [](reporter& r) {
-       r.text_written(kName, {true, true, replace_result::written});
+       r.text_written(kName, {status::open_failure(ENOENT), true, status()});
      },
      kOpenInput + "\nskip " + kNameBytes + "\n", "", false, false},
     {"text file not opened",
      [](reporter& r) {
-       r.text_written(kName, {true, false, replace_result::open_failed});
+       r.text_written(kName, {status::open_failure(ENOENT), false, kNotOpened});
      },
      kOpenInput + "\nfail to open output file, " + kNameBytes,
      "fail to open output file, " + kNameBytes, true, true},
     {"text write failed",
      [](reporter& r) {
-       r.text_written(kName, {false, false, replace_result::write_failed});
+       r.text_written(kName, {status(), false, kNotWritten});
      },
      "fail to write output file, " + kNameBytes, "fail to write output file, " + kNameBytes, true,
      true},
-    {"utf8 written", [](reporter& r) { r.utf8_written(kName, replace_result::written); },
+    {"utf8 written", [](reporter& r) { r.utf8_written(kName, status()); },
      "write utf8 " + kNameBytes + "\n", "", false, false},
-    {"utf8 file not opened",
-     [](reporter& r) { r.utf8_written(kName, replace_result::open_failed); },
+    {"utf8 file not opened", [](reporter& r) { r.utf8_written(kName, kNotOpened); },
      "fail to open output file (utf8), " + kNameBytes,
      "fail to open output file (utf8), " + kNameBytes, true, true},
-    {"utf8 write failed", [](reporter& r) { r.utf8_written(kName, replace_result::write_failed); },
+    {"utf8 write failed", [](reporter& r) { r.utf8_written(kName, kNotWritten); },
      "fail to write output file, " + kNameBytes, "fail to write output file, " + kNameBytes, true,
      true},
     {"page refused", [](reporter& r) { r.refused(kName); },
@@ -100,14 +108,29 @@ TEST(Reporter, PrintsEachMessageAndKeepsWhetherTheRunFailed) {
   }
 }
 
+// Every failure is kept in the list, in the order printed, for the server to show.
+TEST(Reporter, KeepsEveryFailureInOneList) {
+  console terminal(false);
+  reporter report(terminal);
+  captured([&] {
+    report.text_written(kName, {status::open_failure(ENOENT), false, status()});
+    report.undecodable(kName, 2);
+    report.utf8_written(kName, kNotWritten);
+    report.line(L"err: a message the run goes on from");
+    report.run_ended(run_error(L"the end", L"why"));
+  });
+  EXPECT_EQ(report.failures(), L"bad encoding, line=2, file=" + kName +
+                                   L"\nfail to write output file, " + kName + L"\nthe end\nwhy\n");
+}
+
 TEST(Reporter, AFailureStaysAndEachReporterKeepsItsOwn) {
   console terminal;
   reporter failed(terminal);
   reporter other(terminal);
   captured([&] {
     failed.refused(kName);
-    failed.text_written(kName, {false, false, replace_result::written});
-    failed.utf8_written(kName, replace_result::written);
+    failed.text_written(kName, {status(), false, status()});
+    failed.utf8_written(kName, status());
   });
   EXPECT_TRUE(failed.run_failed());
   EXPECT_FALSE(other.run_failed());

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "text/utf8.h"
+#include "text/file_name.h"
 
 namespace diarygen::host {
 
@@ -53,7 +53,7 @@ std::optional<std::string> read_regular_file(const std::string& name) {
 }  // namespace
 
 std::optional<served_file> read_file_below(const std::wstring& root, const std::string& relative) {
-  const std::optional<std::string> real_root = real_path(to_utf8(root));
+  const std::optional<std::string> real_root = real_path(to_file_name(root));
   if (!real_root) return std::nullopt;
   std::optional<std::string> target = real_path(*real_root + "/" + relative);
   if (!target || !lies_below(*target, *real_root)) return std::nullopt;

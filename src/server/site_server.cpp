@@ -15,6 +15,7 @@
 #include "host/served_file.h"
 #include "server/served_page.h"
 #include "text/codec.h"
+#include "text/file_name.h"
 #include "text/utf8.h"
 
 namespace diarygen {
@@ -148,17 +149,6 @@ struct site_server::state {
   std::string event_text();
 };
 
-namespace {
-
-// The encoding of the template a page below the output folder was made from: the archive
-// template's for the category and month pages, the entry template's for any other.
-text_encoding template_encoding(const site_layout& layout, const std::string& relative) {
-  const bool archive = relative.rfind("category/", 0) == 0 || relative.rfind("month/", 0) == 0;
-  return archive ? layout.archive_pages : layout.entry_pages;
-}
-
-}  // namespace
-
 void site_server::state::serve_file(const httplib::Request& request, httplib::Response& response) {
   site_layout served;
   {
@@ -190,7 +180,7 @@ void site_server::state::serve_file(const httplib::Request& request, httplib::Re
   const std::string home = local + mount;
   const page_encoding encoding =
       is_feed(type) ? page_encoding::utf8
-                    : encoding_of_page(file->bytes, template_encoding(served, *relative));
+                    : encoding_of_page(file->bytes, served.encoding_of(from_file_name(*relative)));
   const std::string home_addr =
       encoding == page_encoding::utf8 ? to_utf8(served.home_addr) : encode_cp932(served.home_addr);
   std::string text = replace_at_characters(file->bytes, home_addr, home, encoding);

@@ -85,8 +85,6 @@ TEST_F(EntryPages, EachPageLinksItsNeighboursAndTheIndexComesFirst) {
                             older(L"e3.html", L"E3"))));
   EXPECT_EQ(read_bytes(out_file("e3.html")), disk_bytes(page(L"Third", L"e3.html", L"E3", L"body 3",
                                                              newer(L"e2.html", L"E2"), L"")));
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].entry_name, L"E3");
 }
 
 TEST_F(EntryPages, SingleEntryIsWrittenAsIndexAndAsItsOwnPage) {

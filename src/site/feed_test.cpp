@@ -23,14 +23,14 @@ using testing::read_bytes;
 using testing::site_test;
 using testing::write_bytes;
 
-basic_xml config_of(const std::wstring& rss, const std::wstring& site) {
+config_file config_of(const std::wstring& rss, const std::wstring& site) {
   basic_xml config(L"config");
   for (const auto& [key, value] : {std::pair{L"rss", rss}, std::pair{L"site_name", site}}) {
     basic_xml child(key);
     child.set_text(value);
     config.add_child(std::move(child));
   }
-  return config;
+  return config_file(std::move(config));
 }
 
 const std::wstring kTemplate =

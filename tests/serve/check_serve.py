@@ -552,7 +552,52 @@ def check_edit_during_first_build(binary, folder):
     check_first_builds(binary, site, edit)
 
 
+def first_event(server):
+    """The first event of the server's event stream, as its JSON."""
+    with socket.create_connection(("127.0.0.1", server.port), timeout=DEADLINE) as s:
+        s.sendall(b"GET /.diarygen/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        data = b""
+        while b"\n\n" not in data.partition(b"data: ")[2]:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+    match = re.search(rb"data: (\{.*?\})\n", data)
+    if not match:
+        fail(f"no event in {data[:300]!r}")
+    return json.loads(match.group(1))
+
+
+def check_first_build_fails(binary, folder):
+    """A first build ended by a broken entry, in a site folder whose name is not UTF-8, still
+    serves the old pages with the error, and a mend is built."""
+    site = Path(os.fsdecode(os.path.join(os.fsencode(folder), b"\xff-site")))
+    make_site(folder).rename(site)
+    plain = subprocess.run([binary, "-q"], cwd=site, stdin=subprocess.DEVNULL,
+                           capture_output=True, env=dict(os.environ, TZ="JST-9"))
+    if plain.returncode != 0:
+        fail(f"the first plain run failed: {plain.stdout[-300:]!r}")
+    entry = site / ENTRY
+    good = entry.read_bytes()
+    entry.write_bytes(good + b"%not a directive\r\n")
+    server = Server(binary, site)
+    try:
+        status, _, _ = server.request("GET", MOUNT + "2026/03/0321-ferry.html")
+        if status != 200:
+            fail(f"the old page after a failed first build: {status}")
+        error = first_event(server)["error"]
+        if not error or "bad syntax, what=%not a directive" not in error:
+            fail(f"the error of the first build is not shown: {error!r}")
+        entry.write_bytes(good)
+        server.wait_for_line(is_done)
+        if server.interrupt() != 0:
+            fail("diarygen serve did not end with 0")
+    finally:
+        server.close()
+
+
 def check_watch(binary, folder):
+    check_first_build_fails(binary, folder)
     check_edit_during_first_build(binary, folder)
     check_leftovers(binary, folder)
     check_bind_warning(binary, folder)
@@ -560,7 +605,8 @@ def check_watch(binary, folder):
     print(f"serve watch: {len(LEFTOVERS) + 1} leftovers made no build; {len(EDITS_DURING_BUILD)}"
           f" edits during builds of 3000 entries made one more each, {builds} builds in all;"
           " an edit during the first build made one more, an untouched site none;"
-          " the warning for 0.0.0.0")
+          " the warning for 0.0.0.0; a failed first build in a folder not named in UTF-8 serves"
+          " its error")
 
 
 # --- browser ---------------------------------------------------------------------------------
