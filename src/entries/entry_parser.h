@@ -28,7 +28,7 @@ class entry_reader {
   // into an entry; bytes that decode in neither are reported, and the entry is what did decode. Its
   // entry_path is the source's path below input_folder with the extension "html"; its time defaults
   // to the file's last write time. A file that cannot be opened gives an entry without content; a
-  // link whose target is missing raises std::filesystem::filesystem_error naming it. A line that
+  // link whose target is missing throws run_error naming it. A line that
   // must be a directive and is none throws run_error with the text "bad syntax, what=" + line +
   // ", file=" + source's text. A value directive on the last line takes the empty value.
   entry parse(const path& input_folder, const path& source);

@@ -26,7 +26,7 @@ inline constexpr std::wstring_view kMonthFolder = L"month";
 bool is_archive_page(std::wstring_view address);
 
 // "category/category" + the category's registry number + ".html", and home_addr before it.
-// Both throw std::out_of_range for a name that is not registered.
+// Both throw run_error for a name that is not registered.
 std::wstring category_page_path(const category_registry& categories, const std::wstring& name);
 std::wstring category_url(const run_context& run, const std::wstring& name);
 
