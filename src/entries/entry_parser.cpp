@@ -271,7 +271,7 @@ entry entry_reader::parse(const path& input_folder, const path& source) {
   if (!read.ok()) return e;
   const text_encoding encoding = file_encoding(bytes);
   if (encoding == text_encoding::cp932 && read_bytes(bytes, source, e)) return e;
-  const decoded_file file = decode_text_file(bytes, encoding);
+  const file_text file = decode_text_file(bytes, encoding);
   bytes = file_bytes();
   if (file.bad_line) report_.undecodable(source.text(), *file.bad_line);
   read_text(file.text, source, e);

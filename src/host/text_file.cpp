@@ -25,10 +25,8 @@ status read_text_file(const std::wstring& file_name, file_text& file) {
   file_bytes bytes;
   const status read = read_file_bytes(file_name, bytes);
   if (!read.ok()) return read;
-  file.encoding = file_encoding(bytes);
-  decoded_file decoded = decode_text_file(bytes, file.encoding);
-  file.text = up_to_nul(std::move(decoded.text));
-  file.bad_line = decoded.bad_line;
+  file = decode_text_file(bytes, file_encoding(bytes));
+  file.text = up_to_nul(std::move(file.text));
   return read;
 }
 
@@ -103,13 +101,8 @@ write_outcome write_if_changed(file_access* files, const text_in_pieces& content
 write_outcome write_text_file(const std::wstring& content, const std::wstring& file_name,
                               bool durable, text_encoding encoding) {
   const std::string bytes = text_to_disk(content, encoding);
-  return write_if_changed(nullptr,
-                          {{bytes},
-                           [&content](size_t) { return std::wstring_view(content); },
-                           content.find(L'\0') != std::wstring::npos,
-                           nullptr,
-                           encoding},
-                          file_name, durable);
+  return write_if_changed(nullptr, text_in_pieces::whole(bytes, content, encoding), file_name,
+                          durable);
 }
 
 write_outcome write_text_file(file_access& files, const text_in_pieces& content,

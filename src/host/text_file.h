@@ -15,14 +15,8 @@
 
 namespace diarygen {
 
-// A text file as read: its text up to its first NUL character, and how it was read.
-struct file_text {
-  std::wstring text;
-  text_encoding encoding = text_encoding::cp932;
-  std::optional<size_t> bad_line;  // the first line with bytes that did not decode
-};
-
-// Reads file_name into file, in the encoding its bytes tell.
+// Reads file_name into file, in the encoding its bytes show (file_encoding), its text up to its
+// first NUL character.
 status read_text_file(const std::wstring& file_name, file_text& file);
 
 // What write_text_file did: the statuses of its two steps.
