@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <exception>
+#include <new>
 #include <string>
 
 #include "config/config_file.h"
@@ -41,7 +42,7 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
   const write_outcome saved = run.categories.save(config, kConfigFileName);
   outcome.config_written = !saved.skipped && saved.written.ok();
   run.report.text_written(kConfigFileName, saved);
-  run.report.line_narrow("done");
+  run.report.done();
 }
 
 }  // namespace
@@ -54,8 +55,9 @@ run_outcome run_site(console& out, verbosity level) {
     read_and_write_site(run, outcome);
   } catch (const run_error& e) {
     report.run_ended(e);
+  } catch (const std::bad_alloc& e) {
+    report.run_ended(run_error(from_file_name(e.what()), L"the run ran out of memory"));
   } catch (const std::exception& e) {
-    // Memory exhausted, as the standard library words it ("std::bad_alloc").
     report.run_ended(run_error(from_file_name(e.what())));
   }
   report.wait_before_exit();

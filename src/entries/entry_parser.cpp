@@ -15,6 +15,7 @@
 #include "host/file_replace.h"
 #include "host/file_system.h"
 #include "text/codec.h"
+#include "text/file_name.h"
 #include "text/text_encoding.h"
 
 namespace diarygen {
@@ -268,7 +269,11 @@ entry entry_reader::parse(const path& input_folder, const path& source) {
   const status read = files_.read(source.text(), bytes, &facts);
   e.entry_time =
       facts.modified ? supported_entry_time(*facts.modified) : default_entry_time(source);
-  if (!read.ok()) return e;
+  // An entry that cannot be read would be published empty in its place, its page blanked.
+  if (!read.ok()) {
+    throw run_error(kOpenInputFailure + source.text(),
+                    source.text() + L": " + from_file_name(read.reason()));
+  }
   const text_encoding encoding = file_encoding(bytes);
   if (encoding == text_encoding::cp932 && read_bytes(bytes, source, e)) return e;
   const file_text file = decode_text_file(bytes, encoding);

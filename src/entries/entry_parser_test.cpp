@@ -347,21 +347,29 @@ TEST_F(ParseEntry, DanglingLinkRaisesTheErrorNamingIt) {
   }
 }
 
-TEST_F(ParseEntry, FileThatCannotBeOpenedGivesAnEmptyEntry) {
+// An entry that cannot be read ends the run, naming it and the system's reason: it would be
+// published empty in its place.
+TEST_F(ParseEntry, FileThatCannotBeReadEndsTheRunSayingWhy) {
   std::filesystem::create_directory(dir.file("folder.txt"));
-  set_file_time(dir.file("folder.txt"), kFileTime);
-  const entry folder = reader.parse(dir.wpath(), dir.wfile("folder.txt"));
-  EXPECT_EQ(folder.entry_path, L"folder.html");
-  EXPECT_EQ(folder.entry_time, kFileTime);
-  EXPECT_EQ(folder.entry_body, L"");
-
-  const path file = source("a.txt", "%title\nt\n");
+  struct unreadable_case {
+    std::string name;
+    std::wstring reason;
+  };
+  std::vector<unreadable_case> cases = {{"folder.txt", L"Is a directory"}};
+  source("a.txt", "%title\nt\n");
   ASSERT_EQ(::chmod(dir.file("a.txt").c_str(), 0), 0);
   // Only a user the permissions apply to cannot open it.
-  if (::access(dir.file("a.txt").c_str(), R_OK) != 0) {
-    const entry unreadable = reader.parse(dir.wpath(), file);
-    EXPECT_EQ(unreadable.title, L"");
-    EXPECT_EQ(unreadable.entry_time, kFileTime);
+  if (::access(dir.file("a.txt").c_str(), R_OK) != 0)
+    cases.push_back({"a.txt", L"Permission denied"});
+  for (const unreadable_case& c : cases) {
+    try {
+      reader.parse(dir.wpath(), dir.wfile(c.name));
+      ADD_FAILURE() << "no error for " << c.name;
+    } catch (const run_error& e) {
+      EXPECT_EQ(e.lines(),
+                (std::vector<std::wstring>{L"fail to open input file, " + dir.wfile(c.name),
+                                           dir.wfile(c.name) + L": " + c.reason}));
+    }
   }
 }
 

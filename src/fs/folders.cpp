@@ -257,10 +257,12 @@ bool exists(const path& p) {
   return kind != host::entry_kind::missing;
 }
 
-bool is_folder(const path& p) {
+bool is_folder(const path& p) { return kind_of(p) == host::entry_kind::folder; }
+
+host::entry_kind kind_of(const path& p) {
   host::entry_kind kind;
   require_ok(host::kind_of(p.text(), kind), "cannot test whether the entry is a folder", p.text());
-  return kind == host::entry_kind::folder;
+  return kind;
 }
 
 std::vector<listed_entry> list_folder_entries(const path& folder) {

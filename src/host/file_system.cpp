@@ -32,7 +32,9 @@ status kind_of(const std::wstring& p, entry_kind& kind) {
   kind = entry_kind::missing;
   if (error) return is_missing(error) ? status() : status::open_failure(error);
   if (!stdfs::exists(found)) return status();
-  kind = stdfs::is_directory(found) ? entry_kind::folder : entry_kind::other;
+  kind = stdfs::is_directory(found)      ? entry_kind::folder
+         : stdfs::is_regular_file(found) ? entry_kind::file
+                                         : entry_kind::other;
   return status();
 }
 
@@ -71,13 +73,14 @@ status enter_folder(const std::string& folder) {
 namespace {
 
 // The kind the listing gave, which directory_entry keeps (it looks the entry up only when the
-// listing told nothing); a link and any failure are left unknown.
-listed_kind kind_of(const stdfs::directory_entry& entry) {
+// listing gave none); a link and any failure are left unknown.
+entry_kind kind_of(const stdfs::directory_entry& entry) {
   std::error_code error;
-  if (entry.is_symlink(error) || error) return listed_kind::unknown;
-  if (entry.is_directory(error)) return listed_kind::folder;
-  if (error) return listed_kind::unknown;
-  return entry.is_regular_file(error) && !error ? listed_kind::file : listed_kind::unknown;
+  const stdfs::file_status found = entry.symlink_status(error);
+  if (error || stdfs::is_symlink(found)) return entry_kind::unknown;
+  if (stdfs::is_directory(found)) return entry_kind::folder;
+  if (stdfs::is_regular_file(found)) return entry_kind::file;
+  return stdfs::exists(found) ? entry_kind::other : entry_kind::unknown;
 }
 
 }  // namespace

@@ -15,8 +15,9 @@
 namespace diarygen::host {
 
 // What is at a path, links followed: nothing (it or a folder on the way is missing, which is
-// no failure), a folder, or anything else.
-enum class entry_kind { missing, folder, other };
+// no failure), a regular file, a folder, or anything else (a FIFO, a device, a socket). A listing
+// gives unknown for a link, whose target may be anything, and where the host does not tell.
+enum class entry_kind { unknown, missing, file, folder, other };
 status kind_of(const std::wstring& p, entry_kind& kind);
 
 // The modification time of p in seconds since 1970-01-01 00:00:00 UTC.
@@ -37,13 +38,9 @@ status current_folder(std::wstring& folder);
 // reads, writes and prints every name as a run started there does.
 status enter_folder(const std::string& folder);
 
-// The kind of a listed entry as the listing tells it, without looking the entry up: unknown for
-// a link (whose target may be anything) or when the host does not tell.
-enum class listed_kind { unknown, file, folder };
-
 struct listed_name {
   std::wstring name;
-  listed_kind kind;
+  entry_kind kind;  // as the listing gives it, without looking the entry up
 };
 
 // The entries of folder in the host's enumeration order, "." and ".." left out.

@@ -47,7 +47,7 @@ TEST_F(FileSystem, TestsExistenceAndFolders) {
     host::entry_kind kind;
   };
   const kind_case cases[] = {
-      {"a.txt", host::entry_kind::other},     {"2008", host::entry_kind::folder},
+      {"a.txt", host::entry_kind::file},     {"2008", host::entry_kind::folder},
       {"missing", host::entry_kind::missing}, {"missing/x", host::entry_kind::missing},
       {"a.txt/x", host::entry_kind::missing},  // a file on the way
   };
@@ -112,7 +112,7 @@ TEST_F(FileSystem, ListsNamesThatAreNotUtf8SoTheyCanBeOpenedAgain) {
   EXPECT_TRUE(host::folder_entries(empty.wpath(), names).ok());
   ASSERT_EQ(names.size(), 1u);
   const std::wstring listed = empty.wpath() + L"/" + names[0].name;
-  EXPECT_EQ(kind_at(listed), host::entry_kind::other);
+  EXPECT_EQ(kind_at(listed), host::entry_kind::file);
   std::ifstream in(to_file_name(listed), std::ios::binary);
   std::string content;
   EXPECT_TRUE(std::getline(in, content));
@@ -125,7 +125,7 @@ TEST_F(FileSystem, ListingAFolderThatCannotBeOpenedFails) {
   EXPECT_EQ(host::folder_entries(at("a.txt"), names).code(), std::errc::not_a_directory);
 }
 
-// Only files and folders are told by the listing; links, whatever they lead to, are looked up.
+// The listing gives files, folders and other kinds; links, whatever they lead to, are looked up.
 TEST_F(FileSystem, ListingTellsFilesAndFoldersButNotLinks) {
   temp_dir folder;
   write_bytes(folder.file("file"), "x");
@@ -134,19 +134,19 @@ TEST_F(FileSystem, ListingTellsFilesAndFoldersButNotLinks) {
   std::filesystem::create_symlink(folder.file("folder"), folder.file("link-to-folder"));
   std::filesystem::create_symlink(folder.file("gone"), folder.file("dangling"));
   ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
-  std::map<std::wstring, host::listed_kind> kinds;
+  std::map<std::wstring, host::entry_kind> kinds;
   std::vector<host::listed_name> names;
   ASSERT_TRUE(host::folder_entries(folder.wpath(), names).ok());
   for (const host::listed_name& entry : names) {
     kinds[entry.name] = entry.kind;
   }
-  const std::map<std::wstring, host::listed_kind> expected = {
-      {L"file", host::listed_kind::file},
-      {L"folder", host::listed_kind::folder},
-      {L"link-to-file", host::listed_kind::unknown},
-      {L"link-to-folder", host::listed_kind::unknown},
-      {L"dangling", host::listed_kind::unknown},
-      {L"fifo", host::listed_kind::unknown},
+  const std::map<std::wstring, host::entry_kind> expected = {
+      {L"file", host::entry_kind::file},
+      {L"folder", host::entry_kind::folder},
+      {L"link-to-file", host::entry_kind::unknown},
+      {L"link-to-folder", host::entry_kind::unknown},
+      {L"dangling", host::entry_kind::unknown},
+      {L"fifo", host::entry_kind::other},
   };
   EXPECT_EQ(kinds, expected);
 }

@@ -21,6 +21,9 @@ namespace diarygen {
 // thousands of "write" and "skip" lines would hide a failure).
 enum class verbosity { all, failures };
 
+// The message of a file that cannot be read, before its name.
+inline const std::wstring kOpenInputFailure = L"fail to open input file, ";
+
 // "bad encoding, line=" + line + ", file=" + file_name: bytes of the file that decoded in neither
 // encoding, the first of them on line.
 std::wstring undecodable_message(const std::wstring& file_name, size_t line);
@@ -29,16 +32,17 @@ class reporter {
  public:
   explicit reporter(console& out, verbosity level = verbosity::all) : out_(out), level_(level) {}
 
-  // A file to read could not be opened (why tells the system's reason): "fail to open input
-  // file, " and the name, then a wait. The run goes on without what the file holds, and does
-  // not end as a success: none of the pages of a template that cannot be read is written.
+  // A file to read could not be opened: "fail to open input file, " and the name, a line with
+  // the name and the system's reason (why), then a wait. The run goes on without what the file
+  // holds, and does not end as a success: none of the pages of a template that cannot be read is
+  // written.
   void read_failed(const std::wstring& file_name, const status& why);
   // Bytes of a file that decoded in neither encoding: "bad encoding, line=" + line + ", file=" +
   // the name. The run goes on with what did decode, but must not end as a success.
   void undecodable(const std::wstring& file_name, size_t line);
   // What write_text_file did: "fail to open input file, " and the name for a file that could not
-  // be read first, then "write " or "skip " and the name, or a failure (below). Telling only
-  // failures, only the failure.
+  // be read first (with the reason unless it is missing, as a new page is), then "write " or
+  // "skip " and the name, or a failure (below). Telling only failures, only the failure.
   void text_written(const std::wstring& file_name, const write_outcome& outcome);
   // A file replaced whatever it held, the feed in UTF-8: "write utf8 " and the name, or a
   // failure, whose open message is "fail to open output file (utf8), ". Telling only failures,
@@ -47,8 +51,11 @@ class reporter {
   // A page that must not be written where its name points: reported as a file that cannot be
   // opened.
   void refused(const std::wstring& file_name);
-  // The error that ended the run: each of its lines.
+  // The error that ended the run: each of its lines, after the count of files not written for
+  // want of room.
   void run_ended(const run_error& error);
+  // The end of a complete run: the count of files not written for want of room, then "done".
+  void done();
   // A message line of the run's progress, or of something it went on from without failing.
   void line(std::wstring_view text);
   void line_narrow(std::string_view bytes);
@@ -62,10 +69,17 @@ class reporter {
   const std::wstring& failures() const { return failures_; }
 
  private:
-  // "fail to open output file, " or "fail to write output file, " and the name, then a wait; the
-  // run goes on, but the file it was to write is not there, so it must not end as a success.
+  // "fail to open output file, " or "fail to write output file, " and the name, the reason, then
+  // a wait; the run goes on, but the file it was to write is not there, so it must not end as a
+  // success.
   void replace_failed(const std::wstring& open_failure_prefix, const std::wstring& file_name,
                       const status& written);
+  // message, a line with the name and reason, then a wait. Once the disk is full, it says so
+  // once; later failures for want of room are counted, not printed one by one.
+  void file_failed(const std::wstring& message, const std::wstring& file_name,
+                   const std::wstring& reason, bool no_space);
+  // The count of files not written for want of room, once, when there are any.
+  void count_files_without_room();
   // Prints a failure's line and adds it to the list.
   void failure(const std::wstring& text);
 
@@ -74,6 +88,8 @@ class reporter {
   console& out_;
   verbosity level_;
   std::wstring failures_;
+  bool disk_full_ = false;
+  size_t without_room_ = 0;  // files not written for want of room once the disk was full
 };
 
 }  // namespace diarygen

@@ -144,7 +144,8 @@ TEST_F(WriteTextFile, MissingFolderIsAnOpenFailure) {
   temp_dir dir;
   const std::string file = dir.file("category/c0.html");
   EXPECT_EQ(written(L"x", dir.wfile("category/c0.html")),
-            "fail to open input file, " + file + "\nfail to open output file, " + file);
+            "fail to open input file, " + file + "\nfail to open output file, " + file + "\n" +
+                file + ": No such file or directory");
   EXPECT_FALSE(outcome.read.ok());
   EXPECT_FALSE(outcome.skipped);
   EXPECT_FALSE(outcome.written.ok());
@@ -163,7 +164,7 @@ TEST_F(WriteTextFile, FailedWriteKeepsTheOldFile) {
     return report.run_failed() ? 3 : 0;
   });
   EXPECT_EQ(run.exit_status, 3);
-  EXPECT_EQ(run.printed, "fail to write output file, " + file);
+  EXPECT_EQ(run.printed, "fail to write output file, " + file + "\n" + file + ": File too large");
   EXPECT_EQ(read_bytes(file), "old content\r\n");
   EXPECT_EQ(
       std::system(("test -z \"$(ls -A " + dir.path() + " | grep -v '^config.txt$')\"").c_str()), 0)

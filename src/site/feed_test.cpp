@@ -172,7 +172,7 @@ TEST_F(Feed, IsWrittenOnEveryRun) {
 TEST_F(Feed, MissingTemplateKeepsTheOldFeedAndFailsTheRun) {
   write_bytes(feed_file(), "old");
   EXPECT_EQ(testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S")); }),
-            "fail to open input file, rss.rdf");
+            "fail to open input file, rss.rdf\nrss.rdf: No such file or directory");
   EXPECT_EQ(read_bytes(feed_file()), "old");
   EXPECT_TRUE(report.run_failed());
 }
@@ -182,7 +182,7 @@ TEST_F(Feed, MissingFolderIsReportedAndNothingThrown) {
   const std::string file = dir.file("out/feeds/rss.xml");
   EXPECT_EQ(
       testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"feeds/rss.xml", L"S")); }),
-      "fail to open output file (utf8), " + file);
+      "fail to open output file (utf8), " + file + "\n" + file + ": No such file or directory");
   EXPECT_FALSE(file_exists(file));
   EXPECT_TRUE(report.run_failed());
 }
@@ -196,7 +196,8 @@ TEST_F(Feed, FailedWriteKeepsTheOldFeed) {
     return report.run_failed() ? 3 : 0;
   });
   EXPECT_EQ(limited.exit_status, 3);
-  EXPECT_EQ(limited.printed, "fail to write output file, " + feed_file());
+  EXPECT_EQ(limited.printed,
+            "fail to write output file, " + feed_file() + "\n" + feed_file() + ": File too large");
   EXPECT_EQ(read_bytes(feed_file()), "old feed\r\n");
 }
 

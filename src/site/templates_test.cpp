@@ -141,7 +141,8 @@ TEST_F(Templates, MissingTemplateIsReportedAndNone) {
   count_all(entries);
   templates t;
   EXPECT_EQ(testing::captured([&] { t = prepare_templates(run, config_of(kSettings), entries); }),
-            "fail to open input file, entry.htmlfail to open input file, header.html");
+            "fail to open input file, entry.html\nentry.html: No such file or directory"
+            "fail to open input file, header.html\nheader.html: No such file or directory");
   EXPECT_FALSE(t.entry);
   EXPECT_EQ(t.archive->text, L"Diary");
   EXPECT_FALSE(t.header);
