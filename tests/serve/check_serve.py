@@ -30,6 +30,9 @@ import threading
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "browser"))
+import devtools  # noqa: E402
+
 EXAMPLE = Path(__file__).resolve().parents[2] / "example"
 HOME_ADDR = "http://example.org/diary/"
 MOUNT = "/diary/"
@@ -612,83 +615,6 @@ def check_watch(binary, folder):
 # --- browser ---------------------------------------------------------------------------------
 
 
-class Chromium:
-    """Headless Chromium with a page driven through the DevTools protocol."""
-
-    def __init__(self, folder):
-        import websocket  # Debian's python3-websocket
-
-        binary = os.environ.get("CHROMIUM") or shutil.which("chromium") or shutil.which(
-            "chromium-browser")
-        if not binary:
-            fail("chromium not found: install Debian's chromium package or set CHROMIUM")
-        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", f"--user-data-dir={Path(folder, 'profile')}",
-                 "--remote-debugging-port=0", "about:blank"]
-        if os.geteuid() == 0:
-            flags.insert(0, "--no-sandbox")
-        self.process = subprocess.Popen([binary, *flags], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                        start_new_session=True)
-        address = None
-        end = time.monotonic() + DEADLINE
-        while time.monotonic() < end:
-            line = self.process.stderr.readline().decode("utf-8", "replace")
-            if not line and self.process.poll() is not None:
-                break
-            match = re.search(r"DevTools listening on (ws://\S+)", line)
-            if match:
-                address = match.group(1)
-                break
-        if not address:
-            self.close()
-            fail("chromium gave no DevTools address")
-        threading.Thread(target=self.process.stderr.read, daemon=True).start()
-        self.socket = websocket.create_connection(address, timeout=DEADLINE)
-        self.next_id = 0
-        target = self.call("Target.createTarget", url="about:blank")["targetId"]
-        self.session = self.call("Target.attachToTarget", targetId=target,
-                                 flatten=True)["sessionId"]
-
-    def call(self, method, session=None, **params):
-        self.next_id += 1
-        message = {"id": self.next_id, "method": method, "params": params}
-        if session:
-            message["sessionId"] = session
-        self.socket.send(json.dumps(message))
-        while True:
-            answer = json.loads(self.socket.recv())
-            if answer.get("id") == self.next_id:
-                if "error" in answer:
-                    fail(f"{method}: {answer['error']}")
-                return answer["result"]
-
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", self.session, expression=expression,
-                           returnByValue=True)
-        return result.get("result", {}).get("value")
-
-    def open(self, url):
-        self.call("Page.navigate", self.session, url=url)
-
-    def wait_for(self, expression, what):
-        end = time.monotonic() + DEADLINE
-        while time.monotonic() < end:
-            if self.evaluate(expression):
-                return
-            time.sleep(0.1)
-        fail(f"the page never showed {what}: {self.evaluate('document.body && document.body.innerText')!r}")
-
-    def close(self):
-        # Its own group: the renderers and helpers end with it, before its profile is removed.
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.process.wait()
-
-
 def page_shows(text):
     return f"!!document.body && document.body.innerText.includes({json.dumps(text)})"
 
@@ -701,7 +627,7 @@ ERROR_GONE = "!document.getElementById('diarygen-serve-error')"
 def check_browser(binary, folder):
     site = make_site(folder)
     server = Server(binary, site)
-    chromium = Chromium(folder)
+    chromium = devtools.Browser(folder)
     try:
         entry = site / ENTRY
         original = read_cp932(entry)
