@@ -88,8 +88,10 @@ TEST(Interruption, SignalLeavesEveryFileOldOrNewAndNoTemporaryFile) {
       // A run that ended before the signal came has ended as it should.
       EXPECT_TRUE(r.exit_status == 128 + signal || r.exit_status == 0)
           << which << ": " << r.exit_status;
-      // Every file holds what it held or what a clean run writes there; no other file is there.
+      // Every file holds what it held or what a clean run writes there; no other file is there
+      // but the empty lock file, which the next run takes and removes.
       for (const auto& [name, bytes] : tree_below(s.dir().path())) {
+        if (name == ".diarygen-lock" && bytes.empty()) continue;
         const auto old_file = c.before.find(name);
         const auto new_file = c.after.find(name);
         EXPECT_TRUE((old_file != c.before.end() && old_file->second == bytes) ||

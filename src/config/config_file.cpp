@@ -1,19 +1,27 @@
 #include "config/config_file.h"
 
+#include "host/file_read.h"
 #include "host/text_file.h"
 #include "text/run_error.h"
 
 namespace diarygen {
 
 config_file config_file::read(reporter& report) {
-  config_file config;
-  file_text text;
-  const status read = read_text_file(kConfigFileName, text);
+  file_bytes bytes;
+  const status read = read_file_bytes(kConfigFileName, bytes);
   if (!read.ok()) {
+    config_file config;
     config.read_ = false;
     report.read_failed(kConfigFileName, read);
     return config;
   }
+  return of_bytes(bytes);
+}
+
+config_file config_file::of_bytes(std::string_view bytes) {
+  config_file config;
+  config.bytes_ = std::string(bytes);
+  const file_text text = read_text(bytes);
   if (text.bad_line) throw run_error(undecodable_message(kConfigFileName, *text.bad_line));
   config.encoding_ = text.encoding;
   // A text that does not parse leaves the tree empty, and the first setting looked up reports it.

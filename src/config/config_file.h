@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/basic_xml.h"
 #include "config/config_parser.h"
@@ -20,6 +21,8 @@ class config_file {
   // when its bytes decode in neither encoding (written back, it would lose for good what did
   // not decode) or a closing tag names another element than its opening tag.
   static config_file read(reporter& report);
+  // config.txt of bytes, as read parses them.
+  static config_file of_bytes(std::string_view bytes);
 
   // A config.txt of the tree, read in encoding.
   explicit config_file(basic_xml tree, text_encoding encoding = text_encoding::cp932)
@@ -33,11 +36,15 @@ class config_file {
 
   basic_xml& tree() { return tree_; }
   text_encoding encoding() const { return encoding_; }
+  // The bytes config.txt held when it was read, to tell whether it changed since; none for a
+  // tree not read from a file.
+  const std::optional<std::string>& bytes() const { return bytes_; }
 
  private:
   config_file() = default;
 
   basic_xml tree_;
+  std::optional<std::string> bytes_;
   text_encoding encoding_ = text_encoding::cp932;
   bool read_ = true;
   std::optional<parse_failure> failure_;  // when the text does not parse

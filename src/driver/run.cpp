@@ -8,6 +8,7 @@
 #include "entries/entry_collection.h"
 #include "fs/folders.h"
 #include "fs/path.h"
+#include "host/site_lock.h"
 #include "site/run_context.h"
 #include "site/write_site.h"
 #include "text/file_name.h"
@@ -39,8 +40,14 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
 
   write_site(run, config, entries, index_auto, *outcome.layout);
 
-  const write_outcome saved = run.categories.save(config, kConfigFileName);
+  const write_outcome saved =
+      run.categories.save(config, kConfigFileName, outcome.config_edit_kept);
   outcome.config_written = !saved.skipped && saved.written.ok();
+  if (outcome.config_edit_kept) {
+    run.report.line(kConfigFileName +
+                    L" changed while the run went on: the change is kept, and this run's new"
+                    L" categories are added to it");
+  }
   run.report.text_written(kConfigFileName, saved);
   run.report.done();
 }
@@ -51,6 +58,15 @@ run_outcome run_site(console& out, verbosity level) {
   reporter report(out, level);
   run_context run(report);
   run_outcome outcome;
+  // Held to the end of the run. A site folder where no lock file can be made cannot have its
+  // config.txt written either; such a run goes on without the lock, as nothing else can race it.
+  site_lock lock;
+  lock.take([&report](long holder) {
+    report.line(L"waiting for the run of another diarygen on this site" +
+                (holder > 0 ? L" (process " + std::to_wstring(holder) + L")" : std::wstring()) +
+                L" to end");
+    report.flush();
+  });
   try {
     read_and_write_site(run, outcome);
   } catch (const run_error& e) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
+#include "host/file_read.h"
 #include "host/text_file.h"
+#include "text/file_name.h"
 #include "text/run_error.h"
 
 namespace diarygen {
@@ -79,11 +82,47 @@ std::vector<category_info> category_registry::by_name() const {
   return categories;
 }
 
-write_outcome category_registry::save(config_file& config, const std::wstring& file_name) const {
-  basic_xml category(L"category");
+namespace {
+
+// config.txt as it is now, when it no longer holds the bytes config was read from: an edit saved
+// while the run went on (by hand, by an editor, by a version control pull).
+std::optional<config_file> changed_since_read(const config_file& config,
+                                              const std::wstring& file_name) {
+  if (!config.bytes()) return std::nullopt;
+  file_bytes now;
+  const status read = read_file_bytes(file_name, now);
+  if (read.ok() && now.view() == *config.bytes()) return std::nullopt;
+  const std::wstring kept = file_name + L" changed while the run went on and cannot be read now: it"
+                                        L" is kept as it is, without this run's new categories";
+  if (!read.ok()) throw run_error(kept, file_name + L": " + from_file_name(read.reason()));
+  try {
+    config_file changed = config_file::of_bytes(now);
+    changed.element(L"category");
+    return changed;
+  } catch (const run_error& e) {
+    throw run_error(kept, e.lines().back());
+  }
+}
+
+}  // namespace
+
+write_outcome category_registry::save(config_file& config, const std::wstring& file_name,
+                                      bool& kept_an_edit) const {
+  std::vector<std::wstring> names;
+  std::optional<config_file> changed = changed_since_read(config, file_name);
+  kept_an_edit = changed.has_value();
+  if (changed) {
+    // The file's own list first, as the user left it; then what this run numbered that it lacks.
+    for (const basic_xml& item : changed->element(L"category").children) names.push_back(item.text);
+    config = std::move(*changed);
+  }
   for (const category_info& info : by_number()) {
+    if (std::find(names.begin(), names.end(), info.name) == names.end()) names.push_back(info.name);
+  }
+  basic_xml category(L"category");
+  for (const std::wstring& name : names) {
     basic_xml item(L"item");
-    item.set_text(info.name);
+    item.set_text(name);
     category.add_child(std::move(item));
   }
   config.tree().child(L"category") = std::move(category);

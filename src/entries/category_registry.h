@@ -44,8 +44,11 @@ class category_registry {
   std::vector<category_info> by_name() const;
 
   // Replaces config's "category" element by one "item" per category in number order and writes
-  // the tree to file_name in the encoding config.txt was read in, forced to disk.
-  write_outcome save(config_file& config, const std::wstring& file_name) const;
+  // the tree to file_name in the encoding config.txt was read in, forced to disk. When the file
+  // no longer holds what config was read from, an edit saved while the run went on, it is read
+  // again and kept (kept_an_edit): its own list stays as it is, and the registry's names it lacks
+  // are added after it. Throws run_error, leaving the file as it is, when it cannot be read then.
+  write_outcome save(config_file& config, const std::wstring& file_name, bool& kept_an_edit) const;
 
  private:
   struct counters {

@@ -22,7 +22,11 @@ class CategoryRegistry : public ::testing::Test {
  protected:
   // What the run prints for saving the registry to file_name.
   std::string saved(config_file& config, const std::wstring& file_name) {
-    return captured([&] { report.text_written(file_name, categories.save(config, file_name)); });
+    bool kept_an_edit = false;
+    const std::string printed = captured(
+        [&] { report.text_written(file_name, categories.save(config, file_name, kept_an_edit)); });
+    EXPECT_FALSE(kept_an_edit);
+    return printed;
   }
 
   category_registry categories;
@@ -147,6 +151,47 @@ TEST_F(CategoryRegistry, SaveReplacesCategoryElementInPlaceAndSkipsWhenUnchanged
   EXPECT_EQ(config.tree().child(L"category").attributes.size(), 0u);
 
   EXPECT_EQ(saved(config, file), "skip " + dir.file("config.txt") + "\n");
+}
+
+// config.txt edited while the run went on: the edit stays, the run's names it lacks come after
+// its own list; an edit that cannot be read is left as it is and ends the run.
+TEST_F(CategoryRegistry, EditSavedWhileTheRunWentOnIsKept) {
+  temp_dir dir;
+  const std::wstring file = dir.wfile("config.txt");
+  const std::string read = text_to_disk(
+      L"<config>\n\t<site_name>Old</site_name>\n\t<category>\n\t\t<item>a</item>\n"
+      L"\t</category>\n</config>");
+  write_bytes(dir.file("config.txt"), read);
+  config_file config = config_file::of_bytes(read);
+  categories.load(config);
+  categories.count_entry(entry_in({L"a", L"new"}));
+
+  const std::wstring edit =
+      L"<config>\n\t<site_name>New</site_name>\n\t<category>\n\t\t<item>"
+      L"mine</item>\n\t\t<item>a</item>\n\t</category>\n</config>";
+  write_bytes(dir.file("config.txt"), text_to_disk(edit));
+  bool kept_an_edit = false;
+  captured([&] { report.text_written(file, categories.save(config, file, kept_an_edit)); });
+  EXPECT_TRUE(kept_an_edit);
+  EXPECT_EQ(read_bytes(dir.file("config.txt")),
+            text_to_disk(L"<config>\n\t<site_name>New</site_name>\n\t<category>\n\t\t<item>mine"
+                         L"</item>\n\t\t<item>a</item>\n\t\t<item>new</item>\n\t</category>\n"
+                         L"</config>"));
+
+  const std::string broken = "<config><category><item>x</category></config>";
+  write_bytes(dir.file("config.txt"), broken);
+  try {
+    categories.save(config, file, kept_an_edit);
+    ADD_FAILURE() << "no error for an edit that does not parse";
+  } catch (const run_error& e) {
+    EXPECT_EQ(
+        e.lines(),
+        (std::vector<std::wstring>{
+            file + L" changed while the run went on and cannot be read now: it is kept as "
+                   L"it is, without this run's new categories",
+            L"config.txt:1: not well formed: </config> expected before the end of the text"}));
+  }
+  EXPECT_EQ(read_bytes(dir.file("config.txt")), broken);
 }
 
 TEST_F(CategoryRegistry, SavedListNumbersTheSameInTheNextRun) {

@@ -59,6 +59,8 @@ class reporter {
   // A message line of the run's progress, or of something it went on from without failing.
   void line(std::wstring_view text);
   void line_narrow(std::string_view bytes);
+  // Sends what was printed on, for a reader of a pipe that waits for a line.
+  void flush() { out_.flush(); }
   // The last wait of the run, after its last message.
   void wait_before_exit() { out_.wait_before_exit(); }
 

@@ -24,10 +24,14 @@ std::wstring up_to_nul(std::wstring text) {
 status read_text_file(const std::wstring& file_name, file_text& file) {
   file_bytes bytes;
   const status read = read_file_bytes(file_name, bytes);
-  if (!read.ok()) return read;
-  file = decode_text_file(bytes, file_encoding(bytes));
-  file.text = up_to_nul(std::move(file.text));
+  if (read.ok()) file = read_text(bytes);
   return read;
+}
+
+file_text read_text(std::string_view bytes) {
+  file_text file = decode_text_file(bytes, file_encoding(bytes));
+  file.text = up_to_nul(std::move(file.text));
+  return file;
 }
 
 namespace {

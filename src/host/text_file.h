@@ -18,6 +18,8 @@ namespace diarygen {
 // Reads file_name into file, in the encoding its bytes show (file_encoding), its text up to its
 // first NUL character.
 status read_text_file(const std::wstring& file_name, file_text& file);
+// The text of a file's bytes as read_text_file reads them.
+file_text read_text(std::string_view bytes);
 
 // What write_text_file did: the statuses of its two steps.
 struct write_outcome {

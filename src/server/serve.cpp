@@ -52,7 +52,11 @@ run_outcome build_noting_inputs(const std::function<run_outcome()>& build,
   inputs.files = site_file_bytes(folder);
   inputs.began = host::next_change_stamp();
   run_outcome result = build();
-  if (result.config_written) inputs.files.front() = bytes_of(folder + L"/" + site_files().front());
+  // An edit of config.txt kept while the build ran is one no build has seen: the file then differs
+  // from what the build began from, which makes one more.
+  if (result.config_written && !result.config_edit_kept) {
+    inputs.files.front() = bytes_of(folder + L"/" + site_files().front());
+  }
   return result;
 }
 

@@ -12,6 +12,8 @@ namespace diarygen {
 struct run_outcome {
   std::optional<site_layout> layout;  // once config.txt gave the folders and home_addr
   bool config_written = false;        // the category numbers saved changed config.txt
+  bool config_edit_kept = false;      // config.txt changed while the run went on: a build of the
+                                      // pages from what it holds now is due
   std::string failures;  // every failure reported and the error that ended the run, in UTF-8,
                          // one line each as printed; empty after a complete run
 
