@@ -21,8 +21,10 @@ import json
 import os
 import re
 import shutil
+import resource
 import signal
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -563,6 +565,154 @@ def check_watch(binary, folder):
           " the warning for 0.0.0.0")
 
 
+# --- targets ---------------------------------------------------------------------------------
+
+IDLE = 1000
+STREAMS = 500
+SLOWLORIS = 60
+PAGE_SECONDS = 0.1  # a page request with the crowd open
+STOP_SECONDS = 1.0  # Ctrl-C with the crowd open
+PAGE_REQUESTS = 20
+
+
+def raise_open_files(count):
+    """The soft limit on open files raised to hold count sockets here (and in the server, which
+    inherits it), within the hard limit."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft != resource.RLIM_INFINITY and soft < count:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (count if hard == resource.RLIM_INFINITY
+                                                    else min(count, hard), hard))
+
+
+class Crowd:
+    """Idle connections, event streams and slowloris clients held open at once on 127.0.0.1;
+    the slow ones send a byte of their endless header every half second."""
+
+    def __init__(self, port, events_path):
+        self.port = port
+        self.idle = [self._connect() for _ in range(IDLE)]
+        self.streams = []
+        for _ in range(STREAMS):
+            s = self._connect()
+            s.sendall(f"GET {events_path} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+            self.streams.append(s)
+        self.slow = []
+        for _ in range(SLOWLORIS):
+            s = self._connect()
+            s.sendall(b"GET /diary/ HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+            self.slow.append(s)
+        self.stop = threading.Event()
+        self.dripper = threading.Thread(target=self._drip, daemon=True)
+        self.dripper.start()
+
+    def _connect(self):
+        return socket.create_connection(("127.0.0.1", self.port), timeout=DEADLINE)
+
+    def _drip(self):
+        while not self.stop.wait(0.5):
+            for s in self.slow:
+                try:
+                    s.send(b"x")
+                except OSError:
+                    pass
+
+    def streams_answered(self):
+        """How many event streams have their response's status line and a first event."""
+        answered = 0
+        end = time.monotonic() + DEADLINE
+        for s in self.streams:
+            data = b""
+            s.settimeout(max(0.1, end - time.monotonic()))
+            try:
+                while b"data: " not in data:
+                    chunk = s.recv(4096)
+                    if not chunk:
+                        break
+                    data += chunk
+            except OSError:
+                pass
+            answered += data.startswith(b"HTTP/1.1 200") and b"data: " in data
+        return answered
+
+    def open_count(self, sockets):
+        """How many of sockets the server has not closed (nor reset)."""
+        count = 0
+        for s in sockets:
+            s.setblocking(False)
+            try:
+                count += s.recv(65536, socket.MSG_PEEK) != b""
+            except BlockingIOError:
+                count += 1
+            except OSError:
+                pass
+            s.setblocking(True)
+        return count
+
+    def close(self):
+        self.stop.set()
+        self.dripper.join()
+        for s in self.idle + self.streams + self.slow:
+            s.close()
+
+
+def page_times(server, target, count):
+    """The time of each of count requests for target, each over a new connection."""
+    times = []
+    for _ in range(count):
+        began = time.monotonic()
+        connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=5)
+        try:
+            connection.request("GET", target)
+            response = connection.getresponse()
+            body = response.read()
+            if response.status != 200 or not body:
+                fail(f"GET {target} gave {response.status}")
+        except (OSError, http.client.HTTPException) as error:
+            fail(f"GET {target} with the crowd open: {error!r} after"
+                 f" {time.monotonic() - began:.1f} s")
+        finally:
+            connection.close()
+        times.append(time.monotonic() - began)
+    return times
+
+
+def check_crowd(binary, folder):
+    """With the crowd open, pages are answered at once and Ctrl-C ends the server at once."""
+    raise_open_files(IDLE + STREAMS + SLOWLORIS + 512)
+    site = make_site(Path(folder, "crowd"))
+    server = Server(binary, site)
+    crowd = None
+    try:
+        crowd = Crowd(server.port, "/.diarygen/events")
+        answered = crowd.streams_answered()
+        if answered != STREAMS:
+            fail(f"{answered} of {STREAMS} event streams answered")
+        times = page_times(server, MOUNT + "index.html", PAGE_REQUESTS)
+        idle, slow = crowd.open_count(crowd.idle), crowd.open_count(crowd.slow)
+        streams = crowd.open_count(crowd.streams)
+        if max(times) > PAGE_SECONDS:
+            fail(f"a page took {max(times) * 1000:.0f} ms with the crowd open")
+        if streams != STREAMS:
+            fail(f"{STREAMS - streams} event streams closed")
+        began = time.monotonic()
+        status = server.interrupt(DEADLINE)
+        stopped = time.monotonic() - began
+        if status != 0 or stopped > STOP_SECONDS:
+            fail(f"Ctrl-C with the crowd open took {stopped:.2f} s, status {status}")
+    finally:
+        if crowd:
+            crowd.close()
+        server.close()
+    print(f"serve crowd: {IDLE} idle connections ({idle} still open), {STREAMS} event streams,"
+          f" {SLOWLORIS} slowloris clients ({slow} still open): pages in"
+          f" {statistics.median(times) * 1000:.1f} ms (median), {max(times) * 1000:.1f} ms"
+          f" (largest); Ctrl-C ended the server in {stopped * 1000:.0f} ms")
+
+
+def check_targets(binary, folder):
+    check_crowd(binary, folder)
+
+
 # --- browser ---------------------------------------------------------------------------------
 
 
@@ -698,11 +848,11 @@ def use_system_python():
 
 def main():
     use_system_python()
-    if len(sys.argv) != 3 or sys.argv[2] not in ("safety", "load", "watch", "browser"):
+    if len(sys.argv) != 3 or sys.argv[2] not in ("safety", "load", "watch", "browser", "targets"):
         raise SystemExit(__doc__)
     binary = os.path.abspath(sys.argv[1])
     check = {"safety": check_safety, "load": check_load, "watch": check_watch,
-             "browser": check_browser}[sys.argv[2]]
+             "browser": check_browser, "targets": check_targets}[sys.argv[2]]
     with tempfile.TemporaryDirectory(prefix="diarygen-serve-") as folder:
         check(binary, folder)
 
