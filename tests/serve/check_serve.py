@@ -15,6 +15,7 @@ browser  a page open in headless Chromium (its DevTools protocol) follows edits,
 Chromium is taken from $CHROMIUM or found on PATH. Exits non-zero on any failure.
 """
 
+import hashlib
 import http.client
 import importlib.util
 import json
@@ -135,6 +136,43 @@ class Server:
         status = int(data.split(b" ", 2)[1]) if data.startswith(b"HTTP/") else 0
         return status, data
 
+    def exchange(self, target, headers=(), version="1.1", body_wanted=True, body_sink=None):
+        """One request over a plain socket with exactly the headers given (a Host among them
+        or not): the status, the headers (names in lower case) and the body, read by its
+        Content-Length (nothing for HEAD or when body_wanted is false); with body_sink, the
+        body's parts go there instead, as they come."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=DEADLINE) as s:
+            lines = [f"GET {target} HTTP/{version}", *headers, "Connection: close"]
+            s.sendall(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1"))
+            data = b""
+            while b"\r\n\r\n" not in data:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+            head, _, first = data.partition(b"\r\n\r\n")
+            status_line, *fields = head.decode("latin-1").split("\r\n")
+            found = {}
+            for field in fields:
+                name, _, value = field.partition(":")
+                found[name.strip().lower()] = value.strip()
+            length = int(found.get("content-length", 0)) if body_wanted else 0
+            parts = [first]
+            received = len(first)
+            if body_sink:
+                body_sink(first)
+            while received < length:
+                chunk = s.recv(1 << 20)
+                if not chunk:
+                    break
+                received += len(chunk)
+                if body_sink:
+                    body_sink(chunk)
+                else:
+                    parts.append(chunk)
+        status = int(status_line.split(" ")[1]) if status_line.startswith("HTTP/") else 0
+        return status, found, b"".join(parts) if not body_sink else received
+
     def memory_kib(self):
         status = Path(f"/proc/{self.process.pid}/status").read_text()
         return int(re.search(r"VmRSS:\s+(\d+)", status).group(1))
@@ -222,6 +260,10 @@ def check_safety(binary, folder):
         if int(head.getheader("Content-Length")) != len(page):
             fail("HEAD tells another length than GET sends")
         check_addresses(server, site, page)
+        check_hosts(server)
+        check_headers(server, site)
+        check_ranges(server, site)
+        check_fifos(server, site)
         check_port_in_use(binary, site, server.port)
         write_cp932(site / ENTRY, read_cp932(site / ENTRY) + "\n%p\none more line\n%p\n")
         server.wait_for_line(lambda l: l == "done")
@@ -267,6 +309,127 @@ def check_addresses(server, site, page):
     on_disk = read_cp932(site / "out" / "index.html")
     if HOME_ADDR not in on_disk or "EventSource" in on_disk:
         fail("the page on disk was changed")
+
+
+# Host values a page of another site could send after its name was made to lead here (DNS
+# rebinding), and the names and addresses of this machine, with and without a port.
+FOREIGN_HOSTS = ["example.org", "rebind.example.com:{port}", "127.0.0.1.example.com",
+                 "localhost.example.com", "[::2]", "10.0.0.1", "0.0.0.0", "127.1",
+                 "127.0.0.1:80x", "localhost:", "[::1", "[::1]x", "local host", "::1"]
+LOOPBACK_HOSTS = ["localhost", "localhost:{port}", "127.0.0.1", "127.0.0.2:{port}", "[::1]",
+                  "[::1]:{port}", "[::ffff:127.0.0.1]:{port}", "app.localhost:{port}",
+                  "LocalHost", "localhost."]
+
+
+def check_hosts(server):
+    """Bound to loopback, only loopback hosts are answered, the pages' links naming the host
+    asked for; a request of HTTP/1.1 needs a Host, one of HTTP/1.0 gets the address bound."""
+    for host in FOREIGN_HOSTS:
+        host = host.replace("{port}", str(server.port))
+        for target in (MOUNT + "index.html", "/.diarygen/events", MOUNT + "style.css"):
+            status, _, body = server.exchange(target, [f"Host: {host}"])
+            if status != 403 or b"EventSource" in body:
+                fail(f"GET {target} for Host {host!r} gave {status}, not 403")
+    for host in LOOPBACK_HOSTS:
+        host = host.replace("{port}", str(server.port))
+        status, _, body = server.exchange(MOUNT + "index.html", [f"Host: {host}"])
+        if status != 200 or f"http://{host}{MOUNT}style.css".encode() not in body:
+            fail(f"GET for Host {host!r} gave {status}, or links to another host")
+    status, _, _ = server.exchange(MOUNT + "index.html")
+    if status != 400:
+        fail(f"HTTP/1.1 without a Host gave {status}, not 400")
+    status, _, body = server.exchange(MOUNT + "index.html", version="1.0")
+    if status != 200 or f"http://127.0.0.1:{server.port}{MOUNT}".encode() not in body:
+        fail(f"HTTP/1.0 without a Host gave {status}, or links to another host")
+
+
+HOST = ["Host: 127.0.0.1"]
+
+
+def check_headers(server, site):
+    """Every response says nosniff; every text says its charset."""
+    out = site / "out"
+    (out / "notes.txt").write_bytes("港の記録\n".encode("utf-8"))
+    (out / "app.js").write_bytes(b"var a = 1;\n")
+    (out / "logo.png").write_bytes(b"\x89PNG\r\n\x1a\n")
+    cases = [(MOUNT + "index.html", 200, "text/html; charset=Shift_JIS"),
+             (MOUNT + "index.rdf", 200, "application/rdf+xml; charset=utf-8"),
+             (MOUNT + "style.css", 200, "text/css; charset=Shift_JIS"),
+             (MOUNT + "notes.txt", 200, "text/plain; charset=utf-8"),
+             (MOUNT + "app.js", 200, "text/javascript; charset=Shift_JIS"),
+             (MOUNT + "logo.png", 200, "image/png"),
+             (MOUNT + "missing.html", 404, "text/plain; charset=utf-8"),
+             (MOUNT + "%zz", 400, "text/plain; charset=utf-8"),
+             ("/diary", 302, None)]
+    for target, expected_status, expected_type in cases:
+        status, fields, _ = server.exchange(target, HOST)
+        if status != expected_status or fields.get("content-type") != expected_type:
+            fail(f"GET {target} gave {status} {fields.get('content-type')!r}")
+        if fields.get("x-content-type-options") != "nosniff":
+            fail(f"GET {target} without X-Content-Type-Options: nosniff")
+    status, fields, _ = server.exchange("/.diarygen/events", HOST, body_wanted=False)
+    if (fields.get("content-type") != "text/event-stream; charset=utf-8"
+            or fields.get("x-content-type-options") != "nosniff"):
+        fail(f"the event stream's headers: {fields}")
+
+
+def check_ranges(server, site):
+    """One range, or the whole file; none past the end; pages always whole."""
+    data = bytes(range(256)) * 400
+    (site / "out" / "data.bin").write_bytes(data)
+    size = len(data)
+    many = ",".join(["0-0"] * 1500)  # 1500 parts, within the 8 KB of a request's head
+    beyond = ",".join(f"{i}-{i}" for i in range(0, 4000, 2))  # 2000 parts, 13 KB
+    cases = [("bytes=0-9", 206, data[:10], f"bytes 0-9/{size}"),
+             ("bytes=-5", 206, data[-5:], f"bytes {size - 5}-{size - 1}/{size}"),
+             ("bytes=100-", 206, data[100:], f"bytes 100-{size - 1}/{size}"),
+             ("bytes=100-999999999", 206, data[100:], f"bytes 100-{size - 1}/{size}"),
+             ("Bytes=7-7", 206, data[7:8], f"bytes 7-7/{size}"),
+             ("bytes = 7-7", 200, data, None),
+             (f"bytes={size}-", 416, None, f"bytes */{size}"),
+             ("bytes=-0", 416, None, f"bytes */{size}"),
+             ("bytes=0-0,2-2", 200, data, None), (f"bytes={many}", 200, data, None),
+             (f"bytes={beyond}", 431, b"431 request header too large\n", None),
+             ("bytes=5-1", 200, data, None), ("items=0-1", 200, data, None),
+             ("bytes=0x10-", 200, data, None)]
+    for value, expected_status, expected_body, content_range in cases:
+        status, fields, body = server.exchange(MOUNT + "data.bin", HOST + [f"Range: {value}"])
+        if (status != expected_status or fields.get("content-range") != content_range
+                or (expected_body is not None and body != expected_body)):
+            fail(f"Range {value[:40]} gave {status} {fields.get('content-range')}, {len(body)}"
+                 " bytes")
+    status, _, body = server.exchange(MOUNT + "data.bin", HOST + ["Range: bytes=0-9",
+                                                                    "If-Range: \"x\""])
+    _, _, page = server.exchange(MOUNT + "index.html", HOST)
+    status_page, _, ranged_page = server.exchange(MOUNT + "index.html", HOST + ["Range: bytes=0-9"])
+    if status != 200 or body != data or status_page != 200 or ranged_page != page:
+        fail("a Range with If-Range, or a Range of a page, did not give the whole")
+
+
+def check_fifos(server, site):
+    """A FIFO or a device in the output folder is never opened for reading: many requests for
+    one hold nothing, and pages are still answered."""
+    out = site / "out"
+    os.mkfifo(out / "fifo.html")
+    os.mkfifo(out / "category" / "fifo.bin")
+    (out / "null.html").symlink_to("/dev/zero")  # outside: refused by its real path anyway
+    results = []
+
+    def ask(target):
+        results.append(server.exchange(target, HOST)[0])
+
+    targets = [MOUNT + "fifo.html", MOUNT + "category/fifo.bin", MOUNT + "null.html"] * 20
+    threads = [threading.Thread(target=ask, args=(t,)) for t in targets]
+    began = time.monotonic()
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(DEADLINE)
+    if results.count(404) != len(targets) or time.monotonic() - began > 10:
+        fail(f"requests for FIFOs gave {sorted(set(results))}")
+    status, _, _ = server.exchange(MOUNT + "index.html", HOST)
+    if status != 200:
+        fail(f"a page after the FIFOs gave {status}")
 
 
 def check_port_in_use(binary, site, port):
@@ -337,13 +500,17 @@ def slow_client(port, stop, sending=None):
                 return
 
 
+def without_quarantine():
+    """Under AddressSanitizer freed memory is held back in a quarantine, which would grow the
+    server's memory as if it leaked; without it, the memory a build under it keeps is its
+    own."""
+    return ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0",
+                                  "thread_local_quarantine_size_kb=0"]))
+
+
 def check_load(binary, folder):
     site = make_site(folder)
-    # Under AddressSanitizer freed memory is held back in a quarantine, which would grow the
-    # server's memory as if it leaked; without it, the memory a build under it keeps is its own.
-    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0",
-                                  "thread_local_quarantine_size_kb=0"]))
-    server = Server(binary, site, environment={"ASAN_OPTIONS": asan})
+    server = Server(binary, site, environment={"ASAN_OPTIONS": without_quarantine()})
     try:
         out = site / "out"
         expected = {}
@@ -709,8 +876,202 @@ def check_crowd(binary, folder):
           f" (largest); Ctrl-C ended the server in {stopped * 1000:.0f} ms")
 
 
+# The newest entry's name is in the newest-entries list of every page: a build that changes it
+# writes every page and the feed over in place.
+TORN_SECONDS = 10
+TORN_CLIENTS = 16
+TORN_PAGES = 40
+
+
+def newest_named(site, name):
+    entry = site / NEWEST
+    write_cp932(entry, re.sub(r"%entry_name\r?\n[^\r\n]*", f"%entry_name\r\n{name}",
+                              read_cp932(entry), count=1))
+
+
+def torn_targets(site):
+    """The feed, index.html, the largest pages, each twice, and some of the others."""
+    out = site / "out"
+    pages = sorted((p for p in out.rglob("*.html")), key=lambda p: -p.stat().st_size)
+    largest = [p.relative_to(out).as_posix() for p in pages[:TORN_PAGES // 4]]
+    others = [p.relative_to(out).as_posix() for p in pages[::len(pages) // (TORN_PAGES // 2)]]
+    return [MOUNT + name for name in ["index.html", "index.rdf"] * 2 + largest * 2 + others]
+
+
+# A page of some megabytes takes long enough to write that requests for it meet its writes.
+LONG_ENTRY_LINES = 20000
+
+
+def lengthen_newest(site):
+    entry = site / NEWEST
+    lines = "".join(f"港の記録 {n}: the ferry left on time, 週末は家族と散歩した。\r\n"
+                    for n in range(LONG_ENTRY_LINES))
+    write_cp932(entry, read_cp932(entry) + f"%p\r\n{lines}%p\r\n")
+
+
+def fetch_all(server, targets):
+    """The texts sent for targets, asked for as http.client asks (its Host has the port)."""
+    texts = {}
+    for target in targets:
+        status, _, body = server.exchange(target, [f"Host: 127.0.0.1:{server.port}"])
+        if status != 200:
+            fail(f"GET {target} gave {status}")
+        texts[target] = body
+    return texts
+
+
+def last_written(site):
+    """The page the last build wrote last."""
+    out = site / "out"
+    return MOUNT + max(out.rglob("*.html"), key=lambda p: p.stat().st_mtime_ns).relative_to(
+        out).as_posix()
+
+
+def check_held_during_build(server, site, target, expected):
+    """A request made once a build has begun to write (the feed first) is answered after it
+    has ended: the page the build writes last is sent as the build wrote it."""
+    feed = site / "out" / "index.rdf"
+    written = feed.stat().st_mtime_ns
+    builds = server.count(is_done)
+    newest_named(site, "Newest A")
+    end = time.monotonic() + DEADLINE
+    while feed.stat().st_mtime_ns == written:
+        if time.monotonic() > end:
+            fail("the build never wrote the feed")
+        time.sleep(0.0005)
+    status, _, body = server.exchange(target, [f"Host: 127.0.0.1:{server.port}"])
+    if status != 200 or body != expected:
+        fail(f"GET {target} during a build was not held until its end: {status}")
+    server.wait_for_count(is_done, builds + 1)
+
+
+def check_no_torn_page(binary, folder):
+    """While the site is rebuilt every second, every page is the whole old or the whole new."""
+    site = make_large_site(Path(folder, "torn"))
+    lengthen_newest(site)
+    server = Server(binary, site)
+    try:
+        targets = torn_targets(site)
+        versions = []
+        for name in ("Newest A", "Newest B"):
+            builds = server.count(is_done)
+            newest_named(site, name)
+            server.wait_for_count(is_done, builds + 1)
+            if not versions:
+                last = last_written(site)
+                targets.append(last)
+            versions.append(fetch_all(server, targets))
+        same = [t for t in targets if versions[0][t] == versions[1][t]]
+        if same:
+            fail(f"pages the same in both versions: {same[:3]}")
+        check_held_during_build(server, site, last, versions[0][last])
+        stop = threading.Event()
+        counts = {"whole": 0, "torn": 0, "failed": 0}
+        torn = []
+        lock = threading.Lock()
+
+        def client(number):
+            connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=DEADLINE)
+            i = number
+            while not stop.is_set():
+                target = targets[i % len(targets)]
+                i += 7
+                try:
+                    connection.request("GET", target)
+                    body = connection.getresponse().read()
+                    kind = "whole" if body in (versions[0][target], versions[1][target]) else "torn"
+                except (OSError, http.client.HTTPException):
+                    kind, body = "failed", b""
+                    connection.close()
+                with lock:
+                    counts[kind] += 1
+                    if kind == "torn" and len(torn) < 3:
+                        torn.append((target, len(body)))
+            connection.close()
+
+        builds = server.count(is_done)
+        threads = [threading.Thread(target=client, args=(n,)) for n in range(TORN_CLIENTS)]
+        for t in threads:
+            t.start()
+        try:
+            for second in range(TORN_SECONDS):
+                newest_named(site, ("Newest A", "Newest B")[second % 2])
+                time.sleep(1)
+        finally:
+            stop.set()
+            for t in threads:
+                t.join(DEADLINE)
+        rebuilt = server.count(is_done) - builds
+        if counts["torn"] or counts["failed"] or rebuilt < 3 or counts["whole"] < 100:
+            fail(f"while rebuilt {rebuilt} times: {counts}, the first torn {torn}")
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+    finally:
+        server.close()
+    print(f"serve torn: {counts['whole']} responses over {len(targets)} pages and the feed while"
+          f" the site of 3000 entries was rebuilt {rebuilt} times in {TORN_SECONDS} s, each"
+          " writing every page: none torn, none failed")
+
+
+LARGE_FILE_MB = 200
+LARGE_FILE_CLIENTS = 30
+MEMORY_LIMIT_MB = 100
+
+
+def check_large_file(binary, folder):
+    """A 200 MB file to 30 clients at once, and a request of many ranges: the server's memory
+    stays under 100 MB, every client gets the whole file."""
+    site = make_site(Path(folder, "large-file"))
+    block = hashlib.sha256(b"diarygen").digest() * (1 << 15)  # 1 MiB
+    large = site / "out" / "large.bin"
+    with large.open("wb") as f:
+        for number in range(LARGE_FILE_MB):
+            f.write(number.to_bytes(4, "big") + block[4:])
+    digest = hashlib.sha256(large.read_bytes()).hexdigest()
+    server = Server(binary, site, environment={"ASAN_OPTIONS": without_quarantine()})
+    try:
+        peak = [server.memory_kib()]
+        stop = threading.Event()
+
+        def sample():
+            while not stop.wait(0.02):
+                peak[0] = max(peak[0], server.memory_kib())
+
+        sampler = threading.Thread(target=sample, daemon=True)
+        sampler.start()
+        results = []
+
+        def client(headers):
+            hashed = hashlib.sha256()
+            status, _, _ = server.exchange(MOUNT + "large.bin", HOST + headers,
+                                           body_sink=hashed.update)
+            results.append((status, hashed.hexdigest()))
+
+        many = ["Range: bytes=" + ",".join(["0-"] * 1500)]
+        threads = [threading.Thread(target=client, args=(many if n == 0 else [],))
+                   for n in range(LARGE_FILE_CLIENTS + 1)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(DEADLINE)
+        stop.set()
+        sampler.join()
+        if results != [(200, digest)] * len(threads):
+            fail(f"the large file was not sent whole: {[r[0] for r in results]}")
+        if peak[0] > MEMORY_LIMIT_MB * 1024:
+            fail(f"the server took {peak[0] // 1024} MB serving a {LARGE_FILE_MB} MB file")
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+    finally:
+        server.close()
+    print(f"serve large file: {LARGE_FILE_MB} MB to {LARGE_FILE_CLIENTS} clients and one request"
+          f" of 1500 ranges, each whole; the server's memory at most {peak[0] // 1024} MB")
+
+
 def check_targets(binary, folder):
     check_crowd(binary, folder)
+    check_large_file(binary, folder)
+    check_no_torn_page(binary, folder)
 
 
 # --- browser ---------------------------------------------------------------------------------
