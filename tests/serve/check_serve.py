@@ -31,6 +31,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 from pathlib import Path
 
 EXAMPLE = Path(__file__).resolve().parents[2] / "example"
@@ -54,7 +55,7 @@ def write_cp932(path, text):
     path.write_bytes(text.encode("cp932"))
 
 
-def make_site(folder):
+def make_site(folder, home_addr=HOME_ADDR):
     site = Path(folder, "site")
 
     def generated(path, names):
@@ -62,7 +63,7 @@ def make_site(folder):
 
     shutil.copytree(EXAMPLE, site, ignore=generated)
     config = site / "config.txt"
-    text = re.sub(r"<home_addr>.*?</home_addr>", f"<home_addr>{HOME_ADDR}</home_addr>",
+    text = re.sub(r"<home_addr>.*?</home_addr>", f"<home_addr>{home_addr}</home_addr>",
                   read_cp932(config))
     write_cp932(config, text)
     return site
@@ -72,10 +73,11 @@ class Server:
     """diarygen serve on a free port of 127.0.0.1, its output read line by line."""
 
     def __init__(self, binary, site, *arguments, environment=(), quiet=True,
-                 during_first_build=None):
+                 during_first_build=None, wrapper=(), mount=MOUNT):
         env = dict(os.environ, TZ="JST-9", **dict(environment))
         quiet_flag = ["-q"] if quiet else []
-        self.process = subprocess.Popen([binary, "serve", "--port", "0", *quiet_flag, *arguments],
+        self.process = subprocess.Popen([*wrapper, binary, "serve", "--port", "0", *quiet_flag,
+                                         *arguments],
                                         cwd=site, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, env=env)
         self.lines = []
@@ -87,8 +89,8 @@ class Server:
             during_first_build()
         line = self.wait_for_line(lambda l: l.startswith("serving "))
         match = re.search(r"http://127\.0\.0\.1:(\d+)(/\S*)", line)
-        if not match or match.group(2) != MOUNT:
-            fail(f"no local address of {MOUNT} in {line!r}")
+        if not match or match.group(2) != mount:
+            fail(f"no local address of {mount} in {line!r}")
         self.port = int(match.group(1))
 
     def _read(self):
@@ -593,29 +595,103 @@ def check_leftovers(binary, folder):
         server.close()
 
 
-def check_bind_warning(binary, folder):
+# Addresses to bind to, and whether each is a loopback one (no warning).
+BINDS = [("0.0.0.0", False), ("127.0.0.2", True), ("::ffff:127.0.0.1", True), ("localhost", True),
+         ("::1", True)]
+
+
+def check_binds(binary, folder):
+    """A warning for an address that is not a loopback one, none for those that are however
+    written; the address printed is the one bound, and answers."""
     site = make_site(Path(folder, "bind"))
-    server = subprocess.Popen([binary, "serve", "--port", "0", "--bind", "0.0.0.0", "-q"],
-                              cwd=site, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, env=dict(os.environ, TZ="JST-9"))
+    for address, loopback in BINDS:
+        server = subprocess.Popen([binary, "serve", "--port", "0", "--bind", address, "-q"],
+                                  cwd=site, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, env=dict(os.environ, TZ="JST-9"))
+        try:
+            lines = []
+            while not lines or not lines[-1].startswith("serving "):
+                line = server.stdout.readline()
+                if not line:
+                    fail(f"diarygen serve --bind {address} ended: {lines}")
+                lines.append(line.decode("cp932", "replace").rstrip("\r\n"))
+            warning = (f"warning: serving on {address}, not on a loopback address: the site is"
+                       " visible to the network")
+            if (warning in lines) == loopback:
+                fail(f"--bind {address}: {lines}")
+            match = re.search(r"at http://(\[[0-9a-f:.]+\]|[0-9.]+):(\d+)/diary/ ", lines[-1])
+            if not match:
+                fail(f"--bind {address} printed no address: {lines[-1]}")
+            host, port = match.group(1), int(match.group(2))
+            with socket.create_connection((host.strip("[]"), port), timeout=DEADLINE) as s:
+                s.sendall(f"GET /diary/ HTTP/1.1\r\nHost: {host}:{port}\r\n"
+                          "Connection: close\r\n\r\n".encode())
+                answer = s.recv(100)
+            if not answer.startswith(b"HTTP/1.1 200"):
+                fail(f"--bind {address}: the address printed answered {answer!r}")
+            server.send_signal(signal.SIGINT)
+            if server.wait(DEADLINE) != 0:
+                fail(f"Ctrl-C ended --bind {address} with {server.returncode}")
+        finally:
+            if server.poll() is None:
+                server.kill()
+                server.wait()
+
+
+def check_hangup_during_build(binary, folder):
+    """SIGHUP (a closed terminal) during a build ends the server as Ctrl-C does: after the
+    build, which leaves every page whole and no temporary file."""
+    site = make_large_site(Path(folder, "hangup"))
+    hidden = set(site.rglob(".*"))
+    server = Server(binary, site, quiet=False)
     try:
-        lines = []
-        while not lines or not lines[-1].startswith("serving "):
-            line = server.stdout.readline()
-            if not line:
-                fail(f"diarygen serve --bind 0.0.0.0 ended: {lines}")
-            lines.append(line.decode("cp932", "replace").rstrip("\r\n"))
-        warning = ("warning: serving on 0.0.0.0, not on a loopback address: the site is visible"
-                   " to the network")
-        if warning not in lines:
-            fail(f"no warning for 0.0.0.0: {lines}")
-        server.send_signal(signal.SIGINT)
-        if server.wait(DEADLINE) != 0:
-            fail(f"Ctrl-C ended --bind 0.0.0.0 with {server.returncode}")
+        lines = len(server.lines)
+        write_cp932(site / NEWEST, read_cp932(site / NEWEST) + "%p\nbefore the hang-up\n%p\n")
+        server.wait_for_line(lambda _: True, lines)  # the build has begun and printed
+        server.process.send_signal(signal.SIGHUP)
+        status = server.process.wait(DEADLINE)
+        server.reader.join(DEADLINE)
+        if status != 0 or server.lines[-2:] != ["done", "stopped"]:
+            fail(f"SIGHUP during a build ended with {status}: {server.lines[-3:]}")
     finally:
-        if server.poll() is None:
-            server.kill()
-            server.wait()
+        server.close()
+    left = set(site.rglob(".*")) - hidden
+    again = subprocess.run([binary, "--no-wait"], cwd=site, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=DEADLINE, env=dict(os.environ, TZ="JST-9"))
+    # The feed tells the time of its build: every run writes it.
+    written = [l for l in again.stdout.decode("cp932", "replace").splitlines()
+               if l.startswith("write ") and not l.endswith("/index.rdf")]
+    if left or written or again.returncode != 0:
+        fail(f"SIGHUP left {left}, or a build that had more to write: {written[:3]}")
+
+
+def check_watch_limit(binary, folder):
+    """Past the host's limit on inotify watches, a warning names the setting and the folders
+    past it are looked over every second: an edit there is built all the same."""
+    site = make_site(Path(folder, "limit"))
+    # In a user namespace of its own the limit is the namespace's: the site's folder and src/
+    # are watched, the year and month folders below are not.
+    limit = "echo 2 > /proc/sys/user/max_inotify_watches && exec \"$@\""
+    server = Server(binary, site, wrapper=["unshare", "-Ur", "sh", "-c", limit, "sh"])
+    try:
+        warning = ("warning: the inotify watch limit is reached (sysctl"
+                   " fs.inotify.max_user_watches): folders past it are looked over every second")
+        if server.count(lambda l: l == warning) != 1:
+            fail(f"no warning of the watch limit: {server.lines}")
+        builds = server.count(is_done)
+        entry = site / ENTRY
+        write_cp932(entry, read_cp932(entry).replace("leaves at nine", "leaves past the limit"))
+        server.wait_for_count(is_done, builds + 1)
+        _, _, page = server.exchange(MOUNT + "2026/03/0321-ferry.html", HOST)
+        if "leaves past the limit" not in page.decode("cp932"):
+            fail("the edit past the watch limit is not served")
+        time.sleep(2.5)  # two looks more: nothing changed, nothing built
+        if server.count(is_done) != builds + 1 or server.count(lambda l: l == warning) != 1:
+            fail(f"looks over an unchanged site built: {server.lines}")
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+    finally:
+        server.close()
 
 
 # Edits made while a build of 3000 entries runs, each after an entry edit began it: the page
@@ -724,12 +800,15 @@ def check_edit_during_first_build(binary, folder):
 def check_watch(binary, folder):
     check_edit_during_first_build(binary, folder)
     check_leftovers(binary, folder)
-    check_bind_warning(binary, folder)
+    check_binds(binary, folder)
+    check_hangup_during_build(binary, folder)
+    check_watch_limit(binary, folder)
     builds = check_edit_during_build(binary, folder)
     print(f"serve watch: {len(LEFTOVERS) + 1} leftovers made no build; {len(EDITS_DURING_BUILD)}"
           f" edits during builds of 3000 entries made one more each, {builds} builds in all;"
           " an edit during the first build made one more, an untouched site none;"
-          " the warning for 0.0.0.0")
+          f" the warning for 0.0.0.0 alone of {len(BINDS)} addresses; SIGHUP after a build;"
+          " edits past the inotify limit built")
 
 
 # --- targets ---------------------------------------------------------------------------------
@@ -1192,10 +1271,32 @@ def check_browser(binary, folder):
                           "the mended page")
         if server.interrupt() != 0:
             fail("Ctrl-C did not end with status 0")
+        check_quoted_home(binary, folder, chromium)
     finally:
         chromium.close()
         server.close()
-    print("serve browser: the open page followed an edit, a new entry, an error and its mend")
+    print("serve browser: the open page followed an edit, a new entry, an error and its mend;"
+          " a page below a path with quotes reloaded too")
+
+
+# A path whose characters end a JavaScript string, were they not escaped.
+QUOTED_MOUNT = "/it's-\"quoted\"/"
+
+
+def check_quoted_home(binary, folder, chromium):
+    """The reload script works below a home_addr path of quotes."""
+    site = make_site(Path(folder, "quoted"), "http://example.org" + QUOTED_MOUNT)
+    server = Server(binary, site, mount=QUOTED_MOUNT)
+    try:
+        entry = site / ENTRY
+        chromium.open(server.url(urllib.parse.quote(QUOTED_MOUNT) + "2026/03/0321-ferry.html"))
+        chromium.wait_for(page_shows("The ferry leaves at nine"), "the entry below the quoted path")
+        write_cp932(entry, read_cp932(entry).replace("leaves at nine", "leaves at eleven"))
+        chromium.wait_for(page_shows("The ferry leaves at eleven"), "the edit, reloaded")
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+    finally:
+        server.close()
 
 
 def use_system_python():
