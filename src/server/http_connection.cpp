@@ -277,9 +277,11 @@ void http_connection::send_from_memory(host::served_file& file, const content_ty
   text_response response(http::status::ok, request_.version());
   response.set(http::field::content_type,
                std::string(type.type) + "; charset=" + charset_label(encoding));
-  held_ = std::make_unique<held_bytes>(site_, text.size());
   const std::size_t length = text.size();
-  if (!is_head()) response.body() = std::move(text);
+  if (!is_head()) {
+    held_ = std::make_unique<held_bytes>(site_, length);
+    response.body() = std::move(text);
+  }
   response.content_length(length);
   send(std::move(response));
 }

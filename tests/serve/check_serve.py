@@ -1081,7 +1081,9 @@ def check_no_torn_page(binary, folder):
             for t in threads:
                 t.join(DEADLINE)
         rebuilt = server.count(is_done) - builds
-        if counts["torn"] or counts["failed"] or rebuilt < 3 or counts["whole"] < 100:
+        # Requests wait while a build runs: under a sanitizer, builds of 3000 entries follow one
+        # another nearly without a pause, and few responses fit between them.
+        if counts["torn"] or counts["failed"] or rebuilt < 3 or counts["whole"] < TORN_CLIENTS:
             fail(f"while rebuilt {rebuilt} times: {counts}, the first torn {torn}")
         if server.interrupt() != 0:
             fail("Ctrl-C did not end with status 0")
