@@ -1,17 +1,24 @@
 #!/usr/bin/env python3
 """diarygen serve from outside, on a copy of the example site served on 127.0.0.1:
 
-    check_serve.py DIARYGEN_BINARY safety|load|watch|browser
+    check_serve.py DIARYGEN_BINARY safety|load|watch|browser|targets
 
-safety   requests that try to leave the output folder, methods, folders, a port in use, Ctrl-C
-         while a client sends slowly
+safety   requests that try to leave the output folder, methods, hosts other than loopback ones
+         (DNS rebinding), the headers and charsets, ranges, FIFOs in the output folder, a port
+         in use, Ctrl-C while a client sends slowly
 load     100 clients at once with 50 requests each, the server's memory, a slow client
 watch    hidden files and editors' leftovers make no build; on a site of 3000 entries, an edit
          while a build runs (the first one too) makes exactly one more, an untouched site no
-         more than the first; a warning for a non-loopback address
+         more than the first; the addresses bound and the warning for a non-loopback one;
+         SIGHUP during a build; past the inotify watch limit (in a user namespace of its own)
 browser  a page open in headless Chromium (its DevTools protocol) follows edits, a new entry,
-         a syntax error and its mend
+         a syntax error and its mend, also below a home_addr path with quotes
+targets  1000 idle connections, 500 event streams and 60 slowloris clients open at once: a
+         page within 100 ms, Ctrl-C within 1 s; a 200 MB file to 30 clients within 100 MB of
+         the server's memory; a request during a build held until its end, and no page torn
+         while a site of 3000 entries is rebuilt every second
 
+Every client connects to 127.0.0.1 only, and every loop is bounded in count and time.
 Chromium is taken from $CHROMIUM or found on PATH. Exits non-zero on any failure.
 """
 
@@ -287,7 +294,9 @@ def check_safety(binary, folder):
             fail(f"temporary files left: {left}")
     finally:
         server.close()
-    print(f"serve safety: {len(ESCAPES) + len(RAW_ESCAPES)} escapes refused, 5 methods refused")
+    print(f"serve safety: {len(ESCAPES) + len(RAW_ESCAPES)} escapes refused, 5 methods refused,"
+          f" {len(FOREIGN_HOSTS)} foreign hosts refused and {len(LOOPBACK_HOSTS)} loopback ones"
+          " answered; nosniff and charsets; ranges; FIFOs never opened")
 
 
 # Far shorter than the slow client's request (over 200 s), long enough for a loaded machine.
@@ -528,10 +537,12 @@ def check_load(binary, folder):
         slow.start()
         try:
             wrong = load_round(server, expected)  # the threads and buffers that stay are made
+            # The server closes a connection that has not sent its request within 10 s, which
+            # may fall within the second round.
+            slow_still_sending = slow.is_alive()
             before = server.memory_kib()
             wrong += load_round(server, expected)
             after = server.memory_kib()
-            slow_still_sending = slow.is_alive()
         finally:
             stop.set()
             slow.join()
