@@ -10,6 +10,7 @@
 #include "config/basic_xml.h"
 #include "config/config_parser.h"
 #include "fuzz_support.h"
+#include "text/run_error.h"
 
 namespace diarygen::fuzzing {
 namespace {
@@ -38,7 +39,7 @@ void check_round_trip(const std::wstring& text) {
   node tree;
   try {
     if (!config_parser().parse(text, tree)) return;
-  } catch (const std::out_of_range&) {
+  } catch (const run_error&) {
     return;
   }
   // An error while reading the written form escapes and is reported as a crash.

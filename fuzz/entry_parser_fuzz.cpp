@@ -75,8 +75,8 @@ read_result read_with(Read read) {
   read_result result;
   try {
     if (!read(e)) return result;
-  } catch (const entry_error& error) {
-    result.fields = {L"error", error.text()};
+  } catch (const run_error& error) {
+    result.fields = {L"error", error.message()};
     return result;
   }
   result.fields = {e.entry_body.str(),
@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   entry_reader reader(report);
   try {
     check_entry(reader.parse(from_file_name(folder), from_file_name(source)));
-  } catch (const entry_error& error) {
-    check_syntax_error(error.text());
+  } catch (const run_error& error) {
+    check_syntax_error(error.message());
   }
   check_readers_agree(reader, data, size);
   return 0;

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(g++ cmake make libboost1.81-dev libcli11-dev)  # Boost: Regex, Asio and Beast
 if [ "${1:-build}" = test ]; then
   packages+=(libgtest-dev libgmock-dev tzdata chromium python3 python3-feedparser libxml2-utils)
-  packages+=(python3-websocket)  # tests/serve: Chromium's DevTools protocol
+  packages+=(python3-websocket)  # tests/serve, tests/browser: Chromium's DevTools protocol
   packages+=(clang-14 libclang-rt-14-dev)  # scripts/fuzz.sh: clang++ with libFuzzer
   # The install and package checks: the manual's lint and reader, cpack's dpkg-shlibdeps.
   packages+=(mandoc man-db dpkg-dev file)

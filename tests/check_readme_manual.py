@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""Fails unless what the README says in its sections on the encodings and on the differences
-from the original behaviour stands in the manual word for word: each paragraph and each list
+"""Fails unless what the README says in its sections on the encodings and on the safeguards
+stands in the manual word for word: each paragraph and each list
 item of those sections, with its markup taken away, must be found in the rendered manual.
   check_readme_manual.py README MANUAL"""
 import re
 import subprocess
 import sys
 
-SECTIONS = ["Encodings", "Differences from the original behaviour"]
+SECTIONS = ["Encodings", "Safeguards"]
 
 
 def words(text):

@@ -151,9 +151,12 @@ TEST(CommandLine, QuietTellsOnlyFailuresErrorsAndDone) {
   break_month_folder(s);
   s.write("src/b.txt", "%entry_name\nB\n%entry_time\n2009.04.05.10.00.00\n%p\ny\n%p\n");
   const run_result failed = s.run(with_args({"-q"}));
-  EXPECT_EQ(failed.output, "fail to open output file, " + s.file("out/month/2009.4.html") +
-                               "\nfail to open output file, " + s.file("out/month/2009.3.html") +
-                               "\ndone\n");
+  const auto not_opened = [&s](const char* page) {
+    return "fail to open output file, " + s.file(page) + "\n" + s.file(page) +
+           ": No such file or directory\n";
+  };
+  EXPECT_EQ(failed.output,
+            not_opened("out/month/2009.4.html") + not_opened("out/month/2009.3.html") + "done\n");
   EXPECT_EQ(failed.exit_status, 1);
 
   s.write("src/c.txt", "%entry_time\n2009.01\n");
@@ -181,7 +184,8 @@ TEST(CommandLine, InputThatStaysOpenNeverBlocks) {
     const run_result r = s.run(options);
     EXPECT_EQ(r.exit_status, 1) << r.output;
     EXPECT_TRUE(contains(r.output, "fail to open output file, " + s.file("out/month/2009.3.html") +
-                                       "\nfail to open input file, "))
+                                       "\n" + s.file("out/month/2009.3.html") +
+                                       ": No such file or directory\nfail to open input file, "))
         << r.output;
     EXPECT_TRUE(contains(r.output, "\ndone\n")) << r.output;
   }

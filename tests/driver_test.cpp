@@ -21,7 +21,8 @@ TEST(Driver, MissingConfigIsReportedWithoutWaitingAndWritesNothing) {
   // Standard input is no terminal: nothing is read, and each line is ended where a wait was.
   const run_result r = s.run(with_input("first line\nsecond line\n"));
   EXPECT_EQ(r.output,
-            "fail to open input file, config.txt\nbasic_xml<CharT> search string not found\n"
+            "fail to open input file, config.txt\nconfig.txt: No such file or directory\n"
+            "basic_xml<CharT> search string not found\n"
             "config.txt: not read, so there are no settings (run diarygen in a site folder, or "
             "give one with -C DIR)\n");
   EXPECT_EQ(r.exit_status, 1);

@@ -207,7 +207,9 @@ TEST_F(unprivileged_site, ReadOnlyConfigIsKeptAndFailsTheRun) {
   write_entries("new");
   make_read_only(s.file("config.txt"));
   const run_result r = s.run(options);
-  EXPECT_TRUE(contains(r.output_utf8(), "fail to open output file, config.txt\ndone\n"))
+  EXPECT_TRUE(
+      contains(r.output_utf8(),
+               "fail to open output file, config.txt\nconfig.txt: Permission denied\ndone\n"))
       << r.output_utf8();
   EXPECT_TRUE(contains(r.output_utf8(), "write " + s.file("out/a.html") + "\n"));
   EXPECT_EQ(r.exit_status, 1);

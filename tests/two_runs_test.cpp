@@ -107,7 +107,8 @@ site_result run_in_this_process(const site& s) {
   // As the program's own: a wait only when someone at a terminal can answer it.
   console terminal(console::input_is_terminal());
   site_result result;
-  result.run.output = captured([&] { result.run.exit_status = diarygen::run(terminal); });
+  result.run.output =
+      captured([&] { result.run.exit_status = run_site(terminal).failed() ? 1 : 0; });
   std::filesystem::current_path(old_folder);
   result.files = tree_of(s.dir().path());
   return result;

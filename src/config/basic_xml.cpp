@@ -1,6 +1,8 @@
 #include "config/basic_xml.h"
 
-#include <stdexcept>
+#include <utility>
+
+#include "text/run_error.h"
 
 namespace diarygen {
 
@@ -28,10 +30,15 @@ basic_xml& basic_xml::child(const std::wstring& child_name) {
 }
 
 const basic_xml& basic_xml::child(const std::wstring& child_name) const {
+  if (const basic_xml* found = find_child(child_name)) return *found;
+  throw run_error(kMissingChildMessage);
+}
+
+const basic_xml* basic_xml::find_child(const std::wstring& child_name) const {
   for (const basic_xml& c : children) {
-    if (c.name == child_name) return c;
+    if (c.name == child_name) return &c;
   }
-  throw missing_child(child_name);
+  return nullptr;
 }
 
 void basic_xml::set_text(std::wstring value) {

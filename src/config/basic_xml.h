@@ -3,7 +3,6 @@
 #ifndef DIARYGEN_CONFIG_BASIC_XML_H_
 #define DIARYGEN_CONFIG_BASIC_XML_H_
 
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,18 +14,8 @@ struct basic_xml_attribute {
   std::wstring value;
 };
 
-// The lookup error: an element has no child of the name sought. Its text does not name the
-// child; name() does, for the line that tells the user which setting is missing.
-class missing_child : public std::invalid_argument {
- public:
-  explicit missing_child(std::wstring child_name)
-      : std::invalid_argument("basic_xml<CharT> search string not found"),
-        name_(std::move(child_name)) {}
-  const std::wstring& name() const { return name_; }
-
- private:
-  std::wstring name_;
-};
+// The text of the error of a lookup that finds no child of the name sought.
+inline const wchar_t* const kMissingChildMessage = L"basic_xml<CharT> search string not found";
 
 class basic_xml {
  public:
@@ -40,9 +29,12 @@ class basic_xml {
   std::vector<basic_xml> children;
   std::vector<attribute> attributes;
 
-  // The first direct child called child_name; throws missing_child otherwise.
+  // The first direct child called child_name; throws run_error with kMissingChildMessage
+  // otherwise.
   basic_xml& child(const std::wstring& child_name);
   const basic_xml& child(const std::wstring& child_name) const;
+  // The same, or null when there is none.
+  const basic_xml* find_child(const std::wstring& child_name) const;
 
   // An element holds a text or children, never both.
   void set_text(std::wstring value);

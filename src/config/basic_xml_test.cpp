@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_parser.h"
+#include "text/run_error.h"
 
 namespace diarygen {
 namespace {
@@ -25,9 +26,11 @@ TEST(BasicXml, ChildFindsTheFirstOfThatNameOrThrows) {
   try {
     root.child(L"IN");
     FAIL();
-  } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "basic_xml<CharT> search string not found");
+  } catch (const run_error& e) {
+    EXPECT_EQ(e.message(), L"basic_xml<CharT> search string not found");
   }
+  EXPECT_EQ(root.find_child(L"IN"), nullptr);
+  EXPECT_EQ(root.find_child(L"in"), &root.children[0]);
 }
 
 TEST(BasicXml, TextAndChildrenExcludeEachOther) {

@@ -1,12 +1,23 @@
 #include "config/config_parser.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 
 #include "config/white_space.h"
+#include "text/run_error.h"
 
 namespace diarygen {
+
+namespace {
+
+[[noreturn]] void throw_unmatched(const unmatched_tag& tag) {
+  std::wstring where =
+      kConfigFileName + L":" + std::to_wstring(tag.closed_line) + L": <" + tag.opened + L">";
+  if (tag.opened_line != tag.closed_line) where += L" of line " + std::to_wstring(tag.opened_line);
+  throw run_error(L"parser<CharT> unmatch tag", where + L" is closed by </" + tag.closed + L">");
+}
+
+}  // namespace
 
 bool config_parser::parse(const std::wstring& text, node& tree) {
   text_ = &text;
@@ -16,7 +27,7 @@ bool config_parser::parse(const std::wstring& text, node& tree) {
   failure_ = parse_failure();
   node root;
   if (!parse_document(root)) return false;
-  if (mismatch_) throw *mismatch_;
+  if (mismatch_) throw_unmatched(*mismatch_);
   tree = std::move(root);
   return true;
 }
@@ -96,8 +107,8 @@ bool config_parser::parse_close_tag(const std::vector<node>& open) {
     return fail(pos_, expected);
   }
   if (!mismatch_ && text_->compare(name_start, name_stop - name_start, n.name) != 0) {
-    mismatch_.emplace(n.name, line_at(opened_at_.back()),
-                      text_->substr(name_start, name_stop - name_start), line_at(pos_));
+    mismatch_ = unmatched_tag{n.name, line_at(opened_at_.back()),
+                              text_->substr(name_start, name_stop - name_start), line_at(pos_)};
   }
   pos_ = skip_white_space(name_stop + 1);
   return true;

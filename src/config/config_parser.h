@@ -19,7 +19,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,17 +26,13 @@
 
 namespace diarygen {
 
-// A closing tag that names another element than its opening tag. Its text does not say where;
-// the names and the lines (counted from 1) do.
-class unmatched_tag : public std::out_of_range {
- public:
-  unmatched_tag(std::wstring opened, size_t opened_line, std::wstring closed, size_t closed_line)
-      : std::out_of_range("parser<CharT> unmatch tag"),
-        opened(std::move(opened)),
-        opened_line(opened_line),
-        closed(std::move(closed)),
-        closed_line(closed_line) {}
+// The name of the configuration file, in the folder the program runs in, which this parser
+// reads and names in its messages.
+inline const std::wstring kConfigFileName = L"config.txt";
 
+// A closing tag that names another element than its opening tag, and the lines (counted from 1)
+// of both.
+struct unmatched_tag {
   std::wstring opened;
   size_t opened_line;
   std::wstring closed;
@@ -59,8 +54,9 @@ class config_parser {
   static constexpr size_t kMaxDepth = 1000;
 
   // Fills tree from text and returns true when the whole text matches the grammar; returns false
-  // and leaves tree untouched otherwise. Throws unmatched_tag, the first in the text, when the
-  // text matches but a closing tag names another element than its opening tag.
+  // and leaves tree untouched otherwise. Throws run_error "parser<CharT> unmatch tag" with a line
+  // that says where, for the first in the text, when the text matches but a closing tag names
+  // another element than its opening tag.
   bool parse(const std::wstring& text, node& tree);
 
   // After parse returned false: where the text stopped matching, and why.

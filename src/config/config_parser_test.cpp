@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/white_space.h"
+#include "text/run_error.h"
 
 namespace diarygen {
 namespace {
@@ -88,14 +89,19 @@ TEST(Parser, FailureLeavesTheTreeUntouched) {
   EXPECT_EQ(tree.name, L"before");
 }
 
-TEST(Parser, MismatchedClosingTagThrows) {
-  for (const wchar_t* text : {L"<c></C>", L"<c><a>1</b></c>", L"<c><a>1</a></d>"}) {
+TEST(Parser, MismatchedClosingTagThrowsSayingWhere) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"<c></C>", L"config.txt:1: <c> is closed by </C>"},
+      {L"<c><a>1</b></c>", L"config.txt:1: <a> is closed by </b>"},
+      {L"<c>\n<a>1</a>\n</d>", L"config.txt:3: <c> of line 1 is closed by </d>"},
+  };
+  for (const auto& [text, where] : cases) {
     xml tree;
     try {
       config_parser().parse(text, tree);
       ADD_FAILURE() << text;
-    } catch (const std::out_of_range& e) {
-      EXPECT_STREQ(e.what(), "parser<CharT> unmatch tag");
+    } catch (const run_error& e) {
+      EXPECT_EQ(e.lines(), (std::vector<std::wstring>{L"parser<CharT> unmatch tag", where}));
     }
   }
   // A text that does not match as a whole reports nothing, even with a mismatch in it.

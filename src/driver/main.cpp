@@ -15,9 +15,10 @@ int main(int argc, char** argv) {
   }
   const run_options& options = *line.run;
   if (!options.site_folder.empty()) {
-    if (const auto reason = host::enter_folder(options.site_folder)) {
+    const status entered = host::enter_folder(options.site_folder);
+    if (!entered.ok()) {
       std::fprintf(stderr, "diarygen: cannot run in %s: %s\n", options.site_folder.c_str(),
-                   reason->c_str());
+                   entered.reason().c_str());
       return kExitFailure;
     }
   }
@@ -26,18 +27,9 @@ int main(int argc, char** argv) {
     // Every build runs as a plain run does, without waits: nobody answers them while serving.
     console out(false);
     return serve(
-        *options.serve,
-        [&] {
-          run_outcome outcome = run_site(out, level);
-          build_result result{outcome.layout, std::nullopt, outcome.config_written};
-          if (outcome.exit_status != kExitSuccess || !outcome.error.empty()) {
-            result.error = std::move(outcome.error);
-          }
-          return result;
-        },
-        out);
+        *options.serve, [&] { return run_site(out, level); }, out);
   }
   // Nobody can answer a wait on a pipe, a file or /dev/null: there the run never blocks.
   console out(!options.no_wait && console::input_is_terminal());
-  return run(out, level);
+  return run_site(out, level).failed() ? kExitFailure : kExitSuccess;
 }

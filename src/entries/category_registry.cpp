@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "host/text_file.h"
+#include "text/run_error.h"
 
 namespace diarygen {
 
@@ -30,8 +31,8 @@ std::u16string utf16_units(const std::wstring& name) {
 
 }  // namespace
 
-void category_registry::load(const basic_xml& config) {
-  for (const basic_xml& item : config.child(L"category").children) add(item.text, 0);
+void category_registry::load(const config_file& config) {
+  for (const basic_xml& item : config.element(L"category").children) add(item.text, 0);
 }
 
 void category_registry::add(const std::wstring& name, int amount) {
@@ -49,7 +50,9 @@ void category_registry::count_entry(const entry& e) {
 }
 
 int category_registry::number(const std::wstring& name) const {
-  return categories_.at(name).number;
+  const auto found = categories_.find(name);
+  if (found == categories_.end()) throw run_error(L"Unable to find key in unordered_map.");
+  return found->second.number;
 }
 
 std::vector<category_info> category_registry::by_number() const {
@@ -76,17 +79,16 @@ std::vector<category_info> category_registry::by_name() const {
   return categories;
 }
 
-write_outcome category_registry::save(basic_xml& config, const std::wstring& file_name,
-                                      text_encoding encoding) const {
+write_outcome category_registry::save(config_file& config, const std::wstring& file_name) const {
   basic_xml category(L"category");
   for (const category_info& info : by_number()) {
     basic_xml item(L"item");
     item.set_text(info.name);
     category.add_child(std::move(item));
   }
-  config.child(L"category") = std::move(category);
+  config.tree().child(L"category") = std::move(category);
   // config.txt holds the only record of the category numbers, so it goes to disk for certain.
-  return write_text_file(config.serialize(), file_name, /*durable=*/true, encoding);
+  return write_text_file(config.tree().serialize(), file_name, /*durable=*/true, config.encoding());
 }
 
 }  // namespace diarygen

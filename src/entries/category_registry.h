@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/basic_xml.h"
+#include "config/config_file.h"
 #include "entries/entry.h"
 #include "host/text_file.h"
 
@@ -25,7 +25,7 @@ struct category_info {
 class category_registry {
  public:
   // Registers the texts of the children of config's "category" element, in document order.
-  void load(const basic_xml& config);
+  void load(const config_file& config);
 
   // Registers name with the next free number if it is new, then adds amount to its count.
   void add(const std::wstring& name, int amount);
@@ -33,8 +33,8 @@ class category_registry {
   // Counts e once in each of its categories, or in kUncategorized when it has none.
   void count_entry(const entry& e);
 
-  // The number of a registered name; throws std::out_of_range
-  // "Unable to find key in unordered_map." for any other.
+  // The number of a registered name; throws run_error "Unable to find key in unordered_map."
+  // for any other.
   int number(const std::wstring& name) const;
 
   // Every registered category: element i has number i.
@@ -44,9 +44,8 @@ class category_registry {
   std::vector<category_info> by_name() const;
 
   // Replaces config's "category" element by one "item" per category in number order and writes
-  // the tree to file_name in encoding (the one it was read in), forced to disk.
-  write_outcome save(basic_xml& config, const std::wstring& file_name,
-                     text_encoding encoding) const;
+  // the tree to file_name in the encoding config.txt was read in, forced to disk.
+  write_outcome save(config_file& config, const std::wstring& file_name) const;
 
  private:
   struct counters {

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "capture.h"
 #include "host/console.h"
 #include "host/reporter.h"
 #include "temp_dir.h"
 #include "text/codec.h"
+#include "text/run_error.h"
 #include "time_zone.h"
 
 namespace diarygen {
@@ -22,10 +21,8 @@ using testing::write_bytes;
 class CategoryRegistry : public ::testing::Test {
  protected:
   // What the run prints for saving the registry to file_name.
-  std::string saved(basic_xml& config, const std::wstring& file_name) {
-    return captured([&] {
-      report.text_written(file_name, categories.save(config, file_name, text_encoding::cp932));
-    });
+  std::string saved(config_file& config, const std::wstring& file_name) {
+    return captured([&] { report.text_written(file_name, categories.save(config, file_name)); });
   }
 
   category_registry categories;
@@ -40,14 +37,14 @@ basic_xml element(const std::wstring& name, const std::wstring& text) {
 }
 
 // A configuration root with an in setting and a category element holding items.
-basic_xml config_with(const std::vector<std::wstring>& items) {
+config_file config_with(const std::vector<std::wstring>& items) {
   basic_xml category(L"category");
   for (const std::wstring& item : items) category.add_child(element(L"item", item));
   basic_xml config(L"config");
   config.add_child(element(L"in", L"src"));
   config.add_child(category);
   config.add_child(element(L"out", L"site"));
-  return config;
+  return config_file(std::move(config));
 }
 
 entry entry_in(std::vector<std::wstring> categories) {
@@ -64,8 +61,8 @@ std::vector<std::wstring> names_of(const std::vector<category_info>& categories)
 }
 
 TEST_F(CategoryRegistry, NumbersLoadedNamesInDocumentOrderThenNewOnes) {
-  basic_xml config = config_with({L"food", L"travel", L"food"});
-  config.child(L"category").add_child(element(L"other", L"misc"));
+  config_file config = config_with({L"food", L"travel", L"food"});
+  config.tree().child(L"category").add_child(element(L"other", L"misc"));
   categories.load(config);
   // Counted oldest first, as the run does.
   categories.count_entry(entry_in({L"new", L"travel"}));
@@ -89,20 +86,26 @@ TEST_F(CategoryRegistry, NumbersLoadedNamesInDocumentOrderThenNewOnes) {
   EXPECT_EQ(by_number[4].entry_count, 2);
 }
 
-TEST_F(CategoryRegistry, UnknownNameIsOutOfRange) {
+TEST_F(CategoryRegistry, UnknownNameEndsTheRun) {
   categories.add(L"known", 0);
   try {
     categories.number(L"unknown");
     FAIL() << "no exception";
-  } catch (const std::out_of_range& e) {
-    EXPECT_STREQ(e.what(), "Unable to find key in unordered_map.");
+  } catch (const run_error& e) {
+    EXPECT_EQ(e.lines(), std::vector<std::wstring>{L"Unable to find key in unordered_map."});
   }
 }
 
-TEST_F(CategoryRegistry, MissingCategoryElementFailsTheLookup) {
+TEST_F(CategoryRegistry, MissingCategoryElementFailsTheLookupSayingWhy) {
   basic_xml config(L"config");
   config.add_child(element(L"in", L"src"));
-  EXPECT_THROW(categories.load(config), std::invalid_argument);
+  try {
+    categories.load(config_file(std::move(config)));
+    FAIL() << "no exception";
+  } catch (const run_error& e) {
+    EXPECT_EQ(e.lines(), (std::vector<std::wstring>{L"basic_xml<CharT> search string not found",
+                                                    L"config.txt: no <category> setting"}));
+  }
 }
 
 TEST_F(CategoryRegistry, ByNameOrdersCodeUnitsAsUnsignedPrefixFirst) {
@@ -118,8 +121,8 @@ TEST_F(CategoryRegistry, ByNameOrdersCodeUnitsAsUnsignedPrefixFirst) {
 TEST_F(CategoryRegistry, SaveReplacesCategoryElementInPlaceAndSkipsWhenUnchanged) {
   temp_dir dir;
   const std::wstring file = dir.wfile("config.txt");
-  basic_xml config = config_with({L"travel", L"travel"});
-  config.child(L"category").attributes.push_back({L"kind", L"list"});
+  config_file config = config_with({L"travel", L"travel"});
+  config.tree().child(L"category").attributes.push_back({L"kind", L"list"});
   categories.load(config);
   categories.count_entry(entry_in({L"food", L"a<b>"}));
   categories.count_entry(entry_in({}));
@@ -141,7 +144,7 @@ TEST_F(CategoryRegistry, SaveReplacesCategoryElementInPlaceAndSkipsWhenUnchanged
       L"\t<out>site</out>\n"
       L"</config>";
   EXPECT_EQ(read_bytes(dir.file("config.txt")), text_to_disk(expected));
-  EXPECT_EQ(config.child(L"category").attributes.size(), 0u);
+  EXPECT_EQ(config.tree().child(L"category").attributes.size(), 0u);
 
   EXPECT_EQ(saved(config, file), "skip " + dir.file("config.txt") + "\n");
 }
@@ -149,7 +152,7 @@ TEST_F(CategoryRegistry, SaveReplacesCategoryElementInPlaceAndSkipsWhenUnchanged
 TEST_F(CategoryRegistry, SavedListNumbersTheSameInTheNextRun) {
   temp_dir dir;
   write_bytes(dir.file("config.txt"), "old");
-  basic_xml config = config_with({});
+  config_file config = config_with({});
   categories.load(config);
   categories.count_entry(entry_in({L"travel"}));
   categories.count_entry(entry_in({L"food"}));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "fs/folders.h"
 #include "host/file_system.h"
 #include "text/file_name.h"
+#include "text/run_error.h"
 
 namespace diarygen {
 
@@ -20,17 +22,9 @@ namespace {
 
 using listed_entry = fs::listed_entry;
 
-// What the listing told saves a look-up for every file and folder; a link is looked up.
-bool is_folder(const listed_entry& entry) {
-  switch (entry.kind) {
-    case host::listed_kind::file:
-      return false;
-    case host::listed_kind::folder:
-      return true;
-    case host::listed_kind::unknown:
-      break;
-  }
-  return host::is_folder(entry.item.text());
+// The kind the listing gave saves a look-up for every file and folder; a link is looked up.
+host::entry_kind kind_of(const listed_entry& entry) {
+  return entry.kind == host::entry_kind::unknown ? fs::kind_of(entry.item) : entry.kind;
 }
 
 // Links can lead to one folder by many paths, and the folder is walked once for each. A few
@@ -40,9 +34,9 @@ bool is_folder(const listed_entry& entry) {
 constexpr unsigned kMostWalksOfOneFolder = 100;
 
 [[noreturn]] void throw_too_many_paths(const path& folder) {
-  throw entry_error(L"too many paths to one folder, more than " +
-                    std::to_wstring(kMostWalksOfOneFolder) + L" through links, folder=" +
-                    folder.text());
+  throw run_error(L"too many paths to one folder, more than " +
+                  std::to_wstring(kMostWalksOfOneFolder) + L" through links, folder=" +
+                  folder.text());
 }
 
 // The depth-first walk. A folder already on the path from the root down to the folder being
@@ -59,11 +53,12 @@ class folder_walk {
     for (const listed_entry& entry : items) {
       const std::wstring name = entry.item.leaf().text();
       if (is_hidden_name(name)) continue;
-      if (is_folder(entry)) {
+      const host::entry_kind kind = kind_of(entry);
+      if (kind == host::entry_kind::folder) {
         // A folder lists as itself (see list_folder).
         walk_folder(fs::complete_path(entry.item));
       } else if (!is_editor_leftover(name)) {
-        entries_.push_back(reader_.parse(input_folder_, entry.item));
+        read_entry(entry.item, kind);
       }
     }
   }
@@ -74,14 +69,28 @@ class folder_walk {
     unsigned walks = 0;
   };
 
+  // A FIFO, a device or a socket is never opened: it could block, and is no entry. A file too
+  // large for the memory left ends the run naming it, rather than as the bare "std::bad_alloc"
+  // of the library.
+  void read_entry(const path& file, host::entry_kind kind) {
+    if (kind == host::entry_kind::other) {
+      throw run_error(kOpenInputFailure + file.text(), file.text() + L": Not a regular file");
+    }
+    try {
+      entries_.push_back(reader_.parse(input_folder_, file));
+    } catch (const std::bad_alloc&) {
+      throw run_error(L"std::bad_alloc", file.text() + L": not enough memory to read this entry");
+    }
+  }
+
   void walk_folder(const path& folder) {
-    const std::optional<host::folder_identity> identity = host::identity_of(folder.text());
+    host::folder_identity identity;
     // A folder whose identity cannot be told is walked: listing it raises the host's error.
-    if (!identity) {
+    if (!host::identity_of(folder.text(), identity).ok()) {
       collect(fs::list_folder_entries(folder));
       return;
     }
-    folder_state& state = folders_[*identity];
+    folder_state& state = folders_[identity];
     if (state.on_path) return;
     if (++state.walks > kMostWalksOfOneFolder) throw_too_many_paths(folder);
     state.on_path = true;
@@ -95,10 +104,10 @@ class folder_walk {
   void enter_input_folder_and_above() {
     path folder = input_folder_;
     for (;;) {
-      const std::optional<host::folder_identity> identity = host::identity_of(folder.text());
+      host::folder_identity identity;
       // The root is its own parent, which ends the climb.
-      if (!identity) return;
-      folder_state& state = folders_[*identity];
+      if (!host::identity_of(folder.text(), identity).ok()) return;
+      folder_state& state = folders_[identity];
       if (state.on_path) return;
       state.on_path = true;
       folder /= L"..";
@@ -117,7 +126,7 @@ void collect_entries(reporter& report, const path& input_folder, const std::vect
                      entry_list& entries) {
   std::vector<listed_entry> listed;
   listed.reserve(items.size());
-  for (const path& item : items) listed.push_back({item, host::listed_kind::unknown});
+  for (const path& item : items) listed.push_back({item, host::entry_kind::unknown});
   folder_walk(report, input_folder, entries).collect(listed);
   // Entries are large to move: their order is found first, and each is then moved once.
   std::vector<size_t> order(entries.size());

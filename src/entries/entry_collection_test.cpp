@@ -13,6 +13,7 @@
 #include "host/console.h"
 #include "host/reporter.h"
 #include "temp_dir.h"
+#include "text/run_error.h"
 #include "text/utf8.h"
 #include "time_zone.h"
 
@@ -87,8 +88,8 @@ TEST_F(CollectEntries, StrayFileStopsWithTheSyntaxError) {
   try {
     collected_folder();
     FAIL() << "no error";
-  } catch (const entry_error& error) {
-    EXPECT_EQ(error.text(), L"bad syntax, what=, file=" + dir.wfile("2008/a.txt.bak"));
+  } catch (const run_error& error) {
+    EXPECT_EQ(error.message(), L"bad syntax, what=, file=" + dir.wfile("2008/a.txt.bak"));
   }
 }
 
@@ -153,8 +154,8 @@ TEST_F(CollectEntries, DanglingLinkStopsWithTheErrorNamingIt) {
   try {
     collected_folder();
     FAIL() << "no error";
-  } catch (const std::filesystem::filesystem_error& error) {
-    EXPECT_EQ(error.path1(), dir.file("2008/gone.txt"));
+  } catch (const run_error& error) {
+    EXPECT_NE(error.message().find(L"[" + dir.wfile("2008/gone.txt") + L"]"), std::wstring::npos);
   }
 }
 
@@ -171,8 +172,8 @@ TEST_F(CollectEntries, LinksThatMultiplyTheWalkEndIt) {
   try {
     collected({item("l0")});
     FAIL() << "no error";
-  } catch (const entry_error& thrown) {
-    const std::wstring& error = thrown.text();
+  } catch (const run_error& thrown) {
+    const std::wstring& error = thrown.message();
     // The end of the chain is the first folder reached a 101st time; which of its paths that
     // is depends on the order of the listings.
     const std::wstring prefix =

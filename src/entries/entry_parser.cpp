@@ -11,8 +11,11 @@
 
 #include "entries/entry_time.h"
 #include "fs/folders.h"
+#include "fs/host_failure.h"
 #include "host/file_replace.h"
+#include "host/file_system.h"
 #include "text/codec.h"
+#include "text/file_name.h"
 #include "text/text_encoding.h"
 
 namespace diarygen {
@@ -149,7 +152,10 @@ std::wstring page_path(const path& input_folder, const path& source) {
 // A file that cannot be opened still has a time; a link whose target is missing has none, and
 // the host's error, naming the link, ends the run.
 std::int64_t default_entry_time(const path& source) {
-  return supported_entry_time(host::last_write_time(source.text()));
+  std::int64_t seconds = 0;
+  fs::require_ok(host::last_write_time(source.text(), seconds), "cannot get the last write time",
+                 source.text());
+  return supported_entry_time(seconds);
 }
 
 [[noreturn]] void throw_bad_syntax(std::wstring_view line, std::size_t number, const path& source) {
@@ -157,11 +163,11 @@ std::int64_t default_entry_time(const path& source) {
   message += line;
   message += L", file=";
   message += source.text();
-  throw entry_error(std::move(message),
-                    source.text() + L":" + std::to_wstring(number) +
-                        (line.empty() ? L": an empty line" : L": not a directive") +
-                        L"; here a line must be %entry_name, %entry_time, %entry_category, "
-                        L"%title, %rss, %p or %");
+  throw run_error(std::move(message),
+                  source.text() + L":" + std::to_wstring(number) +
+                      (line.empty() ? L": an empty line" : L": not a directive") +
+                      L"; here a line must be %entry_name, %entry_time, %entry_category, "
+                      L"%title, %rss, %p or %");
 }
 
 // The body is put together in its disk form as it is read: the entries of a run are many, and a
@@ -258,14 +264,20 @@ entry entry_reader::parse(const path& input_folder, const path& source) {
   e.entry_path = page_path(input_folder, source);
   // The time of the opened file is the one a look-up by name gives; only a file that cannot be
   // opened is looked up by name.
-  std::optional<std::int64_t> modified;
-  std::optional<file_bytes> bytes = files_.read(source.text(), &modified);
-  e.entry_time = modified ? supported_entry_time(*modified) : default_entry_time(source);
-  if (!bytes) return e;
-  const text_encoding encoding = file_encoding(*bytes);
-  if (encoding == text_encoding::cp932 && read_bytes(*bytes, source, e)) return e;
-  const decoded_file file = decode_text_file(*bytes, encoding);
-  bytes.reset();
+  file_bytes bytes;
+  file_facts facts;
+  const status read = files_.read(source.text(), bytes, &facts);
+  e.entry_time =
+      facts.modified ? supported_entry_time(*facts.modified) : default_entry_time(source);
+  // An entry that cannot be read would be published empty in its place, its page blanked.
+  if (!read.ok()) {
+    throw run_error(kOpenInputFailure + source.text(),
+                    source.text() + L": " + from_file_name(read.reason()));
+  }
+  const text_encoding encoding = file_encoding(bytes);
+  if (encoding == text_encoding::cp932 && read_bytes(bytes, source, e)) return e;
+  const file_text file = decode_text_file(bytes, encoding);
+  bytes = file_bytes();
   if (file.bad_line) report_.undecodable(source.text(), *file.bad_line);
   read_text(file.text, source, e);
   return e;

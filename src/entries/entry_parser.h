@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "entries/entry.h"
-#include "entries/entry_error.h"
 #include "fs/path.h"
 #include "host/file_replace.h"
 #include "host/reporter.h"
 #include "text/encoded_text.h"
+#include "text/run_error.h"
 
 namespace diarygen {
 
@@ -25,12 +25,13 @@ class entry_reader {
   explicit entry_reader(reporter& report) : report_(report) {}
 
   // Reads the file source below input_folder, in code page 932 or UTF-8 (text/text_encoding.h),
-  // into an entry; bytes that decode in neither are reported, and the entry is what did decode. Its
-  // entry_path is the source's path below input_folder with the extension "html"; its time defaults
-  // to the file's last write time. A file that cannot be opened gives an entry without content; a
-  // link whose target is missing raises std::filesystem::filesystem_error naming it. A line that
-  // must be a directive and is none throws entry_error with the text "bad syntax, what=" + line +
-  // ", file=" + source's text. A value directive on the last line takes the empty value.
+  // into an entry; bytes that decode in neither are reported, and the entry is what did decode.
+  // Its entry_path is the source's path below input_folder with the extension "html"; its time
+  // defaults to the file's last write time. A file that cannot be read throws run_error "fail to
+  // open input file, " + source's text, with the system's reason; so does a link whose target is
+  // missing, naming it. A line that must be a directive and is none throws run_error with the
+  // text "bad syntax, what=" + line + ", file=" + source's text. A value directive on the last
+  // line takes the empty value.
   entry parse(const path& input_folder, const path& source);
 
   // The directives of a source's text read into e, as parse reads them.

@@ -18,6 +18,7 @@
 #include "host/reporter.h"
 #include "temp_dir.h"
 #include "text/codec.h"
+#include "text/run_error.h"
 #include "time_zone.h"
 
 namespace diarygen {
@@ -54,8 +55,8 @@ class ParseEntry : public ::testing::Test {
   std::wstring syntax_error(const std::string& bytes) {
     try {
       parse("a.txt", bytes);
-    } catch (const entry_error& error) {
-      return error.text();
+    } catch (const run_error& error) {
+      return error.message();
     }
     return L"(no error)";
   }
@@ -262,17 +263,17 @@ TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
     bool read = false;
     try {
       read = reader.read_bytes(c.bytes, source, from_bytes.e);
-    } catch (const entry_error& error) {
+    } catch (const run_error& error) {
       read = true;
-      from_bytes.error = error.text();
+      from_bytes.error = error.message();
     }
     ASSERT_EQ(read, c.round_trips);
     if (!read) continue;
     read_result from_text;
     try {
       reader.read_text(text_from_disk(c.bytes), source, from_text.e);
-    } catch (const entry_error& error) {
-      from_text.error = error.text();
+    } catch (const run_error& error) {
+      from_text.error = error.message();
     }
     expect_same_entries(from_bytes, from_text);
   }
@@ -338,36 +339,42 @@ TEST_F(ParseEntry, DanglingLinkRaisesTheErrorNamingIt) {
   try {
     reader.parse(dir.wpath(), dir.wfile("link.txt"));
     FAIL() << "no error";
-  } catch (const std::filesystem::filesystem_error& error) {
-    EXPECT_EQ(error.path1(), dir.file("link.txt"));
-    EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
-    EXPECT_STREQ(error.what(), ("filesystem error: cannot get the last write time: No such file "
-                                "or directory [" +
-                                dir.file("link.txt") + "]")
-                                   .c_str());
+  } catch (const run_error& error) {
+    EXPECT_EQ(error.message(),
+              L"filesystem error: cannot get the last write time: No such file "
+              L"or directory [" +
+                  dir.wfile("link.txt") + L"]");
   }
 }
 
-TEST_F(ParseEntry, FileThatCannotBeOpenedGivesAnEmptyEntry) {
+// An entry that cannot be read ends the run, naming it and the system's reason: it would be
+// published empty in its place.
+TEST_F(ParseEntry, FileThatCannotBeReadEndsTheRunSayingWhy) {
   std::filesystem::create_directory(dir.file("folder.txt"));
-  set_file_time(dir.file("folder.txt"), kFileTime);
-  const entry folder = reader.parse(dir.wpath(), dir.wfile("folder.txt"));
-  EXPECT_EQ(folder.entry_path, L"folder.html");
-  EXPECT_EQ(folder.entry_time, kFileTime);
-  EXPECT_EQ(folder.entry_body, L"");
-
-  const path file = source("a.txt", "%title\nt\n");
+  struct unreadable_case {
+    std::string name;
+    std::wstring reason;
+  };
+  std::vector<unreadable_case> cases = {{"folder.txt", L"Is a directory"}};
+  source("a.txt", "%title\nt\n");
   ASSERT_EQ(::chmod(dir.file("a.txt").c_str(), 0), 0);
   // Only a user the permissions apply to cannot open it.
-  if (::access(dir.file("a.txt").c_str(), R_OK) != 0) {
-    const entry unreadable = reader.parse(dir.wpath(), file);
-    EXPECT_EQ(unreadable.title, L"");
-    EXPECT_EQ(unreadable.entry_time, kFileTime);
+  if (::access(dir.file("a.txt").c_str(), R_OK) != 0)
+    cases.push_back({"a.txt", L"Permission denied"});
+  for (const unreadable_case& c : cases) {
+    try {
+      reader.parse(dir.wpath(), dir.wfile(c.name));
+      ADD_FAILURE() << "no error for " << c.name;
+    } catch (const run_error& e) {
+      EXPECT_EQ(e.lines(),
+                (std::vector<std::wstring>{L"fail to open input file, " + dir.wfile(c.name),
+                                           dir.wfile(c.name) + L": " + c.reason}));
+    }
   }
 }
 
 TEST_F(ParseEntry, MissingFileIsAFileSystemError) {
-  EXPECT_THROW(reader.parse(dir.wpath(), dir.wfile("gone.txt")), std::filesystem::filesystem_error);
+  EXPECT_THROW(reader.parse(dir.wpath(), dir.wfile("gone.txt")), run_error);
 }
 
 TEST_F(ParseEntry, LongParagraphsAndLinesAreReadWhole) {

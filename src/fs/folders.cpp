@@ -1,15 +1,15 @@
 #include "fs/folders.h"
 
-#include <filesystem>
+#include <cerrno>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include <boost/regex.hpp>
 
+#include "fs/host_failure.h"
 #include "host/file_system.h"
 #include "text/file_name.h"
+#include "text/run_error.h"
 
 namespace diarygen::fs {
 
@@ -21,8 +21,15 @@ class leaf_pattern {
  public:
   explicit leaf_pattern(const std::wstring& text) : text_(text) {}
 
+  // Throws run_error with the library's text for a pattern that is not valid.
   bool matches(const path& entry) {
-    if (!regex_) regex_.emplace(text_, boost::regex::perl);
+    if (!regex_) {
+      try {
+        regex_.emplace(text_, boost::regex::perl);
+      } catch (const boost::regex_error& e) {
+        throw run_error(from_file_name(e.what()));
+      }
+    }
     return boost::regex_match(entry.leaf().text(), *regex_);
   }
 
@@ -33,7 +40,7 @@ class leaf_pattern {
 
 void require_single_name(const path& name) {
   if (name.empty() || name.has_branch()) {
-    throw std::invalid_argument("basic_filesystem<CharT,TraitT> passing path has branch");
+    throw run_error(L"basic_filesystem<CharT,TraitT> passing path has branch");
   }
 }
 
@@ -42,10 +49,14 @@ void require_single_name(const path& name) {
 // rather than hand on a path that leads elsewhere, outside the folder maybe.
 void require_name_without_backslash(const path& folder, const std::wstring& name) {
   if (name.find(L'\\') == std::wstring::npos) return;
-  throw std::filesystem::filesystem_error(
-      "cannot list a name holding a backslash",
-      std::filesystem::path(to_file_name(folder.text()) + "/" + to_file_name(name)),
-      std::make_error_code(std::errc::invalid_argument));
+  throw_host_failure("cannot list a name holding a backslash", folder.text() + L"/" + name,
+                     status::open_failure(EINVAL));
+}
+
+std::wstring current_folder() {
+  std::wstring folder;
+  require_ok(host::current_folder(folder), "cannot get current path", L"");
+  return folder;
 }
 
 // True when resolving text would give it back: it starts with "/" and has no empty, "." or
@@ -73,7 +84,7 @@ bool already_resolved(const std::wstring& text) {
 path resolve(const path& p) {
   if (p.empty()) return p;
   if (p.is_complete() && already_resolved(p.text())) return p;
-  const std::wstring text = p.is_complete() ? p.text() : (path(host::current_folder()) / p).text();
+  const std::wstring text = p.is_complete() ? p.text() : (path(current_folder()) / p).text();
   // Components are appended to resolved as "/" + name; ".." takes the last one off again.
   std::wstring resolved;
   resolved.reserve(text.size());
@@ -124,7 +135,7 @@ bool find_leaf(path& folder, const path& name) {
   try {
     require_single_name(name);
     const path full = complete_path(name, folder);
-    if (host::exists(full.text())) {
+    if (exists(full)) {
       folder = full;
       return true;
     }
@@ -140,19 +151,16 @@ bool find_leaf(path& folder, const path& name) {
     // relative folder.
     folder = complete_path(*match);
     return true;
-  } catch (const std::exception&) {
+  } catch (const run_error&) {
     return false;
   }
 }
 
-// Creates the folder name in base through files: true when created, false otherwise; never
-// raises.
-bool make_folder(file_access& files, const path& base, const path& name) {
-  try {
-    return host::create_folder(files, complete_path(name, base).text());
-  } catch (const std::exception&) {
-    return false;
-  }
+// Creates the folder name in base through files; a folder that cannot be made is left to the
+// writer of the file below it to report.
+void make_folder(file_access& files, const path& base, const path& name) {
+  bool made = false;
+  host::create_folder(files, complete_path(name, base).text(), made);
 }
 
 // Appends to out what name denotes in folder: an existing file itself, an existing folder's
@@ -160,7 +168,7 @@ bool make_folder(file_access& files, const path& base, const path& name) {
 void glob_leaf(const path& folder, const path& name, std::vector<path>& out) {
   require_single_name(name);
   const auto append_denoted = [&out](const path& entry) {
-    if (host::is_folder(entry.text())) {
+    if (is_folder(entry)) {
       const std::vector<path> entries = list_folder_paths(entry);
       out.insert(out.end(), entries.begin(), entries.end());
     } else {
@@ -168,7 +176,7 @@ void glob_leaf(const path& folder, const path& name, std::vector<path>& out) {
     }
   };
   const path full = complete_path(name, folder);
-  if (host::exists(full.text())) {
+  if (exists(full)) {
     append_denoted(full);
     return;
   }
@@ -221,7 +229,7 @@ bool change_folder(path& folder, const path& rel) {
     } while (!rest.empty());
     folder = cur;
     return true;
-  } catch (const std::exception&) {
+  } catch (const run_error&) {
     return false;
   }
 }
@@ -234,7 +242,7 @@ path complete_path(const path& p, const path& base) {
 
 path complete_path(const path& p) {
   // A complete path needs no current folder, so it resolves even when that folder is gone.
-  return p.is_complete() ? resolve(p) : complete_path(p, path(host::current_folder()));
+  return p.is_complete() ? resolve(p) : complete_path(p, path(current_folder()));
 }
 
 path split_leaf(path& p) {
@@ -243,9 +251,26 @@ path split_leaf(path& p) {
   return leaf;
 }
 
+bool exists(const path& p) {
+  host::entry_kind kind;
+  require_ok(host::kind_of(p.text(), kind), "cannot test whether the entry exists", p.text());
+  return kind != host::entry_kind::missing;
+}
+
+bool is_folder(const path& p) { return kind_of(p) == host::entry_kind::folder; }
+
+host::entry_kind kind_of(const path& p) {
+  host::entry_kind kind;
+  require_ok(host::kind_of(p.text(), kind), "cannot test whether the entry is a folder", p.text());
+  return kind;
+}
+
 std::vector<listed_entry> list_folder_entries(const path& folder) {
+  std::vector<host::listed_name> names;
+  require_ok(host::folder_entries(folder.text(), names), "directory iterator cannot open directory",
+             folder.text());
   std::vector<listed_entry> entries;
-  for (const host::listed_name& entry : host::folder_entries(folder.text())) {
+  for (const host::listed_name& entry : names) {
     require_name_without_backslash(folder, entry.name);
     entries.push_back({folder / entry.name, entry.kind});
   }
@@ -257,7 +282,7 @@ std::vector<path> list_folder(const path& folder) {
   // glob_path does, gives the same entries but costs the folder's depth on every listing, which
   // makes a walk down deep folders cubic in their depth.
   const path complete = complete_path(folder);
-  if (host::is_folder(complete.text())) return list_folder_paths(complete);
+  if (is_folder(complete)) return list_folder_paths(complete);
   return glob_path(folder, L".");
 }
 

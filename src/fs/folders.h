@@ -26,11 +26,18 @@ path split_leaf(path& p);
 // folders (not links) again.
 struct listed_entry {
   path item;
-  host::listed_kind kind;
+  host::entry_kind kind;
 };
+// Whether anything is at p, and whether it is a folder (links followed); a failure of the host
+// to tell throws run_error.
+bool exists(const path& p);
+bool is_folder(const path& p);
+// What is at p (links followed); a failure of the host to tell throws run_error.
+host::entry_kind kind_of(const path& p);
+
 // The entries of folder as folder + "/" + name with their kinds, in the host's enumeration
-// order. A name holding a backslash, which the path form would read as a separator, raises
-// std::filesystem::filesystem_error.
+// order. A folder that cannot be listed, or a name holding a backslash, which the path form
+// would read as a separator, throws run_error.
 std::vector<listed_entry> list_folder_entries(const path& folder);
 
 // The entries of folder. A path that is not an existing folder is resolved component by

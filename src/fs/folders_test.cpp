@@ -7,10 +7,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <boost/regex.hpp>
 
 #include "temp_dir.h"
 #include "text/file_name.h"
+#include "text/run_error.h"
 
 namespace diarygen {
 namespace {
@@ -108,7 +108,9 @@ TEST(CompletePath, ResolvesACompletePathByTextAlone) {
 }
 
 TEST(CompletePath, UsesTheCurrentFolderWithoutABase) {
-  const path cwd(host::current_folder());
+  std::wstring current;
+  ASSERT_TRUE(host::current_folder(current).ok());
+  const path cwd(current);
   EXPECT_TRUE(cwd.is_complete());
   EXPECT_EQ(fs::complete_path(L"src/"), cwd / L"src");
   EXPECT_EQ(fs::complete_path(L"src/"), fs::complete_path(L"src"));
@@ -136,8 +138,8 @@ TEST(ListFolderEntries, ListsFilesAndFoldersInTheHostsOrder) {
   EXPECT_EQ(texts(items), host_order(dir.path()));
   EXPECT_EQ(items.size(), 5u);
   EXPECT_EQ(texts(fs::list_folder(dir.wpath())), texts(items));
-  EXPECT_THROW(fs::list_folder_entries(dir.wfile("missing")), std::filesystem::filesystem_error);
-  EXPECT_THROW(fs::list_folder_entries(dir.wfile("a.txt")), std::filesystem::filesystem_error);
+  EXPECT_THROW(fs::list_folder_entries(dir.wfile("missing")), run_error);
+  EXPECT_THROW(fs::list_folder_entries(dir.wfile("a.txt")), run_error);
 }
 
 TEST(ListFolder, ListsANameThatIsNotUtf8SoItCanBeOpenedAgain) {
@@ -145,8 +147,8 @@ TEST(ListFolder, ListsANameThatIsNotUtf8SoItCanBeOpenedAgain) {
   testing::write_bytes(dir.file("\xff.txt"), "raw");
   const std::vector<path> listed = fs::list_folder(dir.wpath());
   ASSERT_EQ(listed.size(), 1u);
-  EXPECT_TRUE(host::exists(listed[0].text()));
-  EXPECT_FALSE(host::is_folder(listed[0].text()));
+  EXPECT_TRUE(fs::exists(listed[0]));
+  EXPECT_FALSE(fs::is_folder(listed[0]));
   std::ifstream in(to_file_name(listed[0].text()), std::ios::binary);
   std::string content;
   EXPECT_TRUE(std::getline(in, content));
@@ -211,13 +213,13 @@ TEST(ListFolder, RaisesForAnInvalidPatternOnlyWhenAnEntryIsTested) {
   EXPECT_NO_THROW(out = fs::list_folder(dir.wfile("a(")));
   EXPECT_TRUE(out.empty());
   make_entries(dir, {"x.txt"});
-  EXPECT_THROW(fs::list_folder(dir.wfile("a(")), boost::regex_error);
+  EXPECT_THROW(fs::list_folder(dir.wfile("a(")), run_error);
 }
 
 // A name holding a backslash would be stored with "/" in its place and name another entry, one
 // folder up for "..\x"; the listing raises instead, resolving a path through that folder raises
 // too, and creating folders in it still goes on.
-TEST(ListFolderEntries, RaisesForANameHoldingABackslash) {
+TEST(ListFolderEntries, EndsTheRunForANameHoldingABackslash) {
   for (const char* name : {"x\\y", "..\\x", "\\x", "x\\"}) {
     SCOPED_TRACE(::testing::Message() << "name " << name);
     temp_dir dir;
@@ -225,13 +227,14 @@ TEST(ListFolderEntries, RaisesForANameHoldingABackslash) {
     try {
       fs::list_folder_entries(dir.wpath());
       ADD_FAILURE() << "no error for " << name;
-    } catch (const std::filesystem::filesystem_error& e) {
-      EXPECT_EQ(e.path1().string(), dir.file(name));
-      EXPECT_EQ(e.code(), std::errc::invalid_argument);
+    } catch (const run_error& e) {
+      EXPECT_EQ(e.lines(), std::vector<std::wstring>{L"filesystem error: cannot list a name holding"
+                                                     L" a backslash: Invalid argument [" +
+                                                     from_file_name(dir.file(name)) + L"]"});
     }
-    EXPECT_THROW(fs::list_folder(dir.wpath()), std::filesystem::filesystem_error);
-    EXPECT_THROW(fs::list_folder(dir.wfile("y")), std::filesystem::filesystem_error);
-    EXPECT_THROW(fs::list_folder(dir.wfile("y/z")), std::filesystem::filesystem_error);
+    EXPECT_THROW(fs::list_folder(dir.wpath()), run_error);
+    EXPECT_THROW(fs::list_folder(dir.wfile("y")), run_error);
+    EXPECT_THROW(fs::list_folder(dir.wfile("y/z")), run_error);
     file_access files;
     EXPECT_NO_THROW(fs::make_branch(files, L"y/z/x.html", dir.wpath()));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("y/z")));
@@ -273,11 +276,11 @@ TEST(ListFolder, ResolvesEveryComponentButTheLastToOneEntry) {
 TEST(ListFolder, RaisesTheErrorsOfAnUnresolvedComponent) {
   temp_dir dir;
   make_entries(dir, {"x/y.txt"});
-  EXPECT_THROW(fs::list_folder(dir.wfile("a(/y.txt")), boost::regex_error);
-  EXPECT_THROW(fs::list_folder(dir.wfile("x/a(")), boost::regex_error);
+  EXPECT_THROW(fs::list_folder(dir.wfile("a(/y.txt")), run_error);
+  EXPECT_THROW(fs::list_folder(dir.wfile("x/a(")), run_error);
   EXPECT_TRUE(fs::list_folder(dir.wfile("x/missing/a(/y")).empty());
   // "y.txt" is entered as a file, whose listing then fails.
-  EXPECT_THROW(fs::list_folder(dir.wfile("x/y.txt/z")), std::filesystem::filesystem_error);
+  EXPECT_THROW(fs::list_folder(dir.wfile("x/y.txt/z")), run_error);
 }
 
 TEST(ListFolder, ListsTheEntriesOfAFolderOnly) {

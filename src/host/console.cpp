@@ -25,8 +25,35 @@ bool console::locale_is_utf8() {
   return utf8;
 }
 
+namespace {
+
+// A control character (but the line end and the tab) as the text "\x1b": one from an entry or a
+// file name must not reach the terminal, which would act on it (colours, the window title).
+bool is_shown_escaped(wchar_t c) {
+  return (c < 0x20 && c != L'\n' && c != L'\t') || (c >= 0x7f && c <= 0x9f);
+}
+
+std::wstring with_controls_escaped(std::wstring_view text) {
+  std::wstring shown;
+  shown.reserve(text.size());
+  for (const wchar_t c : text) {
+    if (!is_shown_escaped(c)) {
+      shown += c;
+      continue;
+    }
+    static const wchar_t kHex[] = L"0123456789abcdef";
+    shown += L"\\x";
+    shown += kHex[(c >> 4) & 0xf];
+    shown += kHex[c & 0xf];
+  }
+  return shown;
+}
+
+}  // namespace
+
 void console::write(std::wstring_view text) {
-  write_narrow(utf8_ ? to_file_name(std::wstring(text)) : encode_cp932(text));
+  const std::wstring shown = with_controls_escaped(text);
+  write_narrow(utf8_ ? to_file_name(shown) : encode_cp932(shown));
 }
 
 void console::write_narrow(std::string_view bytes) {

@@ -21,8 +21,9 @@ class console {
   // UTF-8. The program's own locale is not changed.
   static bool locale_is_utf8();
 
-  // The text encoded in the console's encoding (a file name that is not UTF-8 as its bytes). Both
-  // writes share standard output, so their lines appear in the order they were written.
+  // The text encoded in the console's encoding (a file name that is not UTF-8 as its bytes), its
+  // control characters but the line end and the tab shown as "\x1b". Both writes share standard
+  // output, so their lines appear in the order they were written.
   void write(std::wstring_view text);
   // The bytes as they are.
   void write_narrow(std::string_view bytes);

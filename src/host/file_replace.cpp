@@ -242,17 +242,20 @@ int create_file(known_folders* known, const std::string& name, mode_t mode) {
 }
 
 // Gives the file mode (unless the creation mask left it so) and writes bytes.
-bool fill_file(int fd, mode_t mode, const std::vector<std::string_view>& bytes, bool durable) {
+status fill_file(int fd, mode_t mode, const std::vector<std::string_view>& bytes, bool durable) {
   const bool masked = (mode & ~creation_mask() & 0777) != mode;
-  bool ok = (!masked || ::fchmod(fd, mode) == 0) && write_all(fd, bytes);
-  if (ok && durable) ok = ::fsync(fd) == 0;
-  return ok;
+  if ((masked && ::fchmod(fd, mode) != 0) || !write_all(fd, bytes) ||
+      (durable && ::fsync(fd) != 0)) {
+    return status::write_failure(errno);
+  }
+  return status();
 }
 
 // fill_file, then closes fd.
-bool finish_file(int fd, mode_t mode, const std::vector<std::string_view>& bytes, bool durable) {
-  const bool ok = fill_file(fd, mode, bytes, durable);
-  return (::close(fd) == 0) && ok;
+status finish_file(int fd, mode_t mode, const std::vector<std::string_view>& bytes, bool durable) {
+  const status filled = fill_file(fd, mode, bytes, durable);
+  if (::close(fd) != 0 && filled.ok()) return status::write_failure(errno);
+  return filled;
 }
 
 // Allocates the room for a temporary file's bytes before they are written. Renaming a file over
@@ -273,11 +276,13 @@ std::string folder_of(const std::string& file) {
   return file.substr(0, slash);
 }
 
-void sync_folder(const std::string& file) {
+// Forces the folder of file, and with it a rename into it, to disk.
+status sync_folder(const std::string& file) {
   const int fd = ::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return status::write_failure(errno);
+  const status synced = ::fsync(fd) == 0 ? status() : status::write_failure(errno);
   ::close(fd);
+  return synced;
 }
 
 }  // namespace
@@ -285,7 +290,7 @@ void sync_folder(const std::string& file) {
 // One byte more than expected is asked for, so that a file of that size is read in one call: a
 // read that comes back short at exactly that size has met the end of the file. Otherwise
 // reading goes on, in a larger buffer when needed, until a read gives nothing.
-bool file_bytes::read_from(int fd, size_t expected) {
+status file_bytes::read_from(int fd, size_t expected) {
   size_t capacity = expected + 1;
   data_.reset(new char[capacity]);
   size_ = 0;
@@ -301,47 +306,51 @@ bool file_bytes::read_from(int fd, size_t expected) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return status::open_failure(errno);
     }
     size_ += static_cast<size_t>(n);
     if (static_cast<size_t>(n) < wanted && size_ == expected) break;
   }
-  return true;
+  return status();
 }
 
 namespace {
 
-std::optional<file_bytes> read_through(known_folders* known, const std::wstring& file_name,
-                                       std::optional<std::int64_t>* modified, file_facts* facts) {
-  if (facts != nullptr) *facts = file_facts{};
+// What is read from fd, which file_name was opened as.
+status read_opened(int fd, file_bytes& bytes, file_facts& facts) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return status::open_failure(errno);
+  facts.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  if (S_ISDIR(info.st_mode)) return status::open_failure(EISDIR);
+  // Only regular files are read: a FIFO or a device could block or never end.
+  if (!S_ISREG(info.st_mode)) return status::open_failure(not_a_regular_file());
+  facts.regular = true;
+  facts.mode = info.st_mode & 07777;
+  facts.links = static_cast<unsigned>(info.st_nlink);
+  return bytes.read_from(fd, static_cast<size_t>(info.st_size));
+}
+
+status read_through(known_folders* known, const std::wstring& file_name, file_bytes& bytes,
+                    file_facts* facts) {
+  file_facts found;
+  file_facts& facts_found = facts != nullptr ? *facts : found;
+  facts_found = file_facts{};
   const std::string name = to_file_name(file_name);
   if (known != nullptr && known->known_missing(name)) {
-    if (facts != nullptr) facts->missing = true;
-    errno = ENOENT;
-    return std::nullopt;
+    facts_found.missing = true;
+    return status::open_failure(ENOENT);
   }
   // Without O_NONBLOCK, opening a FIFO would wait for a writer that never comes.
   const int fd = open_file(known, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    if (facts != nullptr) facts->missing = errno == ENOENT;
-    return std::nullopt;
+    const status failed = status::open_failure(errno);
+    facts_found.missing = errno == ENOENT;
+    return failed;
   }
-  struct stat info;
-  file_bytes bytes;
-  bool ok = ::fstat(fd, &info) == 0;
-  if (ok && modified != nullptr) *modified = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-  // Only regular files are read: a FIFO or a device could block or never end.
-  ok = ok && S_ISREG(info.st_mode);
-  if (ok && facts != nullptr) {
-    facts->regular = true;
-    facts->mode = info.st_mode & 07777;
-    facts->links = static_cast<unsigned>(info.st_nlink);
-  }
-  if (ok) ok = bytes.read_from(fd, static_cast<size_t>(info.st_size));
+  const status read = read_opened(fd, bytes, facts_found);
   ::close(fd);
-  if (!ok) return std::nullopt;
-  if (facts != nullptr) facts->bytes = bytes;
-  return bytes;
+  if (read.ok()) facts_found.bytes = bytes;
+  return read;
 }
 
 size_t total_size(const std::vector<std::string_view>& bytes) {
@@ -360,23 +369,23 @@ void put_back(int fd, std::string_view old, size_t written) {
 // Writes bytes over the old ones of target, the file facts tell of, and cuts it to their length;
 // should that fail, the old bytes are put back. Nothing when target cannot be opened for that as
 // the file read (a link, or no file now): it is to be replaced the other way.
-std::optional<replace_result> overwrite(known_folders* known, const std::string& target,
-                                        const std::vector<std::string_view>& bytes,
-                                        const file_bytes& old) {
+std::optional<status> overwrite(known_folders* known, const std::string& target,
+                                const std::vector<std::string_view>& bytes, const file_bytes& old) {
   // Without O_NONBLOCK, opening a FIFO put there meanwhile would wait for a reader.
   const int fd = open_file(known, target, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == EACCES || errno == EPERM || errno == EROFS) return replace_result::open_failed;
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return status::open_failure(errno);
     return std::nullopt;
   }
   const size_t size = total_size(bytes);
   interruptions_held held;
   size_t written = 0;
-  bool ok = write_all(fd, bytes, &written) &&
-            (size >= old.size() || ::ftruncate(fd, static_cast<off_t>(size)) == 0);
+  const bool ok = write_all(fd, bytes, &written) &&
+                  (size >= old.size() || ::ftruncate(fd, static_cast<off_t>(size)) == 0);
+  const int reason = errno;
   if (!ok) put_back(fd, old.view(), written);
-  ok = (::close(fd) == 0) && ok;
-  return ok ? replace_result::written : replace_result::write_failed;
+  if (::close(fd) != 0 && ok) return status::write_failure(errno);
+  return ok ? status() : status::write_failure(reason);
 }
 
 bool may_overwrite(known_folders* known, const std::string& target, const file_facts* facts,
@@ -420,71 +429,75 @@ int create_named(known_folders* known, const std::string& temp, mode_t mode) {
 }
 
 // Renames temp over target; removes temp should that fail.
-bool rename_over(const std::string& temp, const std::string& target) {
-  if (::rename(temp.c_str(), target.c_str()) == 0) return true;
+status rename_over(const std::string& temp, const std::string& target) {
+  if (::rename(temp.c_str(), target.c_str()) == 0) return status();
+  const status failed = status::write_failure(errno);
   ::unlink(temp.c_str());
-  return false;
+  return failed;
 }
 
 // Writes bytes to a file without a name in target's folder, which gets a name only to be renamed
 // over target. Nothing when the file system makes no unnamed files, or they cannot be linked
 // (without /proc): nothing was made then.
-std::optional<replace_result> replace_by_unnamed(const std::string& target, mode_t mode,
-                                                 const std::vector<std::string_view>& bytes,
-                                                 bool durable) {
+std::optional<status> replace_by_unnamed(const std::string& target, mode_t mode,
+                                         const std::vector<std::string_view>& bytes, bool durable) {
   const int fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) {
     if (errno == EOPNOTSUPP || errno == EISDIR) return std::nullopt;
-    return replace_result::open_failed;
+    return status::open_failure(errno);
   }
   reserve_room(fd, bytes);
-  if (!fill_file(fd, mode, bytes, durable)) {
+  const status filled = fill_file(fd, mode, bytes, durable);
+  if (!filled.ok()) {
     ::close(fd);
-    return replace_result::write_failed;
+    return filled;
   }
   const std::string temp = temporary_name(target);
   interruptions_held held;
   if (!link_unnamed(fd, temp)) {
-    const bool unsupported = errno == ENOENT || errno == EPERM;
+    const int reason = errno;
     ::close(fd);
-    if (unsupported) return std::nullopt;
-    return replace_result::write_failed;
+    if (reason == ENOENT || reason == EPERM) return std::nullopt;
+    return status::write_failure(reason);
   }
   if (::close(fd) != 0) {
+    const status failed = status::write_failure(errno);
     ::unlink(temp.c_str());
-    return replace_result::write_failed;
+    return failed;
   }
-  return rename_over(temp, target) ? replace_result::written : replace_result::write_failed;
+  return rename_over(temp, target);
 }
 
 // The same through a temporary file named from the start, for file systems that make no
 // unnamed files.
-replace_result replace_by_named(known_folders* known, const std::string& target, mode_t mode,
-                                const std::vector<std::string_view>& bytes, bool durable) {
+status replace_by_named(known_folders* known, const std::string& target, mode_t mode,
+                        const std::vector<std::string_view>& bytes, bool durable) {
   const std::string temp = temporary_name(target);
   interruptions_held held;
   const int fd = create_named(known, temp, mode);
-  if (fd < 0) return replace_result::open_failed;
+  if (fd < 0) return status::open_failure(errno);
   reserve_room(fd, bytes);
-  if (!finish_file(fd, mode, bytes, durable)) {
+  const status finished = finish_file(fd, mode, bytes, durable);
+  if (!finished.ok()) {
     ::unlink(temp.c_str());
-    return replace_result::write_failed;
+    return finished;
   }
-  return rename_over(temp, target) ? replace_result::written : replace_result::write_failed;
+  return rename_over(temp, target);
 }
 
-replace_result replace_through(known_folders* known, const std::wstring& file_name,
-                               const std::vector<std::string_view>& bytes, bool durable,
-                               const file_facts* facts) {
+status replace_through(known_folders* known, const std::wstring& file_name,
+                       const std::vector<std::string_view>& bytes, bool durable,
+                       const file_facts* facts) {
   const std::string target = to_file_name(file_name);
   // A file not read before is read now, so that it too can be written over in place.
   file_facts read_now;
   if (facts == nullptr && !durable) {
-    read_through(known, file_name, nullptr, &read_now);
+    file_bytes old;
+    read_through(known, file_name, old, &read_now);
     facts = &read_now;
   }
   if (may_overwrite(known, target, facts, durable)) {
-    const std::optional<replace_result> result = overwrite(known, target, bytes, *facts->bytes);
+    const std::optional<status> result = overwrite(known, target, bytes, *facts->bytes);
     if (result) return *result;
   }
   mode_t mode = new_file_mode();
@@ -497,48 +510,56 @@ replace_result replace_through(known_folders* known, const std::wstring& file_na
   } else {
     struct stat info;
     exists = ::stat(target.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode)) return replace_result::open_failed;
+    if (exists && S_ISDIR(info.st_mode)) return status::open_failure(EISDIR);
     if (exists) mode = info.st_mode & 07777;
   }
-  if (exists && ::access(target.c_str(), W_OK) != 0) return replace_result::open_failed;
+  if (exists && ::access(target.c_str(), W_OK) != 0) return status::open_failure(errno);
 
   if (!exists && !durable) {
     interruptions_held held;
     const int fd = create_file(known, target, mode);
     if (fd >= 0) {
-      if (finish_file(fd, mode, bytes, false)) return replace_result::written;
-      ::unlink(target.c_str());
-      return replace_result::write_failed;
+      const status finished = finish_file(fd, mode, bytes, false);
+      if (!finished.ok()) ::unlink(target.c_str());
+      return finished;
     }
     // Something that is no file (a dangling link, say) or a file made meanwhile: it is replaced
     // like any existing file.
-    if (errno != EEXIST) return replace_result::open_failed;
+    if (errno != EEXIST) return status::open_failure(errno);
   }
 
   // The rename makes the target where nothing may have been made by that name.
   if (known != nullptr) known->note_file_made(target);
-  std::optional<replace_result> result = replace_by_unnamed(target, mode, bytes, durable);
+  std::optional<status> result = replace_by_unnamed(target, mode, bytes, durable);
   if (!result) result = replace_by_named(known, target, mode, bytes, durable);
-  if (*result == replace_result::written && durable) sync_folder(target);
+  if (result->ok() && durable) return sync_folder(target);
   return *result;
 }
 
 }  // namespace
 
-std::optional<file_bytes> read_file_bytes(const std::wstring& file_name,
-                                          std::optional<std::int64_t>* modified,
-                                          file_facts* facts) {
-  return read_through(nullptr, file_name, modified, facts);
+std::error_code not_a_regular_file() {
+  // The system has no error of its own for it; this category gives it its words.
+  class regular_file_category : public std::error_category {
+   public:
+    const char* name() const noexcept override { return "diarygen"; }
+    std::string message(int) const override { return "Not a regular file"; }
+  };
+  static const regular_file_category category;
+  return std::error_code(1, category);
 }
 
-replace_result replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
-                            const file_facts* facts) {
+status read_file_bytes(const std::wstring& file_name, file_bytes& bytes, file_facts* facts) {
+  return read_through(nullptr, file_name, bytes, facts);
+}
+
+status replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
+                    const file_facts* facts) {
   return replace_through(nullptr, file_name, {bytes}, durable, facts);
 }
 
-replace_result replace_file(const std::wstring& file_name,
-                            const std::vector<std::string_view>& bytes, bool durable,
-                            const file_facts* facts) {
+status replace_file(const std::wstring& file_name, const std::vector<std::string_view>& bytes,
+                    bool durable, const file_facts* facts) {
   return replace_through(nullptr, file_name, bytes, durable, facts);
 }
 
@@ -546,35 +567,34 @@ file_access::file_access() : known_(std::make_unique<known_folders>()) {}
 
 file_access::~file_access() = default;
 
-std::optional<file_bytes> file_access::read(const std::wstring& file_name,
-                                            std::optional<std::int64_t>* modified,
-                                            file_facts* facts) {
-  return read_through(known_.get(), file_name, modified, facts);
+status file_access::read(const std::wstring& file_name, file_bytes& bytes, file_facts* facts) {
+  return read_through(known_.get(), file_name, bytes, facts);
 }
 
-replace_result file_access::replace(const std::wstring& file_name, const std::string& bytes,
-                                    bool durable, const file_facts* facts) {
+status file_access::replace(const std::wstring& file_name, const std::string& bytes, bool durable,
+                            const file_facts* facts) {
   return replace_through(known_.get(), file_name, {bytes}, durable, facts);
 }
 
-replace_result file_access::replace(const std::wstring& file_name,
-                                    const std::vector<std::string_view>& bytes, bool durable,
-                                    const file_facts* facts) {
+status file_access::replace(const std::wstring& file_name,
+                            const std::vector<std::string_view>& bytes, bool durable,
+                            const file_facts* facts) {
   return replace_through(known_.get(), file_name, bytes, durable, facts);
 }
 
 // As std::filesystem::create_directory does: a folder already there is no failure.
-bool file_access::make_folder(const std::string& name, std::error_code& error) {
-  error.clear();
-  if (::mkdir(name.c_str(), 0777) == 0) {
+status file_access::make_folder(const std::string& name, bool& made) {
+  made = ::mkdir(name.c_str(), 0777) == 0;
+  if (made) {
     known_->note_folder_made(name);
-    return true;
+    return status();
   }
   const int reason = errno;
   struct stat info;
-  if (reason == EEXIST && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
-  error = std::error_code(reason, std::generic_category());
-  return false;
+  if (reason == EEXIST && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return status();
+  }
+  return status::open_failure(reason);
 }
 
 }  // namespace diarygen

@@ -25,6 +25,21 @@ using testing::write_bytes;
 
 std::wstring wide(const std::string& name) { return std::wstring(name.begin(), name.end()); }
 
+// What a replace did, in words: "written", "open failed" or "write failed".
+std::string outcome(const status& done) {
+  return done.ok() ? "written" : done.write_failed() ? "write failed" : "open failed";
+}
+
+// The bytes read the plain way or through files, or nothing when the read fails.
+std::optional<std::string> read_back(const std::string& name, file_facts* facts = nullptr,
+                                     file_access* files = nullptr) {
+  file_bytes bytes;
+  const status read = files != nullptr ? files->read(wide(name), bytes, facts)
+                                       : read_file_bytes(wide(name), bytes, facts);
+  if (!read.ok()) return std::nullopt;
+  return std::string(bytes.view());
+}
+
 unsigned mode_of(const std::string& file) {
   struct stat info;
   return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -54,7 +69,7 @@ TEST(FileBytes, ReadsToTheEndWhateverSizeWasExpected) {
     const int fd = ::open(dir.file("f").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     file_bytes bytes;
-    EXPECT_TRUE(bytes.read_from(fd, expected));
+    EXPECT_TRUE(bytes.read_from(fd, expected).ok());
     ::close(fd);
     EXPECT_EQ(bytes.view(), content) << expected;
   }
@@ -66,27 +81,32 @@ TEST(ReadFileBytes, ReadsWholeFilesAndTellsWhatItFound) {
   write_bytes(dir.file("big"), big);
   ::chmod(dir.file("big").c_str(), 0640);
   file_facts facts;
-  std::optional<std::int64_t> modified;
-  EXPECT_EQ(read_file_bytes(wide(dir.file("big")), &modified, &facts), big);
+  EXPECT_EQ(read_back(dir.file("big"), &facts), big);
   EXPECT_TRUE(facts.regular);
   EXPECT_FALSE(facts.missing);
   EXPECT_EQ(facts.mode, 0640u);
   struct stat info;
   ASSERT_EQ(::stat(dir.file("big").c_str(), &info), 0);
-  EXPECT_EQ(modified, info.st_mtim.tv_sec);
+  EXPECT_EQ(facts.modified, info.st_mtim.tv_sec);
 
   write_bytes(dir.file("empty"), "");
-  EXPECT_EQ(read_file_bytes(wide(dir.file("empty")), nullptr, &facts), "");
+  EXPECT_EQ(read_back(dir.file("empty"), &facts), "");
 
-  EXPECT_EQ(read_file_bytes(wide(dir.file("missing")), &modified, &facts), std::nullopt);
+  file_bytes bytes;
+  const status missing = read_file_bytes(wide(dir.file("missing")), bytes, &facts);
+  EXPECT_TRUE(missing.missing());
+  EXPECT_EQ(missing.reason(), "No such file or directory");
   EXPECT_TRUE(facts.missing);
   EXPECT_FALSE(facts.regular);
 
-  modified.reset();
-  EXPECT_EQ(read_file_bytes(wide(dir.path()), &modified, &facts), std::nullopt);
+  const status folder = read_file_bytes(wide(dir.path()), bytes, &facts);
+  EXPECT_EQ(folder.reason(), "Is a directory");
   EXPECT_FALSE(facts.missing);
   EXPECT_FALSE(facts.regular);
-  EXPECT_TRUE(modified.has_value()) << "a folder can be opened, and has a time";
+  EXPECT_TRUE(facts.modified.has_value()) << "a folder can be opened, and has a time";
+
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(read_file_bytes(wide(dir.file("fifo")), bytes, &facts).reason(), "Not a regular file");
 }
 
 // Files are opened by way of their folder, which is looked up once for many files: a folder
@@ -97,21 +117,21 @@ TEST(FileAccess, FindsTheFolderNowUnderTheName) {
   file_access files;
   const std::string folder = dir.file("pages");
   std::filesystem::create_directory(folder);
-  ASSERT_EQ(files.replace(wide(folder + "/a.html"), "first", false), replace_result::written);
-  EXPECT_EQ(files.read(wide(folder + "/a.html")), std::string_view("first"));
+  ASSERT_TRUE(files.replace(wide(folder + "/a.html"), "first", false).ok());
+  EXPECT_EQ(read_back(folder + "/a.html", nullptr, &files), std::string("first"));
 
   std::filesystem::remove_all(folder);
   std::filesystem::create_directory(folder);
-  EXPECT_FALSE(files.read(wide(folder + "/a.html")));
-  ASSERT_EQ(files.replace(wide(folder + "/a.html"), "again", false), replace_result::written);
+  EXPECT_FALSE(read_back(folder + "/a.html", nullptr, &files));
+  ASSERT_TRUE(files.replace(wide(folder + "/a.html"), "again", false).ok());
   EXPECT_EQ(read_bytes(folder + "/a.html"), "again");
 
   // A folder moved elsewhere is still the one opened, until another folder is opened.
   std::filesystem::rename(folder, dir.file("moved"));
   std::filesystem::create_directory(folder);
-  EXPECT_EQ(files.read(wide(folder + "/a.html")), std::string_view("again"));
-  EXPECT_FALSE(files.read(wide(dir.file("moved/b.html"))));
-  EXPECT_FALSE(files.read(wide(folder + "/a.html")));
+  EXPECT_EQ(read_back(folder + "/a.html", nullptr, &files), std::string("again"));
+  EXPECT_FALSE(read_back(dir.file("moved/b.html"), nullptr, &files));
+  EXPECT_FALSE(read_back(folder + "/a.html", nullptr, &files));
 }
 
 // In a folder just made, a file is known to be missing until it is made: whatever is made there
@@ -119,56 +139,53 @@ TEST(FileAccess, FindsTheFolderNowUnderTheName) {
 TEST(FileAccess, FindsInAFolderJustMadeWhatWasMadeThere) {
   temp_dir dir;
   file_access files;
-  std::error_code error;
+  bool made = false;
   const std::string folder = dir.file("made");
-  ASSERT_TRUE(files.make_folder(folder, error));
+  ASSERT_TRUE(files.make_folder(folder, made).ok() && made);
   file_facts facts;
-  EXPECT_FALSE(files.read(wide(folder + "/a.html"), nullptr, &facts));
+  EXPECT_FALSE(read_back(folder + "/a.html", &facts, &files));
   EXPECT_TRUE(facts.missing);
 
-  ASSERT_EQ(files.replace(wide(folder + "/a.html"), "new", false), replace_result::written);
-  EXPECT_EQ(files.read(wide(folder + "/a.html")), std::string_view("new"));
+  ASSERT_TRUE(files.replace(wide(folder + "/a.html"), "new", false).ok());
+  EXPECT_EQ(read_back(folder + "/a.html", nullptr, &files), std::string("new"));
   // Through a temporary file and a rename.
-  ASSERT_EQ(files.replace(wide(folder + "/b.html"), "durable", true), replace_result::written);
-  EXPECT_EQ(files.read(wide(folder + "/b.html")), std::string_view("durable"));
+  ASSERT_TRUE(files.replace(wide(folder + "/b.html"), "durable", true).ok());
+  EXPECT_EQ(read_back(folder + "/b.html", nullptr, &files), std::string("durable"));
   // By another name of the same folder.
-  ASSERT_EQ(files.replace(wide(dir.file("made/../made/c.html")), "c", false),
-            replace_result::written);
-  EXPECT_EQ(files.read(wide(folder + "/c.html")), std::string_view("c"));
+  ASSERT_TRUE(files.replace(wide(dir.file("made/../made/c.html")), "c", false).ok());
+  EXPECT_EQ(read_back(folder + "/c.html", nullptr, &files), std::string("c"));
 
   // A folder made inside it is something made there.
   const std::string inner = folder + "/d.html";
-  ASSERT_TRUE(files.make_folder(inner, error));
-  EXPECT_FALSE(files.read(wide(folder + "/d.html"), nullptr, &facts));
+  ASSERT_TRUE(files.make_folder(inner, made).ok() && made);
+  EXPECT_FALSE(read_back(folder + "/d.html", &facts, &files));
   EXPECT_FALSE(facts.missing) << "a folder is there";
-  EXPECT_EQ(files.read(wide(folder + "/a.html")), std::string_view("new"));
+  EXPECT_EQ(read_back(folder + "/a.html", nullptr, &files), std::string("new"));
 
   // A file in another folder is looked for as ever.
   write_bytes(dir.file("other.html"), "other");
-  EXPECT_EQ(files.read(wide(dir.file("other.html"))), std::string_view("other"));
+  EXPECT_EQ(read_back(dir.file("other.html"), nullptr, &files), std::string("other"));
 
   // What another object made is not known to this one, nor the other way round.
   file_access others;
-  ASSERT_TRUE(others.make_folder(dir.file("theirs"), error));
-  ASSERT_EQ(others.replace(wide(dir.file("theirs/e.html")), "e", false), replace_result::written);
-  EXPECT_EQ(files.read(wide(dir.file("theirs/e.html"))), std::string_view("e"));
-  EXPECT_EQ(others.read(wide(folder + "/a.html")), std::string_view("new"));
+  ASSERT_TRUE(others.make_folder(dir.file("theirs"), made).ok() && made);
+  ASSERT_TRUE(others.replace(wide(dir.file("theirs/e.html")), "e", false).ok());
+  EXPECT_EQ(read_back(dir.file("theirs/e.html"), nullptr, &files), std::string("e"));
+  EXPECT_EQ(read_back(folder + "/a.html", nullptr, &others), std::string("new"));
 }
 
 TEST(FileAccess, MakesFoldersAsTheSystemDoes) {
   temp_dir dir;
   file_access files;
-  std::error_code error;
-  EXPECT_TRUE(files.make_folder(dir.file("new"), error));
-  EXPECT_FALSE(error);
+  bool made = false;
+  EXPECT_TRUE(files.make_folder(dir.file("new"), made).ok());
+  EXPECT_TRUE(made);
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("new")));
-  EXPECT_FALSE(files.make_folder(dir.file("new"), error));
-  EXPECT_FALSE(error) << "a folder already there is no failure";
+  EXPECT_TRUE(files.make_folder(dir.file("new"), made).ok()) << "a folder there is no failure";
+  EXPECT_FALSE(made);
   write_bytes(dir.file("a.txt"), "a");
-  EXPECT_FALSE(files.make_folder(dir.file("a.txt"), error));
-  EXPECT_EQ(error, std::errc::file_exists);
-  EXPECT_FALSE(files.make_folder(dir.file("missing/x"), error));
-  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(files.make_folder(dir.file("a.txt"), made).code(), std::errc::file_exists);
+  EXPECT_TRUE(files.make_folder(dir.file("missing/x"), made).missing());
 }
 
 // The plain functions and a file_access, given the same steps in two equal trees, give the same
@@ -227,36 +244,33 @@ TEST(FileAccess, GivesWhatThePlainFunctionsGive) {
       switch (s.what) {
         case act::make: {
           std::error_code error;
-          const bool made = files != nullptr ? files->make_folder(name, error)
-                                             : std::filesystem::create_directory(name, error);
+          bool made = false;
+          if (files != nullptr) {
+            error = files->make_folder(name, made).code();
+          } else {
+            made = std::filesystem::create_directory(name, error);
+          }
           result = (made ? "made" : "not made") + (error ? " " + error.message() : "");
           break;
         }
         case act::read: {
-          std::optional<std::int64_t> modified;
           file_facts facts;
-          const std::optional<file_bytes> bytes =
-              files != nullptr ? files->read(wide(name), &modified, &facts)
-                               : read_file_bytes(wide(name), &modified, &facts);
-          result = bytes ? "read " + std::string(bytes->view()) : "not read";
+          const std::optional<std::string> bytes = read_back(name, &facts, files);
+          result = bytes ? "read " + *bytes : "not read";
           result += facts.missing ? ", missing" : "";
           result += facts.regular ? ", mode " + std::to_string(facts.mode) : "";
-          result += modified ? ", time" : "";
+          result += facts.modified ? ", time" : "";
           break;
         }
         case act::write:
         case act::write_durably: {
           const bool durable = s.what == act::write_durably;
           file_facts facts;
-          if (files != nullptr) {
-            files->read(wide(name), nullptr, &facts);
-          } else {
-            read_file_bytes(wide(name), nullptr, &facts);
-          }
-          const replace_result written = files != nullptr
-                                             ? files->replace(wide(name), s.bytes, durable, &facts)
-                                             : replace_file(wide(name), s.bytes, durable, &facts);
-          result = "written " + std::to_string(static_cast<int>(written));
+          read_back(name, &facts, files);
+          const status written = files != nullptr
+                                     ? files->replace(wide(name), s.bytes, durable, &facts)
+                                     : replace_file(wide(name), s.bytes, durable, &facts);
+          result = outcome(written) + " " + written.reason();
           break;
         }
         case act::remove_outside:
@@ -291,9 +305,8 @@ TEST(ReplaceFile, WritesNewAndExistingFilesWithTheirModes) {
   for (const bool with_facts : {false, true}) {
     const std::string file = dir.file(with_facts ? "new-with-facts" : "new");
     file_facts facts;
-    read_file_bytes(wide(file), nullptr, &facts);
-    EXPECT_EQ(replace_file(wide(file), "new\r\n", false, with_facts ? &facts : nullptr),
-              replace_result::written);
+    read_back(file, &facts);
+    EXPECT_TRUE(replace_file(wide(file), "new\r\n", false, with_facts ? &facts : nullptr).ok());
     EXPECT_EQ(read_bytes(file), "new\r\n");
     EXPECT_EQ(mode_of(file), new_mode);
   }
@@ -303,8 +316,8 @@ TEST(ReplaceFile, WritesNewAndExistingFilesWithTheirModes) {
     write_bytes(file, "old");
     ASSERT_EQ(::chmod(file.c_str(), mode), 0);
     file_facts facts;
-    read_file_bytes(wide(file), nullptr, &facts);
-    EXPECT_EQ(replace_file(wide(file), "replaced", false, &facts), replace_result::written);
+    read_back(file, &facts);
+    EXPECT_TRUE(replace_file(wide(file), "replaced", false, &facts).ok());
     EXPECT_EQ(read_bytes(file), "replaced");
     EXPECT_EQ(mode_of(file), mode);
   }
@@ -312,12 +325,12 @@ TEST(ReplaceFile, WritesNewAndExistingFilesWithTheirModes) {
   const std::string link = dir.file("link");
   ASSERT_EQ(::symlink(dir.file("gone").c_str(), link.c_str()), 0);
   file_facts facts;
-  read_file_bytes(wide(link), nullptr, &facts);
-  EXPECT_EQ(replace_file(wide(link), "linked", false, &facts), replace_result::written);
+  read_back(link, &facts);
+  EXPECT_TRUE(replace_file(wide(link), "linked", false, &facts).ok());
   EXPECT_EQ(read_bytes(link), "linked");
   EXPECT_FALSE(std::filesystem::is_symlink(link));
   // The durable way gives the same file.
-  EXPECT_EQ(replace_file(wide(dir.file("durable")), "kept", true), replace_result::written);
+  EXPECT_TRUE(replace_file(wide(dir.file("durable")), "kept", true).ok());
   EXPECT_EQ(read_bytes(dir.file("durable")), "kept");
   EXPECT_EQ(mode_of(dir.file("durable")), new_mode);
   EXPECT_EQ(entries_in(dir.path()), 5u) << "no temporary file left behind";
@@ -325,16 +338,15 @@ TEST(ReplaceFile, WritesNewAndExistingFilesWithTheirModes) {
 
 TEST(ReplaceFile, RefusesFoldersAndFilesThatMayNotBeWritten) {
   temp_dir dir;
-  EXPECT_EQ(replace_file(wide(dir.path()), "new", false), replace_result::open_failed);
-  EXPECT_EQ(replace_file(wide(dir.file("no/such/folder")), "new", false),
-            replace_result::open_failed);
+  EXPECT_EQ(outcome(replace_file(wide(dir.path()), "new", false)), "open failed");
+  EXPECT_EQ(outcome(replace_file(wide(dir.file("no/such/folder")), "new", false)), "open failed");
   const std::string file = dir.file("read-only");
   write_bytes(file, "old");
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   if (::geteuid() == 0) return;  // root may write any file
   file_facts facts;
-  read_file_bytes(wide(file), nullptr, &facts);
-  EXPECT_EQ(replace_file(wide(file), "new", false, &facts), replace_result::open_failed);
+  read_back(file, &facts);
+  EXPECT_EQ(outcome(replace_file(wide(file), "new", false, &facts)), "open failed");
   EXPECT_EQ(read_bytes(file), "old");
 }
 
@@ -344,11 +356,8 @@ TEST(ReplaceFile, NewFileCutShortIsRemoved) {
   const std::string file = dir.file("page.html");
   const testing::limited_run run = testing::run_with_file_size_limit(4, [&] {
     file_facts facts;
-    read_file_bytes(wide(file), nullptr, &facts);
-    return replace_file(wide(file), std::string(1000, 'x'), false, &facts) ==
-                   replace_result::write_failed
-               ? 3
-               : 0;
+    read_back(file, &facts);
+    return replace_file(wide(file), std::string(1000, 'x'), false, &facts).write_failed() ? 3 : 0;
   });
   EXPECT_EQ(run.exit_status, 3);
   EXPECT_EQ(entries_in(dir.path()), 0u);
@@ -379,9 +388,8 @@ TEST(ReplaceFile, WritesOverAFileJustRead) {
     write_bytes(file, std::string(c.old_size, 'o'));
     const unsigned long inode = inode_of(file);
     file_facts facts;
-    read_file_bytes(wide(file), nullptr, &facts);
-    EXPECT_EQ(replace_file(wide(file), std::string(c.new_size, 'n'), false, &facts),
-              replace_result::written)
+    read_back(file, &facts);
+    EXPECT_TRUE(replace_file(wide(file), std::string(c.new_size, 'n'), false, &facts).ok())
         << c.name;
     EXPECT_EQ(read_bytes(file), std::string(c.new_size, 'n')) << c.name;
     EXPECT_EQ(inode_of(file), inode) << c.name;
@@ -399,9 +407,8 @@ TEST(ReplaceFile, FileWrittenOverAndCutShortGetsItsOldBytesBack) {
     write_bytes(file, old_bytes);
     const testing::limited_run run = testing::run_with_file_size_limit(500, [&] {
       file_facts facts;
-      read_file_bytes(wide(file), nullptr, &facts);
-      return replace_file(wide(file), std::string(c.new_size, 'n'), false, &facts) ==
-                     replace_result::write_failed
+      read_back(file, &facts);
+      return replace_file(wide(file), std::string(c.new_size, 'n'), false, &facts).write_failed()
                  ? 3
                  : 0;
     });

@@ -4,10 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -26,75 +24,75 @@ bool is_missing(const std::error_code& error) {
   return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }
 
-// The status of p, or not_found when p is missing; other failures raise, naming operation.
-stdfs::file_status status_or_missing(const std::wstring& p, const char* operation) {
-  std::error_code error;
-  const stdfs::file_status status = stdfs::status(native(p), error);
-  if (error && !is_missing(error)) throw stdfs::filesystem_error(operation, native(p), error);
-  return error ? stdfs::file_status(stdfs::file_type::not_found) : status;
-}
-
 }  // namespace
 
-bool exists(const std::wstring& p) {
-  return stdfs::exists(status_or_missing(p, "cannot test whether the entry exists"));
-}
-
-bool is_folder(const std::wstring& p) {
-  return stdfs::is_directory(status_or_missing(p, "cannot test whether the entry is a folder"));
+status kind_of(const std::wstring& p, entry_kind& kind) {
+  std::error_code error;
+  const stdfs::file_status found = stdfs::status(native(p), error);
+  kind = entry_kind::missing;
+  if (error) return is_missing(error) ? status() : status::open_failure(error);
+  if (!stdfs::exists(found)) return status();
+  kind = stdfs::is_directory(found)      ? entry_kind::folder
+         : stdfs::is_regular_file(found) ? entry_kind::file
+                                         : entry_kind::other;
+  return status();
 }
 
 // stat() rather than std::filesystem: C++17 has no conversion of its file clock to seconds
 // since 1970.
-std::int64_t last_write_time(const std::wstring& p) {
+status last_write_time(const std::wstring& p, std::int64_t& seconds) {
   struct stat info;
-  if (::stat(native(p).c_str(), &info) != 0) {
-    throw stdfs::filesystem_error("cannot get the last write time", native(p),
-                                  std::error_code(errno, std::generic_category()));
-  }
-  return static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  if (::stat(native(p).c_str(), &info) != 0) return status::open_failure(errno);
+  seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  return status();
 }
 
-std::optional<folder_identity> identity_of(const std::wstring& folder) {
+status identity_of(const std::wstring& folder, folder_identity& identity) {
   struct stat info;
-  if (::stat(native(folder).c_str(), &info) != 0) return std::nullopt;
-  return folder_identity(info.st_dev, info.st_ino);
+  if (::stat(native(folder).c_str(), &info) != 0) return status::open_failure(errno);
+  identity = folder_identity(info.st_dev, info.st_ino);
+  return status();
 }
 
-bool create_folder(file_access& files, const std::wstring& p) {
+status create_folder(file_access& files, const std::wstring& p, bool& made) {
+  return files.make_folder(native(p).native(), made);
+}
+
+status current_folder(std::wstring& folder) {
   std::error_code error;
-  if (files.make_folder(native(p).native(), error)) return true;
-  if (error) throw stdfs::filesystem_error("cannot create the folder", native(p), error);
-  return false;
+  const stdfs::path current = stdfs::current_path(error);
+  if (error) return status::open_failure(error);
+  folder = from_file_name(current.native());
+  return status();
 }
 
-std::wstring current_folder() { return from_file_name(stdfs::current_path().native()); }
-
-std::optional<std::string> enter_folder(const std::string& folder) {
-  if (::chdir(folder.c_str()) == 0) return std::nullopt;
-  return std::string(std::strerror(errno));
+status enter_folder(const std::string& folder) {
+  return ::chdir(folder.c_str()) == 0 ? status() : status::open_failure(errno);
 }
 
 namespace {
 
 // The kind the listing gave, which directory_entry keeps (it looks the entry up only when the
-// listing told nothing); a link and any failure are left unknown.
-listed_kind kind_of(const stdfs::directory_entry& entry) {
+// listing gave none); a link and any failure are left unknown.
+entry_kind kind_of(const stdfs::directory_entry& entry) {
   std::error_code error;
-  if (entry.is_symlink(error) || error) return listed_kind::unknown;
-  if (entry.is_directory(error)) return listed_kind::folder;
-  if (error) return listed_kind::unknown;
-  return entry.is_regular_file(error) && !error ? listed_kind::file : listed_kind::unknown;
+  const stdfs::file_status found = entry.symlink_status(error);
+  if (error || stdfs::is_symlink(found)) return entry_kind::unknown;
+  if (stdfs::is_directory(found)) return entry_kind::folder;
+  if (stdfs::is_regular_file(found)) return entry_kind::file;
+  return stdfs::exists(found) ? entry_kind::other : entry_kind::unknown;
 }
 
 }  // namespace
 
-std::vector<listed_name> folder_entries(const std::wstring& folder) {
-  std::vector<listed_name> entries;
-  for (const stdfs::directory_entry& entry : stdfs::directory_iterator(native(folder))) {
-    entries.push_back({from_file_name(entry.path().filename().native()), kind_of(entry)});
+status folder_entries(const std::wstring& folder, std::vector<listed_name>& entries) {
+  entries.clear();
+  std::error_code error;
+  stdfs::directory_iterator next(native(folder), error);
+  for (; !error && next != stdfs::directory_iterator(); next.increment(error)) {
+    entries.push_back({from_file_name(next->path().filename().native()), kind_of(*next)});
   }
-  return entries;
+  return error ? status::open_failure(error) : status();
 }
 
 }  // namespace diarygen::host

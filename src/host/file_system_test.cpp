@@ -22,21 +22,11 @@ namespace {
 using testing::temp_dir;
 using testing::write_bytes;
 
-// Runs action, which must raise a filesystem_error naming operation, the system's reason for
-// error and the path.
-template <class Action>
-void expect_failure(Action action, const std::string& operation, std::errc error,
-                    const std::string& file) {
-  try {
-    action();
-    ADD_FAILURE() << "no error raised for " << file;
-  } catch (const std::filesystem::filesystem_error& e) {
-    EXPECT_EQ(e.code(), error) << e.what();
-    const std::string what = e.what();
-    EXPECT_NE(what.find(operation), std::string::npos) << what;
-    EXPECT_NE(what.find(std::make_error_code(error).message()), std::string::npos) << what;
-    EXPECT_NE(what.find(file), std::string::npos) << what;
-  }
+// What is at p, as kind_of tells it.
+host::entry_kind kind_at(const std::wstring& p) {
+  host::entry_kind kind;
+  EXPECT_TRUE(host::kind_of(p, kind).ok());
+  return kind;
 }
 
 class FileSystem : public ::testing::Test {
@@ -52,23 +42,22 @@ class FileSystem : public ::testing::Test {
 };
 
 TEST_F(FileSystem, TestsExistenceAndFolders) {
-  struct status_case {
+  struct kind_case {
     const char* relative;
-    bool exists;
-    bool is_folder;
+    host::entry_kind kind;
   };
-  const status_case cases[] = {
-      {"a.txt", true, false},      {"2008", true, true},      {"missing", false, false},
-      {"missing/x", false, false}, {"a.txt/x", false, false},  // a file on the way
+  const kind_case cases[] = {
+      {"a.txt", host::entry_kind::file},     {"2008", host::entry_kind::folder},
+      {"missing", host::entry_kind::missing}, {"missing/x", host::entry_kind::missing},
+      {"a.txt/x", host::entry_kind::missing},  // a file on the way
   };
-  for (const status_case& c : cases) {
+  for (const kind_case& c : cases) {
     SCOPED_TRACE(c.relative);
-    EXPECT_EQ(host::exists(at(c.relative)), c.exists);
-    EXPECT_EQ(host::is_folder(at(c.relative)), c.is_folder);
+    EXPECT_EQ(kind_at(at(c.relative)), c.kind);
   }
 }
 
-TEST_F(FileSystem, RaisesForFailuresOtherThanAMissingEntry) {
+TEST_F(FileSystem, FailsForWhatIsNotAMissingEntry) {
   const std::string too_long = dir_.file(std::string(300, 'x'));
   struct failure_case {
     std::string file;
@@ -79,60 +68,64 @@ TEST_F(FileSystem, RaisesForFailuresOtherThanAMissingEntry) {
       {too_long, std::errc::filename_too_long},
   };
   for (const failure_case& c : cases) {
-    const std::wstring p = from_file_name(c.file);
-    expect_failure([&] { host::exists(p); }, "cannot test whether the entry exists", c.error,
-                   c.file);
-    expect_failure([&] { host::is_folder(p); }, "cannot test whether the entry is a folder",
-                   c.error, c.file);
+    host::entry_kind kind;
+    EXPECT_EQ(host::kind_of(from_file_name(c.file), kind).code(), c.error) << c.file;
   }
 }
 
 TEST_F(FileSystem, GivesTheLastWriteTimeInSecondsSince1970) {
   const timespec times[2] = {{1199145600, 0}, {1199145600, 500000000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, dir_.file("a.txt").c_str(), times, 0), 0);
-  EXPECT_EQ(host::last_write_time(at("a.txt")), 1199145600);
-  expect_failure([&] { host::last_write_time(at("missing")); }, "cannot get the last write time",
-                 std::errc::no_such_file_or_directory, dir_.file("missing"));
+  std::int64_t seconds = 0;
+  EXPECT_TRUE(host::last_write_time(at("a.txt"), seconds).ok());
+  EXPECT_EQ(seconds, 1199145600);
+  EXPECT_TRUE(host::last_write_time(at("missing"), seconds).missing());
 }
 
 TEST_F(FileSystem, CreatesFolders) {
   file_access files;
-  EXPECT_TRUE(host::create_folder(files, at("new")));
+  bool made = false;
+  EXPECT_TRUE(host::create_folder(files, at("new"), made).ok());
+  EXPECT_TRUE(made);
   EXPECT_TRUE(std::filesystem::is_directory(dir_.file("new")));
-  EXPECT_FALSE(host::create_folder(files, at("new")));
-  EXPECT_FALSE(host::create_folder(files, at("2008")));
-  expect_failure([&] { host::create_folder(files, at("missing/x")); }, "cannot create the folder",
-                 std::errc::no_such_file_or_directory, dir_.file("missing/x"));
-  expect_failure([&] { host::create_folder(files, at("a.txt")); }, "cannot create the folder",
-                 std::errc::file_exists, dir_.file("a.txt"));
+  for (const char* there : {"new", "2008"}) {
+    EXPECT_TRUE(host::create_folder(files, at(there), made).ok()) << there;
+    EXPECT_FALSE(made) << there;
+  }
+  EXPECT_TRUE(host::create_folder(files, at("missing/x"), made).missing());
+  EXPECT_EQ(host::create_folder(files, at("a.txt"), made).code(), std::errc::file_exists);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
 }
 
 TEST_F(FileSystem, GivesTheCurrentFolder) {
-  EXPECT_EQ(host::current_folder(), from_file_name(std::filesystem::current_path().native()));
+  std::wstring folder;
+  EXPECT_TRUE(host::current_folder(folder).ok());
+  EXPECT_EQ(folder, from_file_name(std::filesystem::current_path().native()));
 }
 
 TEST_F(FileSystem, ListsNamesThatAreNotUtf8SoTheyCanBeOpenedAgain) {
   temp_dir empty;
-  EXPECT_TRUE(host::folder_entries(empty.wpath()).empty());
+  std::vector<host::listed_name> names;
+  EXPECT_TRUE(host::folder_entries(empty.wpath(), names).ok());
+  EXPECT_TRUE(names.empty());
   write_bytes(empty.file("\xff\x82\xa0.txt"), "raw");
-  const std::vector<host::listed_name> names = host::folder_entries(empty.wpath());
+  EXPECT_TRUE(host::folder_entries(empty.wpath(), names).ok());
   ASSERT_EQ(names.size(), 1u);
   const std::wstring listed = empty.wpath() + L"/" + names[0].name;
-  EXPECT_TRUE(host::exists(listed));
-  EXPECT_FALSE(host::is_folder(listed));
+  EXPECT_EQ(kind_at(listed), host::entry_kind::file);
   std::ifstream in(to_file_name(listed), std::ios::binary);
   std::string content;
   EXPECT_TRUE(std::getline(in, content));
   EXPECT_EQ(content, "raw");
 }
 
-TEST_F(FileSystem, ListingAFolderThatCannotBeOpenedRaises) {
-  EXPECT_THROW(host::folder_entries(at("missing")), std::filesystem::filesystem_error);
-  EXPECT_THROW(host::folder_entries(at("a.txt")), std::filesystem::filesystem_error);
+TEST_F(FileSystem, ListingAFolderThatCannotBeOpenedFails) {
+  std::vector<host::listed_name> names;
+  EXPECT_TRUE(host::folder_entries(at("missing"), names).missing());
+  EXPECT_EQ(host::folder_entries(at("a.txt"), names).code(), std::errc::not_a_directory);
 }
 
-// Only files and folders are told by the listing; links, whatever they lead to, are looked up.
+// The listing gives files, folders and other kinds; links, whatever they lead to, are looked up.
 TEST_F(FileSystem, ListingTellsFilesAndFoldersButNotLinks) {
   temp_dir folder;
   write_bytes(folder.file("file"), "x");
@@ -141,17 +134,19 @@ TEST_F(FileSystem, ListingTellsFilesAndFoldersButNotLinks) {
   std::filesystem::create_symlink(folder.file("folder"), folder.file("link-to-folder"));
   std::filesystem::create_symlink(folder.file("gone"), folder.file("dangling"));
   ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
-  std::map<std::wstring, host::listed_kind> kinds;
-  for (const host::listed_name& entry : host::folder_entries(folder.wpath())) {
+  std::map<std::wstring, host::entry_kind> kinds;
+  std::vector<host::listed_name> names;
+  ASSERT_TRUE(host::folder_entries(folder.wpath(), names).ok());
+  for (const host::listed_name& entry : names) {
     kinds[entry.name] = entry.kind;
   }
-  const std::map<std::wstring, host::listed_kind> expected = {
-      {L"file", host::listed_kind::file},
-      {L"folder", host::listed_kind::folder},
-      {L"link-to-file", host::listed_kind::unknown},
-      {L"link-to-folder", host::listed_kind::unknown},
-      {L"dangling", host::listed_kind::unknown},
-      {L"fifo", host::listed_kind::unknown},
+  const std::map<std::wstring, host::entry_kind> expected = {
+      {L"file", host::entry_kind::file},
+      {L"folder", host::entry_kind::folder},
+      {L"link-to-file", host::entry_kind::unknown},
+      {L"link-to-folder", host::entry_kind::unknown},
+      {L"dangling", host::entry_kind::unknown},
+      {L"fifo", host::entry_kind::other},
   };
   EXPECT_EQ(kinds, expected);
 }

@@ -11,11 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
-#include <system_error>
 
 #include "text/file_name.h"
-#include "text/utf8.h"
 
 namespace diarygen::host {
 
@@ -31,10 +28,6 @@ constexpr uint32_t kFileEvents =
 bool left_out_of_walk(const std::string& name, bool folder) {
   const std::wstring wide = from_file_name(name);
   return is_hidden_name(wide) || (!folder && is_editor_leftover(wide));
-}
-
-[[noreturn]] void raise_system_error(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
 }
 
 sigset_t interrupt_signals() {
@@ -141,19 +134,23 @@ bool tree_changed_since(const std::wstring& folder, const change_stamp& since) {
 
 folder_watch::folder_watch() {
   const sigset_t set = interrupt_signals();
-  if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) raise_system_error("pthread_sigmask");
-  signal_fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-  if (signal_fd_ < 0) raise_system_error("signalfd");
-  inotify_fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (inotify_fd_ < 0) {
-    ::close(signal_fd_);
-    raise_system_error("inotify_init1");
+  const int blocked = pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  if (blocked != 0) {
+    failed_ = status::open_failure(blocked);
+    return;
   }
+  signal_fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (signal_fd_ < 0) {
+    failed_ = status::open_failure(errno);
+    return;
+  }
+  inotify_fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (inotify_fd_ < 0) failed_ = status::open_failure(errno);
 }
 
 folder_watch::~folder_watch() {
-  ::close(inotify_fd_);
-  ::close(signal_fd_);
+  if (inotify_fd_ >= 0) ::close(inotify_fd_);
+  if (signal_fd_ >= 0) ::close(signal_fd_);
 }
 
 bool folder_watch::watch_refused(int wd) {
@@ -167,7 +164,7 @@ void folder_watch::watch_tree(const std::wstring& folder) {
   roots_.push_back(folder);
   // Should the limit be reached, the looks over the trees find every change from here on.
   looked_since_ = next_change_stamp();
-  add_tree(to_utf8(folder));
+  add_tree(to_file_name(folder));
 }
 
 void folder_watch::add_tree(const std::string& folder) {
@@ -193,11 +190,13 @@ void folder_watch::add_tree(const std::string& folder) {
   ::closedir(listing);
 }
 
-void folder_watch::watch_files(const std::wstring& folder, const std::vector<std::wstring>& names) {
-  const int wd = inotify_add_watch(inotify_fd_, to_utf8(folder).c_str(), kFileEvents);
-  if (watch_refused(wd)) return;  // every look over the trees tells of them too
-  if (wd < 0) raise_system_error("cannot watch " + to_utf8(folder));
-  for (const std::wstring& name : names) files_[wd].insert(to_utf8(name));
+status folder_watch::watch_files(const std::wstring& folder,
+                                 const std::vector<std::wstring>& names) {
+  const int wd = inotify_add_watch(inotify_fd_, to_file_name(folder).c_str(), kFileEvents);
+  if (watch_refused(wd)) return status();  // every look over the trees tells of them too
+  if (wd < 0) return status::open_failure(errno);
+  for (const std::wstring& name : names) files_[wd].insert(to_file_name(name));
+  return status();
 }
 
 void folder_watch::clear() {
@@ -219,8 +218,8 @@ void folder_watch::look_over_trees(changes& found) {
   next_look_ = plus_milliseconds(monotonic_clock(), kLookMilliseconds);
 }
 
-folder_watch::changes folder_watch::wait(int timeout_ms) {
-  changes found;
+status folder_watch::wait(int timeout_ms, changes& found) {
+  found = changes();
   const timespec end = plus_milliseconds(monotonic_clock(), timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     int slice = timeout_ms < 0 ? -1 : milliseconds_until(end);
@@ -230,7 +229,7 @@ folder_watch::changes folder_watch::wait(int timeout_ms) {
     }
     pollfd fds[2] = {{signal_fd_, POLLIN, 0}, {inotify_fd_, POLLIN, 0}};
     const int ready = ::poll(fds, 2, slice);
-    if (ready < 0 && errno != EINTR) raise_system_error("poll");
+    if (ready < 0 && errno != EINTR) return status::open_failure(errno);
     if (ready > 0) {
       if (fds[0].revents & POLLIN) {
         signalfd_siginfo info;
@@ -239,13 +238,13 @@ folder_watch::changes folder_watch::wait(int timeout_ms) {
         }
       }
       if (fds[1].revents & POLLIN) read_events(found);
-      return found;
+      return status();
     }
     if (limit_reached_ && milliseconds_until(next_look_) == 0) {
       look_over_trees(found);
-      return found;
+      return status();
     }
-    if (timeout_ms >= 0 && milliseconds_until(end) == 0) return found;
+    if (timeout_ms >= 0 && milliseconds_until(end) == 0) return status();
   }
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "host/status.h"
+
 namespace diarygen::host {
 
 // A moment of the clock the host stamps the status changes of files with, taken so that every
@@ -31,6 +33,7 @@ bool tree_changed_since(const std::wstring& folder, const change_stamp& since);
 // after it, which then only wait() sees. Make it before any other thread.
 class folder_watch {
  public:
+  // opened() tells whether the watch could be set up.
   folder_watch();
   ~folder_watch();
   folder_watch(const folder_watch&) = delete;
@@ -42,7 +45,7 @@ class folder_watch {
   void watch_tree(const std::wstring& folder);
   // Watches the files named names in folder, through the folder, so that a file replaced by a
   // rename (as editors save) is still seen.
-  void watch_files(const std::wstring& folder, const std::vector<std::wstring>& names);
+  status watch_files(const std::wstring& folder, const std::vector<std::wstring>& names);
   // Forgets every watch, before the watches of another layout of the site.
   void clear();
   // True when a folder or the files could not be watched, the host's limit on inotify watches
@@ -56,9 +59,12 @@ class folder_watch {
     bool files = false;        // one of the watched files
     bool any() const { return tree || files; }
   };
-  // Waits up to timeout_ms (-1: without end) and gives what happened meanwhile; nothing when
-  // the time passed quietly.
-  changes wait(int timeout_ms);
+  // Waits up to timeout_ms (-1: without end); found receives what happened meanwhile, nothing
+  // when the time passed quietly.
+  status wait(int timeout_ms, changes& found);
+
+  // Whether the watch and the signals could be set up.
+  const status& opened() const { return failed_; }
 
  private:
   void add_tree(const std::string& folder);
@@ -67,6 +73,7 @@ class folder_watch {
   // True when the host turned a watch down for its limit, which is then noted.
   bool watch_refused(int wd);
 
+  status failed_;
   int inotify_fd_ = -1;
   int signal_fd_ = -1;
   bool limit_reached_ = false;

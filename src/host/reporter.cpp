@@ -1,51 +1,63 @@
 #include "host/reporter.h"
 
+#include "text/file_name.h"
+
 namespace diarygen {
+
+namespace {
+
+std::wstring reason_of(const status& failed) { return from_file_name(failed.reason()); }
+
+}  // namespace
 
 std::wstring undecodable_message(const std::wstring& file_name, size_t line) {
   return L"bad encoding, line=" + std::to_wstring(line) + L", file=" + file_name;
 }
 
-void reporter::read_failed(const std::wstring& file_name) {
-  out_.write(L"fail to open input file, " + file_name);
-  failures_ += L"fail to open input file, " + file_name + L"\n";
-  out_.wait_after_message();
-}
-
-void reporter::template_unreadable(const std::wstring& file_name) {
-  read_failed(file_name);
-  failed_ = true;
+void reporter::read_failed(const std::wstring& file_name, const status& why) {
+  file_failed(kOpenInputFailure + file_name, file_name, reason_of(why), why.no_space());
 }
 
 void reporter::undecodable(const std::wstring& file_name, size_t line) {
-  this->line(undecodable_message(file_name, line));
-  failed_ = true;
+  failure(undecodable_message(file_name, line));
 }
 
 void reporter::text_written(const std::wstring& file_name, const write_outcome& outcome) {
   // A page is looked for before it is compared; a missing one is told but not waited for.
-  if (outcome.unreadable && tells_all()) {
-    out_.write(L"fail to open input file, " + file_name + L"\n");
+  if (!outcome.read.ok() && tells_all()) {
+    out_.write(kOpenInputFailure + file_name + L"\n");
+    if (!outcome.read.missing()) out_.write(file_name + L": " + reason_of(outcome.read) + L"\n");
   }
   if (outcome.skipped) {
     if (tells_all()) out_.write(L"skip " + file_name + L"\n");
-  } else if (outcome.result == replace_result::written) {
+  } else if (outcome.written.ok()) {
     if (tells_all()) out_.write(L"write " + file_name + L"\n");
   } else {
-    replace_failed(L"fail to open output file, ", file_name, outcome.result);
+    replace_failed(L"fail to open output file, ", file_name, outcome.written);
   }
 }
 
-void reporter::utf8_written(const std::wstring& file_name, replace_result result) {
-  if (result == replace_result::written) {
+void reporter::utf8_written(const std::wstring& file_name, const status& written) {
+  if (written.ok()) {
     if (tells_all()) out_.write(L"write utf8 " + file_name + L"\n");
   } else {
-    replace_failed(L"fail to open output file (utf8), ", file_name, result);
+    replace_failed(L"fail to open output file (utf8), ", file_name, written);
   }
 }
 
 void reporter::refused(const std::wstring& file_name) {
-  replace_failed(L"fail to open output file, ", file_name, replace_result::open_failed);
+  file_failed(L"fail to open output file, " + file_name, file_name,
+              L"the page's address leads outside the output folder", false);
+}
+
+void reporter::run_ended(const run_error& error) {
+  count_files_without_room();
+  for (const std::wstring& text : error.lines()) failure(text);
+}
+
+void reporter::done() {
+  count_files_without_room();
+  line_narrow("done");
 }
 
 void reporter::line(std::wstring_view text) {
@@ -59,15 +71,37 @@ void reporter::line_narrow(std::string_view bytes) {
 }
 
 void reporter::replace_failed(const std::wstring& open_failure_prefix,
-                              const std::wstring& file_name, replace_result result) {
-  const std::wstring message =
-      (result == replace_result::open_failed ? open_failure_prefix
-                                             : std::wstring(L"fail to write output file, ")) +
-      file_name;
-  out_.write(message);
-  failures_ += message + L"\n";
+                              const std::wstring& file_name, const status& written) {
+  const std::wstring prefix =
+      written.write_failed() ? std::wstring(L"fail to write output file, ") : open_failure_prefix;
+  file_failed(prefix + file_name, file_name, reason_of(written), written.no_space());
+}
+
+void reporter::file_failed(const std::wstring& message, const std::wstring& file_name,
+                           const std::wstring& reason, bool no_space) {
+  if (no_space && disk_full_) {
+    ++without_room_;
+    return;
+  }
+  const std::wstring text = message + L"\n" + file_name + L": " + reason;
+  out_.write(text);
+  failures_ += text + L"\n";
   out_.wait_after_message();
-  failed_ = true;
+  if (no_space) {
+    disk_full_ = true;
+    line(L"the disk is full: the files that find no room are counted, not listed");
+  }
+}
+
+void reporter::count_files_without_room() {
+  if (without_room_ == 0) return;
+  failure(std::to_wstring(without_room_) + L" more files not written: No space left on device");
+  without_room_ = 0;
+}
+
+void reporter::failure(const std::wstring& text) {
+  line(text);
+  failures_ += text + L"\n";
 }
 
 }  // namespace diarygen

@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "text/utf8.h"
+#include "text/file_name.h"
 
 namespace diarygen::host {
 
@@ -110,7 +110,7 @@ bool served_file::unchanged() const {
 }
 
 std::optional<served_file> open_file_below(const std::wstring& root, const std::string& relative) {
-  const std::optional<std::string> real_root = real_path(to_utf8(root));
+  const std::optional<std::string> real_root = real_path(to_file_name(root));
   if (!real_root) return std::nullopt;
   std::optional<std::string> target = real_path_below(*real_root + "/" + relative, *real_root);
   if (!target) return std::nullopt;

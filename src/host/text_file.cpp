@@ -21,15 +21,13 @@ std::wstring up_to_nul(std::wstring text) {
 
 }  // namespace
 
-std::optional<file_text> read_text_file(const std::wstring& file_name) {
-  const std::optional<file_bytes> bytes = read_file_bytes(file_name);
-  if (!bytes) return std::nullopt;
-  file_text file;
-  file.encoding = file_encoding(*bytes);
-  decoded_file decoded = decode_text_file(*bytes, file.encoding);
-  file.text = up_to_nul(std::move(decoded.text));
-  file.bad_line = decoded.bad_line;
-  return file;
+status read_text_file(const std::wstring& file_name, file_text& file) {
+  file_bytes bytes;
+  const status read = read_file_bytes(file_name, bytes);
+  if (!read.ok()) return read;
+  file = decode_text_file(bytes, file_encoding(bytes));
+  file.text = up_to_nul(std::move(file.text));
+  return read;
 }
 
 namespace {
@@ -80,21 +78,20 @@ bool same_text(std::string_view old_bytes, const text_in_pieces& content) {
 write_outcome write_if_changed(file_access* files, const text_in_pieces& content,
                                const std::wstring& file_name, bool durable) {
   file_facts facts;
-  const std::optional<file_bytes> old_bytes = files != nullptr
-                                                  ? files->read(file_name, nullptr, &facts)
-                                                  : read_file_bytes(file_name, nullptr, &facts);
+  file_bytes old_bytes;
   write_outcome outcome;
-  if (!old_bytes) {
-    outcome.unreadable = true;
+  outcome.read = files != nullptr ? files->read(file_name, old_bytes, &facts)
+                                  : read_file_bytes(file_name, old_bytes, &facts);
+  if (!outcome.read.ok()) {
     // A piece's bytes are empty when its text is.
     outcome.skipped = std::all_of(content.bytes.begin(), content.bytes.end(),
                                   [](std::string_view piece) { return piece.empty(); });
   } else {
-    outcome.skipped = same_text(*old_bytes, content);
+    outcome.skipped = same_text(old_bytes, content);
   }
   if (!outcome.skipped) {
-    outcome.result = files != nullptr ? files->replace(file_name, content.bytes, durable, &facts)
-                                      : replace_file(file_name, content.bytes, durable, &facts);
+    outcome.written = files != nullptr ? files->replace(file_name, content.bytes, durable, &facts)
+                                       : replace_file(file_name, content.bytes, durable, &facts);
   }
   return outcome;
 }
@@ -104,13 +101,8 @@ write_outcome write_if_changed(file_access* files, const text_in_pieces& content
 write_outcome write_text_file(const std::wstring& content, const std::wstring& file_name,
                               bool durable, text_encoding encoding) {
   const std::string bytes = text_to_disk(content, encoding);
-  return write_if_changed(nullptr,
-                          {{bytes},
-                           [&content](size_t) { return std::wstring_view(content); },
-                           content.find(L'\0') != std::wstring::npos,
-                           nullptr,
-                           encoding},
-                          file_name, durable);
+  return write_if_changed(nullptr, text_in_pieces::whole(bytes, content, encoding), file_name,
+                          durable);
 }
 
 write_outcome write_text_file(file_access& files, const text_in_pieces& content,

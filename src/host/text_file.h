@@ -9,26 +9,21 @@
 #include <string>
 
 #include "host/file_replace.h"
+#include "host/status.h"
 #include "text/text_encoding.h"
 #include "text/text_in_pieces.h"
 
 namespace diarygen {
 
-// A text file as read: its text up to its first NUL character, and how it was read.
-struct file_text {
-  std::wstring text;
-  text_encoding encoding = text_encoding::cp932;
-  std::optional<size_t> bad_line;  // the first line with bytes that did not decode
-};
+// Reads file_name into file, in the encoding its bytes show (file_encoding), its text up to its
+// first NUL character.
+status read_text_file(const std::wstring& file_name, file_text& file);
 
-// The text of file_name in the encoding its bytes tell; nothing when it cannot be opened or read.
-std::optional<file_text> read_text_file(const std::wstring& file_name);
-
-// What write_text_file did.
+// What write_text_file did: the statuses of its two steps.
 struct write_outcome {
-  bool unreadable = false;  // no old file could be read to compare with
-  bool skipped = false;     // the old file holds the text already (or neither exists): untouched
-  replace_result result = replace_result::written;  // of replacing the file, when not skipped
+  status read;           // of reading the old file to compare with
+  bool skipped = false;  // the old file holds the text already (or neither exists): untouched
+  status written;        // of replacing the file, when not skipped
 };
 
 // Replaces file_name by content in encoding unless the file's text read in that encoding already

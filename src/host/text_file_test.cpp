@@ -33,27 +33,31 @@ std::time_t modification_time(const std::string& file) {
 TEST(ReadTextFile, DecodesCodePage932AndLineEnds) {
   temp_dir dir;
   write_bytes(dir.file("a.txt"), "\x93\xfa\x8b\x4c\r\nline\r\n");
-  const std::optional<file_text> file = read_text_file(dir.wfile("a.txt"));
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->text, L"\u65e5\u8a18\nline\n");
-  EXPECT_EQ(file->encoding, text_encoding::cp932);
-  EXPECT_EQ(file->bad_line, std::nullopt);
+  file_text file;
+  ASSERT_TRUE(read_text_file(dir.wfile("a.txt"), file).ok());
+  EXPECT_EQ(file.text, L"\u65e5\u8a18\nline\n");
+  EXPECT_EQ(file.encoding, text_encoding::cp932);
+  EXPECT_EQ(file.bad_line, std::nullopt);
 }
 
 TEST(ReadTextFile, StopsAtTheFirstNul) {
   temp_dir dir;
   write_bytes(dir.file("a.txt"), std::string("ab\0cd", 5));
-  EXPECT_EQ(read_text_file(dir.wfile("a.txt"))->text, L"ab");
+  file_text file;
+  ASSERT_TRUE(read_text_file(dir.wfile("a.txt"), file).ok());
+  EXPECT_EQ(file.text, L"ab");
 }
 
 // The reader says nothing itself: the run reports the failure (reporter::read_failed).
-TEST(ReadTextFile, GivesNothingForWhatCannotBeReadAndPrintsNothing) {
+TEST(ReadTextFile, FailsForWhatCannotBeReadAndPrintsNothing) {
   temp_dir dir;
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
   for (const std::wstring& name : {dir.wfile("missing.txt"), dir.wpath(), dir.wfile("fifo")}) {
-    std::optional<file_text> text = file_text{L"kept", text_encoding::cp932, std::nullopt};
-    EXPECT_EQ(captured([&] { text = read_text_file(name); }), "") << ::testing::PrintToString(name);
-    EXPECT_FALSE(text) << ::testing::PrintToString(name);
+    file_text text;
+    status read;
+    EXPECT_EQ(captured([&] { read = read_text_file(name, text); }), "")
+        << ::testing::PrintToString(name);
+    EXPECT_FALSE(read.ok()) << ::testing::PrintToString(name);
   }
 }
 
@@ -78,9 +82,9 @@ TEST_F(WriteTextFile, NewFileIsReportedMissingThenWritten) {
   EXPECT_EQ(written(L"\u65e5\u8a18\n", dir.wfile("p.html")),
             "fail to open input file, " + file + "\nwrite " + file + "\n");
   EXPECT_EQ(read_bytes(file), "\x93\xfa\x8b\x4c\r\n");
-  EXPECT_TRUE(outcome.unreadable);
+  EXPECT_FALSE(outcome.read.ok());
   EXPECT_FALSE(outcome.skipped);
-  EXPECT_EQ(outcome.result, replace_result::written);
+  EXPECT_TRUE(outcome.written.ok());
   EXPECT_FALSE(report.run_failed());
 }
 
@@ -90,7 +94,7 @@ TEST_F(WriteTextFile, EmptyTextForAMissingFileIsSkippedAndCreatesNothing) {
   EXPECT_EQ(written(L"", dir.wfile("p.html")),
             "fail to open input file, " + file + "\nskip " + file + "\n");
   EXPECT_FALSE(file_exists(file));
-  EXPECT_TRUE(outcome.unreadable);
+  EXPECT_FALSE(outcome.read.ok());
   EXPECT_TRUE(outcome.skipped);
 }
 
@@ -114,7 +118,7 @@ TEST_F(WriteTextFile, EqualTextIsSkippedAndTheFileUntouched) {
     EXPECT_EQ(written(c.content, dir.wfile("p.html")), "skip " + file + "\n") << c.name;
     EXPECT_EQ(read_bytes(file), c.on_disk) << c.name;
     EXPECT_EQ(modification_time(file), 1000000000) << c.name;
-    EXPECT_FALSE(outcome.unreadable) << c.name;
+    EXPECT_TRUE(outcome.read.ok()) << c.name;
     EXPECT_TRUE(outcome.skipped) << c.name;
   }
 }
@@ -128,9 +132,9 @@ TEST_F(WriteTextFile, ChangedTextReplacesTheFileAndKeepsItsMode) {
   ::chmod(file.c_str(), 0640);
   EXPECT_EQ(written(L"new\n", dir.wfile("p.html")), "write " + file + "\n");
   EXPECT_EQ(read_bytes(file), "new\r\n");
-  EXPECT_FALSE(outcome.unreadable);
+  EXPECT_TRUE(outcome.read.ok());
   EXPECT_FALSE(outcome.skipped);
-  EXPECT_EQ(outcome.result, replace_result::written);
+  EXPECT_TRUE(outcome.written.ok());
   struct stat info {};
   ::stat(file.c_str(), &info);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -140,10 +144,12 @@ TEST_F(WriteTextFile, MissingFolderIsAnOpenFailure) {
   temp_dir dir;
   const std::string file = dir.file("category/c0.html");
   EXPECT_EQ(written(L"x", dir.wfile("category/c0.html")),
-            "fail to open input file, " + file + "\nfail to open output file, " + file);
-  EXPECT_TRUE(outcome.unreadable);
+            "fail to open input file, " + file + "\nfail to open output file, " + file + "\n" +
+                file + ": No such file or directory");
+  EXPECT_FALSE(outcome.read.ok());
   EXPECT_FALSE(outcome.skipped);
-  EXPECT_EQ(outcome.result, replace_result::open_failed);
+  EXPECT_FALSE(outcome.written.ok());
+  EXPECT_FALSE(outcome.written.write_failed());
   EXPECT_TRUE(report.run_failed());
 }
 
@@ -158,7 +164,7 @@ TEST_F(WriteTextFile, FailedWriteKeepsTheOldFile) {
     return report.run_failed() ? 3 : 0;
   });
   EXPECT_EQ(run.exit_status, 3);
-  EXPECT_EQ(run.printed, "fail to write output file, " + file);
+  EXPECT_EQ(run.printed, "fail to write output file, " + file + "\n" + file + ": File too large");
   EXPECT_EQ(read_bytes(file), "old content\r\n");
   EXPECT_EQ(
       std::system(("test -z \"$(ls -A " + dir.path() + " | grep -v '^config.txt$')\"").c_str()), 0)

@@ -17,6 +17,7 @@
 #include "server/request_path.h"
 #include "server/served_page.h"
 #include "text/codec.h"
+#include "text/file_name.h"
 #include "text/utf8.h"
 
 namespace diarygen {
@@ -37,13 +38,6 @@ bool is_host_text(const std::string& host) {
     if (!std::isalnum(c) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']') return false;
   }
   return true;
-}
-
-// The encoding of the template a page below the output folder was made from: the archive
-// template's for the category and month pages, the entry template's for any other.
-text_encoding template_encoding(const site_layout& layout, const std::string& relative) {
-  const bool archive = relative.rfind("category/", 0) == 0 || relative.rfind("month/", 0) == 0;
-  return archive ? layout.archive_pages : layout.entry_pages;
 }
 
 page_encoding as_page_encoding(text_encoding encoding) {
@@ -228,7 +222,7 @@ void http_connection::answer_file(const std::string& host, const std::string& re
   const std::uint64_t size = file->size();
   if (size > kTextMaxBytes) {
     // Too large to hold: sent as the file is, in the encoding its template writes.
-    const text_encoding written_in = template_encoding(site_.layout, relative);
+    const text_encoding written_in = site_.layout.encoding_of(from_file_name(relative));
     send_from_file(std::move(*file), type.treated == content_type::kind::feed
                                          ? "utf-8"
                                          : charset_label(as_page_encoding(written_in)));
@@ -259,7 +253,7 @@ void http_connection::send_from_memory(host::served_file& file, const content_ty
       type.treated == content_type::kind::feed
           ? page_encoding::utf8
           : encoding_of_page(bytes, type.treated == content_type::kind::page
-                                        ? template_encoding(layout, relative)
+                                        ? layout.encoding_of(from_file_name(relative))
                                         : layout.entry_pages);
   std::string text;
   if (type.treated == content_type::kind::text) {

@@ -6,7 +6,6 @@
 #include "host/file_replace.h"
 #include "host/file_system.h"
 #include "host/folder_watch.h"
-#include "text/utf8.h"
 
 namespace diarygen {
 
@@ -25,8 +24,9 @@ const std::vector<std::wstring>& site_files() {
 }
 
 std::optional<std::string> bytes_of(const std::wstring& file_name) {
-  const std::optional<file_bytes> file = read_file_bytes(file_name);
-  return file ? std::optional<std::string>(std::string(file->view())) : std::nullopt;
+  file_bytes file;
+  if (!read_file_bytes(file_name, file).ok()) return std::nullopt;
+  return std::string(file.view());
 }
 
 using site_file_contents = std::vector<std::optional<std::string>>;
@@ -47,11 +47,11 @@ struct build_inputs {
   host::change_stamp began;
 };
 
-build_result build_noting_inputs(const std::function<build_result()>& build,
-                                 const std::wstring& folder, build_inputs& inputs) {
+run_outcome build_noting_inputs(const std::function<run_outcome()>& build,
+                                const std::wstring& folder, build_inputs& inputs) {
   inputs.files = site_file_bytes(folder);
   inputs.began = host::next_change_stamp();
-  build_result result = build();
+  run_outcome result = build();
   if (result.config_written) inputs.files.front() = bytes_of(folder + L"/" + site_files().front());
   return result;
 }
@@ -61,6 +61,8 @@ build_result build_noting_inputs(const std::function<build_result()>& build,
 bool watch_site(host::folder_watch& watch, const std::wstring& folder, const site_layout& layout,
                 const build_inputs& inputs) {
   watch.clear();
+  // The site folder was watched before; a failure now is one of a folder gone, which the next
+  // build reports.
   watch.watch_files(folder, site_files());
   watch.watch_tree(layout.input);
   return site_file_bytes(folder) != inputs.files ||
@@ -77,12 +79,21 @@ bool warn_of_watch_limit(const host::folder_watch& watch, bool warned, console& 
   return true;
 }
 
+// The error every open page shows, when the build failed.
+std::optional<std::string> shown_error(const run_outcome& outcome) {
+  if (!outcome.failed()) return std::nullopt;
+  return outcome.failures;
+}
+
 // Waits for the first change, then until the changes have settled; interrupted when Ctrl-C came
 // meanwhile.
 host::folder_watch::changes settled_changes(host::folder_watch& watch) {
-  host::folder_watch::changes seen = watch.wait(-1);
+  host::folder_watch::changes seen;
+  // A wait that fails (the system short of memory) is a quiet time: the loop waits again.
+  watch.wait(-1, seen);
   while (seen.any() && !seen.interrupted) {
-    const host::folder_watch::changes more = watch.wait(kSettleMilliseconds);
+    host::folder_watch::changes more;
+    watch.wait(kSettleMilliseconds, more);
     if (!more.any() && !more.interrupted) break;
     seen.interrupted = more.interrupted;
     seen.tree = seen.tree || more.tree;
@@ -93,10 +104,17 @@ host::folder_watch::changes settled_changes(host::folder_watch& watch) {
 
 }  // namespace
 
-int serve(const serve_options& options, const std::function<build_result()>& build, console& out) {
+int serve(const serve_options& options, const std::function<run_outcome()>& build, console& out) {
   // Before any thread, so that Ctrl-C reaches only the watch and never ends a build midway.
   host::folder_watch watch;
-  const std::wstring folder = host::current_folder();
+  std::wstring folder;
+  status set_up = watch.opened();
+  if (set_up.ok()) set_up = host::current_folder(folder);
+  if (set_up.ok()) set_up = watch.watch_files(folder, site_files());
+  if (!set_up.ok()) {
+    out.write_narrow("diarygen serve: cannot watch the site folder: " + set_up.reason() + "\n");
+    return 1;
+  }
   // The address first: a second server on a port in use builds nothing.
   site_server server;
   const std::string where = options.bind + ":" + std::to_string(options.port);
@@ -105,13 +123,13 @@ int serve(const serve_options& options, const std::function<build_result()>& bui
     return 1;
   }
   build_inputs inputs;
-  const build_result first = build_noting_inputs(build, folder, inputs);
+  const run_outcome first = build_noting_inputs(build, folder, inputs);
   if (!first.layout) {
     out.write_narrow("diarygen serve: config.txt gives no site to serve\n");
     return 1;
   }
   site_layout layout = *first.layout;
-  server.publish(layout, first.error);
+  server.publish(layout, shown_error(first));
   // The watch begins after the first build: a change made while it ran is seen here.
   bool rebuild = watch_site(watch, folder, layout, inputs);
   server.start();
@@ -119,9 +137,9 @@ int serve(const serve_options& options, const std::function<build_result()>& bui
     out.write_narrow("warning: serving on " + options.bind +
                      ", not on a loopback address: the site is visible to the network\n");
   }
-  out.write_narrow("serving " + to_utf8(layout.output) + " at http://" + server.host() + ":" +
-                   std::to_string(server.port()) + served_path(layout.home_addr) +
-                   " (Ctrl-C to stop)\n");
+  out.write(L"serving " + layout.output);
+  out.write_narrow(" at http://" + server.host() + ":" + std::to_string(server.port()) +
+                   served_path(layout.home_addr) + " (Ctrl-C to stop)\n");
   bool warned_of_watch_limit = warn_of_watch_limit(watch, false, out);
   out.flush();
 
@@ -133,12 +151,14 @@ int serve(const serve_options& options, const std::function<build_result()>& bui
     }
     rebuild = false;
     server.begin_build();
-    const build_result result = build_noting_inputs(build, folder, inputs);
-    if (result.layout && *result.layout != layout) {
+    const run_outcome result = build_noting_inputs(build, folder, inputs);
+    // The encodings of the templates are taken anew; the folders moved need new watches.
+    if (result.layout) {
+      const bool moved = *result.layout != layout;
       layout = *result.layout;
-      rebuild = watch_site(watch, folder, layout, inputs);
+      if (moved) rebuild = watch_site(watch, folder, layout, inputs);
     }
-    server.publish(layout, result.error);
+    server.publish(layout, shown_error(result));
     warned_of_watch_limit = warn_of_watch_limit(watch, warned_of_watch_limit, out);
     out.flush();
   }

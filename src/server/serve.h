@@ -9,6 +9,7 @@
 
 #include "host/console.h"
 #include "server/site_server.h"
+#include "site/run_outcome.h"
 
 namespace diarygen {
 
@@ -17,17 +18,10 @@ struct serve_options {
   int port = 8000;  // 0: any free port
 };
 
-// What one build did: its layout once config.txt gave it, and its error when it failed (the
-// messages were printed already, as a plain run prints them).
-struct build_result {
-  std::optional<site_layout> layout;
-  std::optional<std::string> error;  // in UTF-8
-  bool config_written = false;       // the build changed config.txt (its category numbers)
-};
-
 // Builds, serves and rebuilds, in the current folder, printing to out; the exit status: 0 after
-// Ctrl-C, 1 when the first build gave no layout or the address cannot be taken.
-int serve(const serve_options& options, const std::function<build_result()>& build, console& out);
+// Ctrl-C, 1 when the first build gave no layout, the address cannot be taken or the site cannot
+// be watched.
+int serve(const serve_options& options, const std::function<run_outcome()>& build, console& out);
 
 }  // namespace diarygen
 

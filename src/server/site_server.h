@@ -10,25 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "text/text_encoding.h"
+#include "site/site_layout.h"
 
 namespace diarygen {
-
-// Where a run found the site: the folders it read and wrote, as complete paths, and the
-// home_addr its pages link to; and the encodings its entry and archive templates wrote pages in,
-// which tell a page's charset (they need no new watch, so they are not compared).
-struct site_layout {
-  std::wstring input;
-  std::wstring output;
-  std::wstring home_addr;
-  text_encoding entry_pages = text_encoding::cp932;
-  text_encoding archive_pages = text_encoding::cp932;
-
-  friend bool operator==(const site_layout& a, const site_layout& b) {
-    return a.input == b.input && a.output == b.output && a.home_addr == b.home_addr;
-  }
-  friend bool operator!=(const site_layout& a, const site_layout& b) { return !(a == b); }
-};
 
 // The part of home_addr after its scheme and host, where the output folder is served: "/diary/"
 // for "http://example.org/diary/", "/" when it has none.

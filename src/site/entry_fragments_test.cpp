@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "site/site_test_support.h"
+#include "text/run_error.h"
 
 namespace diarygen {
 namespace {
@@ -30,7 +31,7 @@ TEST_F(EntryFragments, CategoryItemLinksToTheCategoryPage) {
   EXPECT_EQ(category_item(run, L"travel", L" (3)"),
             L"<li class=\"category\"><a href=\"http://d.example/category/category1.html\">"
             L"travel (3)</a></li>");
-  EXPECT_THROW(category_item(run, L"missing", L""), std::out_of_range);
+  EXPECT_THROW(category_item(run, L"missing", L""), run_error);
 }
 
 TEST_F(EntryFragments, HeaderFillsNameTimeAndCategories) {

@@ -75,7 +75,7 @@ void write_page_from(run_context& run, const entry& e, const entry* newer, const
 }  // namespace
 
 void write_entry_pages(run_context& run, const page_template& entry_template,
-                       entry_headers& headers, const std::wstring& out, entry_list& entries,
+                       entry_headers& headers, const std::wstring& out, const entry_list& entries,
                        bool index_auto) {
   if (entries.empty()) return;
   const std::shared_ptr<const text_source> shared_template =
@@ -88,9 +88,6 @@ void write_entry_pages(run_context& run, const page_template& entry_template,
     write_page_from(run, entries[i], newer, older, shared_template, entry_template.encoding,
                     headers, out, out_folder, &branched, index_auto && newer == nullptr);
   }
-  // The newer entries are no longer needed by anything in the run; they are released in one
-  // step rather than one at a time, which would move the rest of the list each time.
-  if (!entries.empty()) entries.erase(entries.begin(), entries.end() - 1);
 }
 
 }  // namespace diarygen

@@ -85,8 +85,6 @@ TEST_F(EntryPages, EachPageLinksItsNeighboursAndTheIndexComesFirst) {
                             older(L"e3.html", L"E3"))));
   EXPECT_EQ(read_bytes(out_file("e3.html")), disk_bytes(page(L"Third", L"e3.html", L"E3", L"body 3",
                                                              newer(L"e2.html", L"E2"), L"")));
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].entry_name, L"E3");
 }
 
 TEST_F(EntryPages, SingleEntryIsWrittenAsIndexAndAsItsOwnPage) {
@@ -150,9 +148,10 @@ TEST_F(EntryPages, AddressLeadingOutOfTheOutputFolderIsNotWritten) {
     std::vector<entry> entries = {make_entry(address, L"A", local_seconds(2009, 3, 1))};
     count_all(entries);
     const std::string file_name = root.file("out") + "/" + std::filesystem::path(address).string();
-    EXPECT_EQ(
-        testing::captured([&] { write_pages(L"page", L"", out_folder, entries, true); }),
-        new_file_lines(root.file("out/index.html")) + "fail to open output file, " + file_name)
+    EXPECT_EQ(testing::captured([&] { write_pages(L"page", L"", out_folder, entries, true); }),
+              new_file_lines(root.file("out/index.html")) + "fail to open output file, " +
+                  file_name + "\n" + file_name +
+                  ": the page's address leads outside the output folder")
         << file_name;
     size_t outside = 0;
     for (const auto& item : std::filesystem::recursive_directory_iterator(root.path())) {

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "config/settings.h"
 #include "entries/entry_time.h"
 #include "host/file_replace.h"
 #include "host/local_time.h"
@@ -158,16 +157,16 @@ std::wstring rss_date(const entry& e) {
 }
 
 void write_rss(run_context& run, const std::wstring& out, const entry_list& entries,
-               const basic_xml& config) {
+               const config_file& config) {
   const site_settings& settings = run.settings;
   // The item lists are long; they are put in place as pieces rather than copied into the text.
   std::optional<page_template> feed_template = read_template(run.report, L"rss.rdf");
   // Without its template the feed is not written: the old one stays.
   if (!feed_template) return;
   pieced_text feed(std::move(feed_template->text));
-  feed.replace_placeholder(L"<%rss>", settings.home_addr + setting(config, L"rss"));
+  feed.replace_placeholder(L"<%rss>", settings.home_addr + config.setting(L"rss"));
   feed.replace_placeholder(L"<%home_addr>", settings.home_addr);
-  feed.replace_placeholder(L"<%site_name>", setting(config, L"site_name"));
+  feed.replace_placeholder(L"<%site_name>", config.setting(L"site_name"));
   value_parts references;
   for (const entry& e : entries) references.add(item_reference(settings, e));
   feed.replace_placeholder(L"<%rdf_li>", std::move(references));
@@ -178,7 +177,7 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
     feed.replace_placeholder(kItems, std::move(items));
     bytes = utf8_file_bytes(feed);
   }
-  const std::wstring file_name = out + L"/" + setting(config, L"rss");
+  const std::wstring file_name = out + L"/" + config.setting(L"rss");
   run.report.utf8_written(file_name, run.files.replace(file_name, *bytes, false));
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "config/basic_xml.h"
+#include "config/config_file.h"
 #include "entries/entry_collection.h"
 #include "site/run_context.h"
 
@@ -20,7 +20,7 @@ std::wstring rss_date(const entry& e);
 // writes the feed in UTF-8 with CR LF line ends to out + "/" + the rss setting, whatever the file
 // held before.
 void write_rss(run_context& run, const std::wstring& out, const entry_list& entries,
-               const basic_xml& config);
+               const config_file& config);
 
 }  // namespace diarygen
 

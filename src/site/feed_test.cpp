@@ -23,14 +23,14 @@ using testing::read_bytes;
 using testing::site_test;
 using testing::write_bytes;
 
-basic_xml config_of(const std::wstring& rss, const std::wstring& site) {
+config_file config_of(const std::wstring& rss, const std::wstring& site) {
   basic_xml config(L"config");
   for (const auto& [key, value] : {std::pair{L"rss", rss}, std::pair{L"site_name", site}}) {
     basic_xml child(key);
     child.set_text(value);
     config.add_child(std::move(child));
   }
-  return config;
+  return config_file(std::move(config));
 }
 
 const std::wstring kTemplate =
@@ -172,7 +172,7 @@ TEST_F(Feed, IsWrittenOnEveryRun) {
 TEST_F(Feed, MissingTemplateKeepsTheOldFeedAndFailsTheRun) {
   write_bytes(feed_file(), "old");
   EXPECT_EQ(testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S")); }),
-            "fail to open input file, rss.rdf");
+            "fail to open input file, rss.rdf\nrss.rdf: No such file or directory");
   EXPECT_EQ(read_bytes(feed_file()), "old");
   EXPECT_TRUE(report.run_failed());
 }
@@ -182,7 +182,7 @@ TEST_F(Feed, MissingFolderIsReportedAndNothingThrown) {
   const std::string file = dir.file("out/feeds/rss.xml");
   EXPECT_EQ(
       testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"feeds/rss.xml", L"S")); }),
-      "fail to open output file (utf8), " + file);
+      "fail to open output file (utf8), " + file + "\n" + file + ": No such file or directory");
   EXPECT_FALSE(file_exists(file));
   EXPECT_TRUE(report.run_failed());
 }
@@ -196,7 +196,8 @@ TEST_F(Feed, FailedWriteKeepsTheOldFeed) {
     return report.run_failed() ? 3 : 0;
   });
   EXPECT_EQ(limited.exit_status, 3);
-  EXPECT_EQ(limited.printed, "fail to write output file, " + feed_file());
+  EXPECT_EQ(limited.printed,
+            "fail to write output file, " + feed_file() + "\n" + feed_file() + ": File too large");
   EXPECT_EQ(read_bytes(feed_file()), "old feed\r\n");
 }
 

@@ -21,7 +21,8 @@ std::wstring category_page_path(const category_registry& categories, const std::
   const std::wstring number = decimal_text(categories.number(name));
   std::wstring address;
   address.reserve(number.size() + 22);
-  address += L"category/category";
+  address += kCategoryFolder;
+  address += L"/category";
   address += number;
   address += L".html";
   return address;
@@ -37,7 +38,16 @@ std::wstring category_url(const run_context& run, const std::wstring& name) {
 }
 
 std::wstring month_page_path(int year, int month) {
-  return L"month/" + decimal_text(year) + L"." + decimal_text(month) + L".html";
+  return std::wstring(kMonthFolder) + L"/" + decimal_text(year) + L"." + decimal_text(month) +
+         L".html";
+}
+
+bool is_archive_page(std::wstring_view address) {
+  const auto in_folder = [address](std::wstring_view folder) {
+    return address.size() > folder.size() && address.compare(0, folder.size(), folder) == 0 &&
+           address[folder.size()] == L'/';
+  };
+  return in_folder(kCategoryFolder) || in_folder(kMonthFolder);
 }
 
 std::wstring month_url(const site_settings& settings, int year, int month) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "config/site_settings.h"
 #include "entries/category_registry.h"
@@ -16,8 +17,16 @@ namespace diarygen {
 // Plain decimal digits, "-" first when negative, no leading zeros, no digit grouping.
 std::wstring decimal_text(std::int32_t n);
 
+// The folders below the output folder that the category and month pages are written to.
+inline constexpr std::wstring_view kCategoryFolder = L"category";
+inline constexpr std::wstring_view kMonthFolder = L"month";
+
+// True when address is that of a page in one of those folders, made from the archive template;
+// every other page is made from the entry template.
+bool is_archive_page(std::wstring_view address);
+
 // "category/category" + the category's registry number + ".html", and home_addr before it.
-// Both throw std::out_of_range for a name that is not registered.
+// Both throw run_error for a name that is not registered.
 std::wstring category_page_path(const category_registry& categories, const std::wstring& name);
 std::wstring category_url(const run_context& run, const std::wstring& name);
 

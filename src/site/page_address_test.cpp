@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "site/site_test_support.h"
+#include "text/run_error.h"
 
 namespace diarygen {
 namespace {
@@ -40,8 +41,8 @@ TEST_F(PageAddress, CategoryAddressesUseRegistryNumbers) {
   EXPECT_EQ(category_page_path(run.categories, L"c0"), L"category/category0.html");
   EXPECT_EQ(category_page_path(run.categories, L"c1000"), L"category/category1000.html");
   EXPECT_EQ(category_url(run, L"c7"), L"http://d.example/category/category7.html");
-  EXPECT_THROW(category_page_path(run.categories, L"unknown"), std::out_of_range);
-  EXPECT_THROW(category_url(run, L"unknown"), std::out_of_range);
+  EXPECT_THROW(category_page_path(run.categories, L"unknown"), run_error);
+  EXPECT_THROW(category_url(run, L"unknown"), run_error);
 }
 
 TEST_F(PageAddress, UrlsRunTogetherWithABaseWithoutFinalSlash) {

@@ -19,14 +19,9 @@ inline void write_page(run_context& run, const pieced_text& page, const std::wst
   if (is_utf8(encoding)) {
     const std::wstring text = page.str();
     const std::string bytes = text_to_disk(text, encoding);
-    run.report.text_written(file_name,
-                            write_text_file(run.files,
-                                            {{bytes},
-                                             [&text](size_t) { return std::wstring_view(text); },
-                                             text.find(L'\0') != std::wstring::npos,
-                                             nullptr,
-                                             encoding},
-                                            file_name));
+    run.report.text_written(
+        file_name,
+        write_text_file(run.files, text_in_pieces::whole(bytes, text, encoding), file_name));
     return;
   }
   std::string storage;

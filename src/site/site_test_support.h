@@ -53,7 +53,8 @@ inline std::string new_file_lines(const std::string& file) {
 
 // The console lines of write_text_file for a file whose folder is missing.
 inline std::string missing_folder_lines(const std::string& file) {
-  return "fail to open input file, " + file + "\nfail to open output file, " + file;
+  return "fail to open input file, " + file + "\nfail to open output file, " + file + "\n" + file +
+         ": No such file or directory";
 }
 
 class site_test : public ::testing::Test {

@@ -3,7 +3,6 @@
 #include <limits>
 #include <optional>
 
-#include "config/settings.h"
 #include "config/white_space.h"
 #include "host/text_file.h"
 #include "site/category_pages.h"
@@ -58,30 +57,32 @@ std::uint32_t newli_count(const std::wstring& text) {
 }
 
 std::optional<page_template> read_template(reporter& report, const std::wstring& file_name) {
-  std::optional<file_text> file = read_text_file(file_name);
-  if (!file) {
-    report.template_unreadable(file_name);
+  file_text file;
+  const status read = read_text_file(file_name, file);
+  if (!read.ok()) {
+    report.read_failed(file_name, read);
     return std::nullopt;
   }
-  if (file->bad_line) report.undecodable(file_name, *file->bad_line);
-  const text_encoding encoding = page_encoding(*file);
-  return page_template(std::move(file->text), encoding);
+  if (file.bad_line) report.undecodable(file_name, *file.bad_line);
+  const text_encoding encoding = page_encoding(file);
+  return page_template(std::move(file.text), encoding);
 }
 
-templates prepare_templates(run_context& run, const basic_xml& config, const entry_list& entries) {
+templates prepare_templates(run_context& run, const config_file& config,
+                            const entry_list& entries) {
   templates t;
   t.entry = read_template(run.report, L"entry.html");
   t.archive = read_template(run.report, L"archive.html");
   t.header = read_template(run.report, L"header.html");
   const site_settings& settings = run.settings;
-  fill_common(t, L"<%rss>", settings.home_addr + setting(config, L"rss"));
+  fill_common(t, L"<%rss>", settings.home_addr + config.setting(L"rss"));
   fill_common(t, L"<%site_name>", settings.site_name);
   fill_common(t, L"<%home_addr>", settings.home_addr);
-  fill_common(t, L"<%author>", setting(config, L"author"));
+  fill_common(t, L"<%author>", config.setting(L"author"));
   fill_common(t, L"<%category_li>", category_list(run));
   fill_common(t, L"<%month_li>", month_list(settings, entries));
   fill_common(t, L"<%new_li>",
-              new_entries_list(settings, entries, newli_count(setting(config, L"newli_size"))));
+              new_entries_list(settings, entries, newli_count(config.setting(L"newli_size"))));
   return t;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config/basic_xml.h"
+#include "config/config_file.h"
 #include "entries/entry_collection.h"
 #include "host/reporter.h"
 #include "site/page_template.h"
@@ -39,9 +39,9 @@ std::optional<page_template> read_template(reporter& report, const std::wstring&
 
 // Reads the templates and fills "<%rss>", "<%site_name>", "<%home_addr>", "<%author>",
 // "<%category_li>", "<%month_li>" and "<%new_li>", in that order, in the entry and archive
-// templates. The category registry must be complete. Throws std::invalid_argument when the
-// rss, author or newli_size setting is missing.
-templates prepare_templates(run_context& run, const basic_xml& config, const entry_list& entries);
+// templates. The category registry must be complete. Throws run_error when the rss, author or
+// newli_size setting is missing.
+templates prepare_templates(run_context& run, const config_file& config, const entry_list& entries);
 
 }  // namespace diarygen
 

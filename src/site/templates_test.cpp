@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "site/site_test_support.h"
+#include "text/run_error.h"
 
 namespace diarygen {
 namespace {
@@ -17,14 +18,14 @@ using testing::make_entry;
 using testing::site_test;
 using testing::write_bytes;
 
-basic_xml config_of(const std::vector<std::pair<std::wstring, std::wstring>>& settings) {
+config_file config_of(const std::vector<std::pair<std::wstring, std::wstring>>& settings) {
   basic_xml config(L"config");
   for (const auto& [key, value] : settings) {
     basic_xml child(key);
     child.set_text(value);
     config.add_child(std::move(child));
   }
-  return config;
+  return config_file(std::move(config));
 }
 
 const std::vector<std::pair<std::wstring, std::wstring>> kSettings = {
@@ -140,7 +141,8 @@ TEST_F(Templates, MissingTemplateIsReportedAndNone) {
   count_all(entries);
   templates t;
   EXPECT_EQ(testing::captured([&] { t = prepare_templates(run, config_of(kSettings), entries); }),
-            "fail to open input file, entry.htmlfail to open input file, header.html");
+            "fail to open input file, entry.html\nentry.html: No such file or directory"
+            "fail to open input file, header.html\nheader.html: No such file or directory");
   EXPECT_FALSE(t.entry);
   EXPECT_EQ(t.archive->text, L"Diary");
   EXPECT_FALSE(t.header);
@@ -153,9 +155,14 @@ TEST_F(Templates, MissingSettingThrows) {
   for (size_t missing = 0; missing < kSettings.size(); ++missing) {
     auto settings = kSettings;
     settings.erase(settings.begin() + static_cast<std::ptrdiff_t>(missing));
-    EXPECT_THROW(testing::captured([&] { prepare_templates(run, config_of(settings), entries); }),
-                 std::invalid_argument)
-        << kSettings[missing].first;
+    try {
+      testing::captured([&] { prepare_templates(run, config_of(settings), entries); });
+      ADD_FAILURE() << "no error without " << kSettings[missing].first;
+    } catch (const run_error& e) {
+      EXPECT_EQ(e.lines(), (std::vector<std::wstring>{
+                               L"basic_xml<CharT> search string not found",
+                               L"config.txt: no <" + kSettings[missing].first + L"> setting"}));
+    }
   }
 }
 

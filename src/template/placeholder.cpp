@@ -1,4 +1,6 @@
 #include "template/placeholder.h"
+#include "text/file_name.h"
+#include "text/run_error.h"
 
 #include <algorithm>
 #include <boost/regex.hpp>
@@ -62,8 +64,12 @@ const placeholder_regex& compiled_pattern(const std::wstring& placeholder) {
   auto found = cache.find(placeholder);
   if (found != cache.end()) return found->second;
   if (cache.size() >= kMaxCachedPatterns) cache.clear();
-  placeholder_regex pattern(placeholder, boost::regex_constants::perl);
-  return cache.emplace(placeholder, std::move(pattern)).first->second;
+  try {
+    placeholder_regex pattern(placeholder, boost::regex_constants::perl);
+    return cache.emplace(placeholder, std::move(pattern)).first->second;
+  } catch (const boost::regex_error& e) {
+    throw run_error(from_file_name(e.what()));
+  }
 }
 
 // True when the number the decimal digits make is above groups, however many digits there are.

@@ -16,8 +16,8 @@ namespace diarygen {
 // Replaces every non-overlapping match of placeholder (a Perl-syntax regular expression,
 // case-sensitive) in text by value read as a Perl format string, as the regular-expression
 // library reads it but for three forms: the digits of "$n" and "${n}" name sub-match n however
-// many there are, "$+{" is "$+" and a "{" copied, and "${^N}" is "$^N". Throws the
-// regular-expression library's error for a pattern that is not valid.
+// many there are, "$+{" is "$+" and a "{" copied, and "${^N}" is "$^N". Throws run_error
+// with the regular-expression library's text for a pattern that is not valid.
 void replace_placeholder(std::wstring& text, const std::wstring& placeholder,
                          const std::wstring& value);
 

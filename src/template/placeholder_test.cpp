@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <vector>
+#include "text/run_error.h"
 
 namespace diarygen {
 namespace {
@@ -141,10 +142,14 @@ TEST(ReplacePlaceholder, SamePatternGivesSameResultEveryTime) {
   }
 }
 
-TEST(ReplacePlaceholder, InvalidPatternThrowsTheLibraryError) {
+TEST(ReplacePlaceholder, InvalidPatternEndsTheRunWithTheLibrarysText) {
   std::wstring text = L"abc";
-  EXPECT_THROW(replace_placeholder(text, L"a(", L"x"), boost::regex_error);
-  EXPECT_THROW(replace_placeholder(text, L"a(", L"x"), std::runtime_error);
+  try {
+    replace_placeholder(text, L"a(", L"x");
+    ADD_FAILURE() << "no error";
+  } catch (const run_error& e) {
+    EXPECT_NE(e.message().find(L"Unmatched marking parenthesis"), std::wstring::npos);
+  }
   EXPECT_EQ(text, L"abc");
 }
 

@@ -67,8 +67,9 @@ text_encoding file_encoding(std::string_view bytes) {
   return long_character ? text_encoding::utf8 : text_encoding::cp932;
 }
 
-decoded_file decode_text_file(std::string_view bytes, text_encoding encoding) {
-  decoded_file file;
+file_text decode_text_file(std::string_view bytes, text_encoding encoding) {
+  file_text file;
+  file.encoding = encoding;
   std::optional<size_t> bad_at;
   if (is_utf8(encoding)) {
     if (starts_with_mark(bytes)) bytes.remove_prefix(kByteOrderMark.size());

@@ -22,14 +22,16 @@ inline bool is_utf8(text_encoding encoding) { return encoding != text_encoding::
 // begins.
 text_encoding file_encoding(std::string_view bytes);
 
-// A text file's text, with text mode line ends and without the byte-order mark.
-struct decoded_file {
+// A text file as decoded: its text, with text mode line ends and without the byte-order mark, and
+// how it was read.
+struct file_text {
   std::wstring text;
+  text_encoding encoding = text_encoding::cp932;
   std::optional<size_t> bad_line;  // the first line (from 1) with bytes that did not decode
 };
 
 // Decodes the bytes of a file read in encoding; what does not decode becomes U+FFFD.
-decoded_file decode_text_file(std::string_view bytes, text_encoding encoding);
+file_text decode_text_file(std::string_view bytes, text_encoding encoding);
 
 // UTF-8 text mode: every LF becomes CR LF. A code point UTF-8 cannot carry (a lone surrogate,
 // as a file name that is not valid UTF-8 gives) is written as a numeric character reference,

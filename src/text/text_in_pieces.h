@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,16 @@ struct text_in_pieces {
   bool has_nul = false;                           // whether the whole text holds a NUL
   std::function<bool(size_t)> piece_reads_back;   // reads_back of piece i; null when unknown
   text_encoding encoding = text_encoding::cp932;
+
+  // text as one piece whose bytes are its disk form in encoding; both must outlive the result.
+  static text_in_pieces whole(std::string_view bytes, const std::wstring& text,
+                              text_encoding encoding) {
+    return {{bytes},
+            [&text](size_t) { return std::wstring_view(text); },
+            text.find(L'\0') != std::wstring::npos,
+            nullptr,
+            encoding};
+  }
 };
 
 }  // namespace diarygen

@@ -1,13 +1,21 @@
 #!/usr/bin/env python3
-"""Builds the example site with diarygen, serves it on 127.0.0.1 and checks it where its
-readers meet it: four pages as headless Chromium sees them, every link below home_addr, and
-the feed as xmllint and feedparser read it.
+"""Builds a copy of a site folder (the bundled example unless --site names another) with
+diarygen, serves it on 127.0.0.1 and checks it where its readers meet it: four pages as
+headless Chromium sees them, every link below home_addr, the feed as xmllint and feedparser
+read it, and every page at a phone's width of 390 CSS pixels in the light and the dark colour
+scheme (no part wider than the screen, nothing loaded from outside the site, every text at a
+contrast of 4.5:1 or more to its background).
 
-    check_site.py DIARYGEN_BINARY
+    check_site.py [--site DIR] [--entries DIR] [--min-entries N] [--keyboard] DIARYGEN_BINARY
+
+The checks find the parts of a page by their classes, which every site checked here keeps:
+site-name, archive-title, entry-header (holding entry-name, entry-time and the list
+entry-categories), entry-body, and the lists categories, months and newest.
 
 Chromium is taken from $CHROMIUM or found on PATH. Exits non-zero on any failure.
 """
 
+import argparse
 import calendar
 import datetime
 import functools
@@ -18,7 +26,6 @@ import os
 import posixpath
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -30,18 +37,27 @@ import xml.etree.ElementTree as ElementTree
 from html.parser import HTMLParser
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import devtools  # noqa: E402
+
 EXAMPLE = Path(__file__).resolve().parents[2] / "example"
 UNCATEGORISED = "未分類"
 RDF = "{http://www.w3.org/1999/02/22-rdf-syntax-ns#}"
 RSS = "{http://purl.org/rss/1.0/}"
 COMMAND_TIMEOUT = 120
+# A phone's screen, in CSS pixels.
+PHONE_WIDTH, PHONE_HEIGHT = 390, 844
+SCHEMES = ("light", "dark")
+TEXT_CONTRAST, FOCUS_CONTRAST = 4.5, 3.0
 
 
 def use_system_python():
-    """Debian's python3-feedparser lives in the system interpreter; a python3 of another
-    installation earlier on PATH cannot import it, so hand over to /usr/bin/python3."""
+    """Debian's python3-feedparser and python3-websocket live in the system interpreter; a
+    python3 of another installation earlier on PATH cannot import them, so hand over to
+    /usr/bin/python3."""
     system = "/usr/bin/python3"
-    if importlib.util.find_spec("feedparser") is None and os.path.exists(system):
+    missing = any(importlib.util.find_spec(m) is None for m in ("feedparser", "websocket"))
+    if missing and os.path.exists(system):
         if os.path.realpath(sys.executable) != os.path.realpath(system):
             os.execv(system, [system] + sys.argv)
 
@@ -49,28 +65,55 @@ def use_system_python():
 # --- site files ------------------------------------------------------------------------------
 
 
-def read_cp932(path):
-    return Path(path).read_bytes().decode("cp932").replace("\r\n", "\n")
+def encoding_of(data):
+    """The encoding diarygen reads a text file in: UTF-8 after a byte-order mark, or when
+    the bytes are valid UTF-8 with a character of three or four bytes; else code page 932."""
+    if data.startswith(b"\xef\xbb\xbf"):
+        return "utf-8-sig"
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError:
+        return "cp932"
+    return "utf-8" if any(ord(c) >= 0x800 for c in text) else "cp932"
 
 
-def copy_example(site):
-    """The example without pages left from an earlier run, so only this run's pages exist."""
+def read_text(path):
+    data = Path(path).read_bytes()
+    return data.decode(encoding_of(data)).replace("\r\n", "\n")
+
+
+def page_encoding(template):
+    """The encoding of the pages made from a template: the template's own, and UTF-8 for a
+    template of ASCII alone that declares it."""
+    data = Path(template).read_bytes()
+    encoding = encoding_of(data)
+    if encoding == "cp932" and data.isascii() and b"charset=utf-8" in data.lower().replace(
+            b'"', b""):
+        return "utf-8"
+    return "utf-8" if encoding == "utf-8-sig" else encoding
+
+
+def copy_site(source, site):
+    """The site without pages left from an earlier run, so only this run's pages exist."""
+    out = Path(source, "out")
 
     def generated(folder, names):
-        if Path(EXAMPLE, "out") not in (Path(folder), *Path(folder).parents):
+        if out not in (Path(folder), *Path(folder).parents):
             return []
         return [n for n in names if n.endswith((".html", ".rdf"))]
 
-    shutil.copytree(EXAMPLE, site, ignore=generated)
+    shutil.copytree(source, site, ignore=generated)
 
 
 def set_home_addr(site, home):
     config = Path(site, "config.txt")
-    text = config.read_bytes().decode("cp932")
-    text, count = re.subn(r"<home_addr>.*?</home_addr>", f"<home_addr>{home}</home_addr>", text)
+    data = config.read_bytes()
+    encoding = encoding_of(data)
+    text, count = re.subn(r"<home_addr>.*?</home_addr>", f"<home_addr>{home}</home_addr>",
+                          data.decode(encoding))
     if count != 1:
         raise SystemExit("config.txt has no single home_addr setting")
-    config.write_bytes(text.encode("cp932"))
+    config.write_bytes(text.encode(encoding))
 
 
 def setting(config_text, name):
@@ -116,7 +159,7 @@ class SourceEntry:
             elif line == "%rss":
                 next(it)
         if len(self.time_text) < 19:
-            raise SystemExit(f"example entry {relative} needs a full %entry_time")
+            raise SystemExit(f"entry {relative} needs a full %entry_time")
         fields = [int(self.time_text[i:i + n]) for i, n in ((0, 4), (5, 2), (8, 2), (11, 2),
                                                              (14, 2), (17, 2))]
         self.fields = tuple(fields)
@@ -136,18 +179,18 @@ class SourceEntry:
 
 
 def read_entries(src):
-    entries = [SourceEntry(f.relative_to(src), read_cp932(f).split("\n"))
+    entries = [SourceEntry(f.relative_to(src), read_text(f).split("\n"))
                for f in sorted(Path(src).rglob("*")) if f.is_file()]
     return sorted(entries, key=lambda e: e.fields, reverse=True)
 
 
 class Site:
-    """The built copy of the example and what its pages should show."""
+    """The built copy of the site and what its pages should show."""
 
     def __init__(self, folder, home):
         self.folder = Path(folder)
         self.home = home
-        config = read_cp932(self.folder / "config.txt")
+        config = read_text(self.folder / "config.txt")
         self.out = self.folder / setting(config, "out")
         self.site_name = setting(config, "site_name")
         self.rss = setting(config, "rss")
@@ -155,6 +198,8 @@ class Site:
         items = re.findall(r"<item>(.*?)</item>", setting(config, "category"), re.S)
         self.category_numbers = {name: number for number, name in enumerate(items)}
         self.entries = read_entries(self.folder / setting(config, "in"))
+        self.charsets = {template: page_encoding(self.folder / template)
+                         for template in ("entry.html", "archive.html")}
 
     def url(self, address):
         return self.home + address
@@ -209,55 +254,6 @@ class Server:
         self.httpd.shutdown()
         self.httpd.server_close()
         self.thread.join()
-
-
-def find_chromium():
-    for candidate in (os.environ.get("CHROMIUM"), "chromium", "chromium-browser"):
-        found = candidate and shutil.which(candidate)
-        if found:
-            return found
-    raise SystemExit("chromium not found: install Debian's chromium package"
-                     " (scripts/install-deps.sh test) or set CHROMIUM")
-
-
-class Chromium:
-    def __init__(self, scratch):
-        self.binary = find_chromium()
-        self.scratch = Path(scratch)
-        self.runs = 0
-
-    def command(self, *args):
-        self.runs += 1
-        profile = self.scratch / f"profile{self.runs}"
-        flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--disable-quic",
-                 "--no-proxy-server", "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
-                 f"--user-data-dir={profile}"]
-        if os.geteuid() == 0:
-            flags.append("--no-sandbox")  # Chromium refuses to start its sandbox as root
-        return [self.binary, *flags, *args]
-
-    def run(self, *args):
-        # Its own session, so that a hung browser is ended with all its helper processes.
-        process = subprocess.Popen(self.command(*args), stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   start_new_session=True)
-        try:
-            stdout, stderr = process.communicate(timeout=COMMAND_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.communicate()
-            raise SystemExit(f"chromium did not finish within {COMMAND_TIMEOUT} s: {args}")
-        if process.returncode != 0:
-            message = stderr.decode(errors="replace")
-            raise SystemExit(f"chromium failed ({process.returncode}): {message}")
-        return stdout
-
-    def dump_dom(self, url):
-        return self.run("--dump-dom", url).decode("utf-8")
-
-    def screenshot(self, url, png, width, height):
-        self.run(f"--screenshot={png}", f"--window-size={width},{height}", "--hide-scrollbars", url)
 
 
 # --- DOM -------------------------------------------------------------------------------------
@@ -318,6 +314,15 @@ def parse_dom(html):
     return builder.root
 
 
+class Page:
+    """A page as Chromium shows it: its tree and the character set it was decoded with."""
+
+    def __init__(self, browser, url):
+        browser.load(url)
+        self.dom = parse_dom(browser.evaluate("document.documentElement.outerHTML"))
+        self.charset = browser.evaluate("document.characterSet")
+
+
 # --- checks ----------------------------------------------------------------------------------
 
 
@@ -345,11 +350,19 @@ def list_items(dom, list_class):
             for li in ul.find_all("li")]
 
 
-def check_common(checks, site, dom, page, title):
+# The name a page declares for the encoding it is written in, and the name Chromium then
+# reports for it.
+DECLARED_CHARSET = {"utf-8": "utf-8", "cp932": "shift_jis"}
+DECODED_CHARSET = {"utf-8": "UTF-8", "cp932": "Shift_JIS"}
+
+
+def check_common(checks, site, shown, page, title, template):
     # Declared, so that no browser has to guess the code page.
+    dom, encoding = shown.dom, site.charsets[template]
     charsets = [m.attrs["charset"].lower() for m in dom.find_all("meta") if "charset" in m.attrs]
-    checks.equal(charsets, ["shift_jis"], f"{page}: declared charset")
-    name = dom.find("p", "site-name")
+    checks.equal(charsets, [DECLARED_CHARSET[encoding]], f"{page}: declared charset")
+    checks.equal(shown.charset, DECODED_CHARSET[encoding], f"{page}: charset Chromium read it in")
+    name = dom.find(cls="site-name")
     checks.expect(name is not None and name.text() == site.site_name,
                   f"{page}: site name {name and name.text()!r} is not {site.site_name!r}"
                   " (Japanese text decoded with the wrong charset?)")
@@ -362,7 +375,7 @@ def check_common(checks, site, dom, page, title):
 def headers(dom):
     """Name, link and time of every entry header block of a page."""
     found = []
-    for block in dom.find_all("div", "entry-header"):
+    for block in dom.find_all(cls="entry-header"):
         name, shown = block.find(cls="entry-name"), block.find(cls="entry-time")
         link = name and name.find("a")
         found.append((name and name.text(), link and link.attrs.get("href"),
@@ -387,15 +400,16 @@ def check_pager_item(checks, site, dom, page, kind, neighbour):
     checks.equal(item.text(), f"{kind.capitalize()}: {neighbour.name}", f"{page}: {kind} link text")
 
 
-def check_entry_page(checks, site, dom, page, position, title):
+def check_entry_page(checks, site, shown, page, position, title):
     e = site.entries[position]
-    check_common(checks, site, dom, page, title)
+    dom = shown.dom
+    check_common(checks, site, shown, page, title, "entry.html")
     checks.equal(headers(dom), [expected_header(site, e)], f"{page}: entry header")
     categories = dom.find("ul", "entry-categories")
     checks.equal(list_items(dom, "entry-categories") if categories else None,
                  [(c, site.category_url(c)) for c in e.shown_categories()],
                  f"{page}: categories of the entry")
-    body = dom.find("div", "entry-body")
+    body = dom.find(cls="entry-body")
     body_text = body.text() if body else ""
     for line in e.lines:
         checks.expect(line in body_text, f"{page}: entry text {line!r} missing")
@@ -405,35 +419,38 @@ def check_entry_page(checks, site, dom, page, position, title):
     check_pager_item(checks, site, dom, page, "older", older)
 
 
-def check_archive_page(checks, site, dom, page, title, entries):
-    check_common(checks, site, dom, page, title)
-    heading = dom.find("h1", "archive-title")
+def check_archive_page(checks, site, shown, page, title, entries):
+    dom = shown.dom
+    check_common(checks, site, shown, page, title, "archive.html")
+    heading = dom.find(cls="archive-title")
     checks.equal(heading and heading.text(), title, f"{page}: heading")
     checks.equal(headers(dom), [expected_header(site, e) for e in entries], f"{page}: entries")
     checks.expect(dom.find("li", "newer") is None and dom.find("li", "older") is None,
                   f"{page}: archive pages have no newer/older links")
 
 
-def check_pages(checks, site, chromium):
-    if not checks.expect(len(site.entries) >= 3, "the example needs at least three entries"):
-        return 0
+def check_pages(checks, site, browser, min_entries):
+    """The index page, the middle entry's page, its category's and its month's page."""
+    if not checks.expect(len(site.entries) >= min_entries,
+                         f"the site needs at least {min_entries} entries"):
+        return []
     middle = len(site.entries) // 2
     e = site.entries[middle]
     category = e.shown_categories()[0]
     in_month = [x for x in site.entries if (x.year, x.month) == (e.year, e.month)]
 
     def load(address):
-        return parse_dom(chromium.dump_dom(site.url(address)))
+        return Page(browser, site.url(address))
 
     check_entry_page(checks, site, load("index.html"), "index.html", 0, site.site_name)
     check_entry_page(checks, site, load(e.path), e.path, middle, e.display_title())
-    address = site.category_url(category)[len(site.home):]
-    check_archive_page(checks, site, load(address), address, f"カテゴリー {category}",
-                       site.in_category(category))
-    address = site.month_url(e.year, e.month)[len(site.home):]
-    check_archive_page(checks, site, load(address), address,
+    category_page = site.category_url(category)[len(site.home):]
+    check_archive_page(checks, site, load(category_page), category_page,
+                       f"カテゴリー {category}", site.in_category(category))
+    month_page = site.month_url(e.year, e.month)[len(site.home):]
+    check_archive_page(checks, site, load(month_page), month_page,
                        f"{e.year}年{e.month}月\u3000アーカイブ", in_month)
-    return 4
+    return ["index.html", e.path, category_page, month_page]
 
 
 class LinkCollector(HTMLParser):
@@ -447,7 +464,7 @@ class LinkCollector(HTMLParser):
 
 def page_links(path):
     collector = LinkCollector()
-    collector.feed(read_cp932(path))
+    collector.feed(read_text(path))
     collector.close()
     return collector.links
 
@@ -539,32 +556,261 @@ def check_feed(checks, site):
     return len(feed.entries)
 
 
-def build_site(binary, scratch, server):
+# --- layout, keyboard and contrast ----------------------------------------------------------
+
+# Colours as the page computes them, composed over what lies behind them, and their contrast
+# ratio as WCAG 2 defines it; in a function of its own, so that each evaluation declares them
+# anew.
+COLOUR_FUNCTIONS = """
+const parseColour = (text) => {
+  const m = /^rgba?\\(([^)]*)\\)$/.exec(text);
+  if (!m) return null;
+  const v = m[1].split(/[\\s,\\/]+/).filter(Boolean).map(Number);
+  return v.length === 3 ? [...v, 1] : v;
+};
+const over = (top, bottom) => [0, 1, 2].map(i => top[i] * top[3] + bottom[i] * (1 - top[3]))
+  .concat([1]);
+const backgroundOf = (element) => {
+  const layers = [];
+  for (let e = element; e; e = e.parentElement) {
+    const c = parseColour(getComputedStyle(e).backgroundColor);
+    if (!c) return null;
+    if (c[3] > 0) layers.push(c);
+    if (c[3] >= 1) break;
+  }
+  if (!layers.length || layers[layers.length - 1][3] < 1) return null;
+  let colour = layers.pop();
+  while (layers.length) colour = over(layers.pop(), colour);
+  return colour;
+};
+const luminance = (c) => {
+  const [r, g, b] = c.slice(0, 3).map(v => {
+    v /= 255;
+    return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+};
+const contrast = (a, b) => {
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+};
+const opacityOf = (element) => {
+  let opacity = 1;
+  for (let e = element; e; e = e.parentElement) opacity *= Number(getComputedStyle(e).opacity);
+  return opacity;
+};
+const describe = (e) => e.tagName.toLowerCase() + (e.className ? "." + e.className : "");
+"""
+
+
+def with_colour_functions(expression):
+    return f"(() => {{ {COLOUR_FUNCTIONS} return {expression.strip()}; }})()"
+
+
+# How wide the page is laid out, what stands out beyond the screen (outside any box that
+# scrolls or clips), what it loaded.
+LAYOUT_SCRIPT = with_colour_functions("""
+(() => {
+  const width = screen.width;
+  const clipped = (node) => {
+    for (let p = node.parentElement; p && p !== document.body; p = p.parentElement) {
+      if (getComputedStyle(p).overflowX !== "visible") return true;
+    }
+    return false;
+  };
+  const right = (node) => {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    return node.nodeType === Node.TEXT_NODE ? range.getBoundingClientRect().right
+                                            : node.getBoundingClientRect().right;
+  };
+  const wide = [];
+  const walker = document.createTreeWalker(document.body,
+                                           NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node && wide.length < 5; node = walker.nextNode()) {
+    const element = node.nodeType === Node.TEXT_NODE ? node.parentElement : node;
+    if (right(node) > width + 0.5 && !clipped(node)) wide.push(describe(element));
+  }
+  return {viewport: window.innerWidth, scrollWidth: document.documentElement.scrollWidth, wide,
+          resources: performance.getEntriesByType("resource").map(r => r.name)};
+})()
+""")
+
+# Every shown element with text of its own, with the contrast of the text to its background.
+CONTRAST_SCRIPT = with_colour_functions("""
+(() => {
+  const found = [];
+  const seen = new Set();
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const element = node.parentElement;
+    if (!node.textContent.trim() || seen.has(element)) continue;
+    seen.add(element);
+    const style = getComputedStyle(element);
+    if (!element.getClientRects().length || style.visibility !== "visible") continue;
+    const text = node.textContent.trim().slice(0, 30);
+    const colour = parseColour(style.color), background = backgroundOf(element);
+    if (!colour || !background) {
+      found.push({element: describe(element), text, ratio: null});
+      continue;
+    }
+    colour[3] *= opacityOf(element);
+    found.push({element: describe(element), text,
+                ratio: contrast(over(colour, background), background)});
+  }
+  return found;
+})()
+""")
+
+# The element the keyboard has reached, and how its focus shows; again when reached before.
+FOCUS_SCRIPT = with_colour_functions("""
+(() => {
+  const e = document.activeElement;
+  if (!e || e === document.body || e === document.documentElement) return null;
+  const again = e.reachedByTheCheck === true;
+  e.reachedByTheCheck = true;
+  const style = getComputedStyle(e), box = e.getBoundingClientRect();
+  const outline = parseColour(style.outlineColor), background = backgroundOf(e.parentElement);
+  const target = e.hash ? document.getElementById(decodeURIComponent(e.hash.slice(1))) : null;
+  return {again, tag: e.tagName.toLowerCase(), element: describe(e), href: e.getAttribute("href"),
+          text: e.textContent.trim(),
+          target: target ? target.tagName.toLowerCase() : null,
+          outlineStyle: style.outlineStyle, outlineWidth: parseFloat(style.outlineWidth),
+          ratio: outline && background ? contrast(outline, background) : null,
+          shown: box.width > 0 && box.height > 0 && box.bottom > 0 && box.right > 0
+                 && box.top < window.innerHeight && box.left < window.innerWidth};
+})()
+""")
+
+# The links a reader can see or reach, in the order of the page.
+SHOWN_LINKS_SCRIPT = (
+    "[...document.querySelectorAll('a[href]')].filter(e => e.getClientRects().length)"
+    ".map(e => e.getAttribute('href'))")
+
+
+def check_layout(checks, site, browser, where):
+    """At a phone's width nothing is wider than the screen, and every file the page loads
+    comes from the site."""
+    shown = browser.evaluate(LAYOUT_SCRIPT)
+    checks.equal(shown["viewport"], PHONE_WIDTH,
+                 f"{where}: layout viewport (no viewport meta, or a page wider than the screen)")
+    checks.expect(shown["scrollWidth"] <= PHONE_WIDTH,
+                  f"{where}: {shown['scrollWidth']} px wide, beyond the screen: {shown['wide']}")
+    outside = [url for url in shown["resources"] if not url.startswith(site.home)]
+    checks.equal(outside, [], f"{where}: loaded from outside the site")
+
+
+def check_contrast(checks, browser, where):
+    texts = browser.evaluate(CONTRAST_SCRIPT)
+    for text in texts:
+        ratio = text["ratio"]
+        checks.expect(ratio is not None and ratio >= TEXT_CONTRAST,
+                      f"{where}: {text['element']} {text['text']!r}: contrast"
+                      f" {ratio and round(ratio, 2)}, below {TEXT_CONTRAST}")
+    return len(texts)
+
+
+def check_keyboard(checks, browser, where):
+    """Tab from the top of the page: a skip link to the main content first, then every link
+    in the page's order, each with a clear focus outline on the screen. A box that scrolls
+    (code wider than the screen) is a stop of its own, so that the keyboard can scroll it."""
+    shown_links = browser.evaluate(SHOWN_LINKS_SCRIPT)
+    stops = []
+    for _ in range(2 * len(shown_links) + 2):
+        browser.press_tab()
+        stop = browser.evaluate(FOCUS_SCRIPT)
+        if stop is None or stop["again"]:
+            break
+        stops.append(stop)
+    if not checks.expect(stops, f"{where}: the keyboard reaches nothing"):
+        return
+    first = stops[0]
+    checks.expect(first["target"] == "main",
+                  f"{where}: the first stop {first['element']} ({first['href']}) is no skip link"
+                  " to the main element")
+    checks.equal([s["href"] for s in stops if s["tag"] == "a"], shown_links,
+                 f"{where}: links the keyboard reaches")
+    for stop in stops:
+        name = f"{where}: {stop['element']} {stop['text'][:30]!r} ({stop['href']})"
+        checks.expect(stop["text"], f"{name}: the keyboard reaches a link without text")
+        checks.expect(stop["shown"], f"{name}: focused but not on the screen")
+        checks.expect(stop["outlineStyle"] not in ("none", "auto") and stop["outlineWidth"] >= 2,
+                      f"{name}: focus outline {stop['outlineStyle']} {stop['outlineWidth']} px")
+        ratio = stop["ratio"]
+        checks.expect(ratio is not None and ratio >= FOCUS_CONTRAST,
+                      f"{name}: focus outline contrast {ratio and round(ratio, 2)},"
+                      f" below {FOCUS_CONTRAST}")
+
+
+def check_phone(checks, site, browser, checked_pages, keyboard):
+    """Every page at a phone's width in both colour schemes, its layout and its text contrast;
+    with keyboard, the pages of check_pages also by the keyboard. Gives the number of pages
+    and of texts."""
+    pages = sorted(p.relative_to(site.out).as_posix() for p in site.out.rglob("*.html"))
+    texts = 0
+    for scheme in SCHEMES:
+        browser.emulate(PHONE_WIDTH, PHONE_HEIGHT, scheme, mobile=True)
+        for page in pages:
+            browser.load(site.url(page))
+            where = f"{page} at {PHONE_WIDTH} px, {scheme}"
+            check_layout(checks, site, browser, where)
+            texts += check_contrast(checks, browser, where)
+            if keyboard and page in checked_pages:
+                check_keyboard(checks, browser, where)
+    return len(pages), texts
+
+
+def build_site(binary, source, extra_entries, scratch, server):
     folder = Path(scratch) / "site"
-    copy_example(folder)
+    copy_site(source, folder)
     home = f"http://127.0.0.1:{server.port}/"
     set_home_addr(folder, home)
+    if extra_entries:
+        config = read_text(folder / "config.txt")
+        shutil.copytree(extra_entries, folder / setting(config, "in"), dirs_exist_ok=True)
     run_diarygen(os.path.abspath(binary), folder)
     return Site(folder, home)
 
 
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(prog=Path(argv[0]).name, description=__doc__.split("\n\n")[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("binary", metavar="DIARYGEN_BINARY")
+    parser.add_argument("--site", type=Path, default=EXAMPLE,
+                        help="the site folder to copy and build (default: the example)")
+    parser.add_argument("--entries", type=Path,
+                        help="a folder of entry files added to the copy's input folder")
+    parser.add_argument("--min-entries", type=int, default=3,
+                        help="fail unless the site has this many entries; the default 3 gives"
+                             " the middle entry a newer and an older one")
+    parser.add_argument("--keyboard", action="store_true",
+                        help="also tab through the four pages in both colour schemes: a skip"
+                             " link to the main element first, then every link, each with text"
+                             " and a focus outline of 2 px or more at a contrast of"
+                             f" {FOCUS_CONTRAST}:1")
+    return parser.parse_args(argv[1:])
+
+
 def main(argv):
     use_system_python()
-    if len(argv) != 2:
-        raise SystemExit(f"usage: {argv[0]} DIARYGEN_BINARY")
+    arguments = parse_arguments(argv)
     checks = Checks()
     with tempfile.TemporaryDirectory(prefix="diarygen-browser-") as scratch:
         out = Path(scratch) / "site" / "out"
-        with Server(out) as server:
-            site = build_site(argv[1], scratch, server)
+        with Server(out) as server, devtools.Browser(scratch) as browser:
+            site = build_site(arguments.binary, arguments.site, arguments.entries, scratch,
+                              server)
             if site.out != out:
-                raise SystemExit("the example's out setting must be out")
-            pages = check_pages(checks, site, Chromium(scratch))
+                raise SystemExit("the site's out setting must be out")
+            checked = check_pages(checks, site, browser, arguments.min_entries)
+            phone_pages, texts = check_phone(checks, site, browser, checked, arguments.keyboard)
             sources, links = check_links(checks, site)
             items = check_feed(checks, site)
     verdict = "ok" if not checks.failures else f"{len(checks.failures)} FAILED"
-    print(f"browser check: {pages} pages in chromium, {links} links in {sources} files,"
-          f" {items} feed items, {checks.count} checks: {verdict}")
+    print(f"browser check of {arguments.site.name}: {len(checked)} pages in chromium,"
+          f" {phone_pages} pages at {PHONE_WIDTH} px light and dark ({texts} texts),"
+          f" {links} links in {sources} files, {items} feed items, {checks.count} checks:"
+          f" {verdict}")
     return 1 if checks.failures else 0
 
 

@@ -41,6 +41,9 @@ import time
 import urllib.parse
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "browser"))
+import devtools  # noqa: E402
+
 EXAMPLE = Path(__file__).resolve().parents[2] / "example"
 HOME_ADDR = "http://example.org/diary/"
 MOUNT = "/diary/"
@@ -808,7 +811,52 @@ def check_edit_during_first_build(binary, folder):
     check_first_builds(binary, site, edit)
 
 
+def first_event(server):
+    """The first event of the server's event stream, as its JSON."""
+    with socket.create_connection(("127.0.0.1", server.port), timeout=DEADLINE) as s:
+        s.sendall(b"GET /.diarygen/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        data = b""
+        while b"\n\n" not in data.partition(b"data: ")[2]:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+    match = re.search(rb"data: (\{.*?\})\n", data)
+    if not match:
+        fail(f"no event in {data[:300]!r}")
+    return json.loads(match.group(1))
+
+
+def check_first_build_fails(binary, folder):
+    """A first build ended by a broken entry, in a site folder whose name is not UTF-8, still
+    serves the old pages with the error, and a mend is built."""
+    site = Path(os.fsdecode(os.path.join(os.fsencode(folder), b"\xff-site")))
+    make_site(folder).rename(site)
+    plain = subprocess.run([binary, "-q"], cwd=site, stdin=subprocess.DEVNULL,
+                           capture_output=True, env=dict(os.environ, TZ="JST-9"))
+    if plain.returncode != 0:
+        fail(f"the first plain run failed: {plain.stdout[-300:]!r}")
+    entry = site / ENTRY
+    good = entry.read_bytes()
+    entry.write_bytes(good + b"%not a directive\r\n")
+    server = Server(binary, site)
+    try:
+        status, _, _ = server.request("GET", MOUNT + "2026/03/0321-ferry.html")
+        if status != 200:
+            fail(f"the old page after a failed first build: {status}")
+        error = first_event(server)["error"]
+        if not error or "bad syntax, what=%not a directive" not in error:
+            fail(f"the error of the first build is not shown: {error!r}")
+        entry.write_bytes(good)
+        server.wait_for_line(is_done)
+        if server.interrupt() != 0:
+            fail("diarygen serve did not end with 0")
+    finally:
+        server.close()
+
+
 def check_watch(binary, folder):
+    check_first_build_fails(binary, folder)
     check_edit_during_first_build(binary, folder)
     check_leftovers(binary, folder)
     check_binds(binary, folder)
@@ -819,7 +867,8 @@ def check_watch(binary, folder):
           f" edits during builds of 3000 entries made one more each, {builds} builds in all;"
           " an edit during the first build made one more, an untouched site none;"
           f" the warning for 0.0.0.0 alone of {len(BINDS)} addresses; SIGHUP after a build;"
-          " edits past the inotify limit built")
+          " edits past the inotify limit built; a failed first build in a folder not named in"
+          " UTF-8 serves its error")
 
 
 # --- targets ---------------------------------------------------------------------------------
@@ -1169,83 +1218,6 @@ def check_targets(binary, folder):
 # --- browser ---------------------------------------------------------------------------------
 
 
-class Chromium:
-    """Headless Chromium with a page driven through the DevTools protocol."""
-
-    def __init__(self, folder):
-        import websocket  # Debian's python3-websocket
-
-        binary = os.environ.get("CHROMIUM") or shutil.which("chromium") or shutil.which(
-            "chromium-browser")
-        if not binary:
-            fail("chromium not found: install Debian's chromium package or set CHROMIUM")
-        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", f"--user-data-dir={Path(folder, 'profile')}",
-                 "--remote-debugging-port=0", "about:blank"]
-        if os.geteuid() == 0:
-            flags.insert(0, "--no-sandbox")
-        self.process = subprocess.Popen([binary, *flags], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                        start_new_session=True)
-        address = None
-        end = time.monotonic() + DEADLINE
-        while time.monotonic() < end:
-            line = self.process.stderr.readline().decode("utf-8", "replace")
-            if not line and self.process.poll() is not None:
-                break
-            match = re.search(r"DevTools listening on (ws://\S+)", line)
-            if match:
-                address = match.group(1)
-                break
-        if not address:
-            self.close()
-            fail("chromium gave no DevTools address")
-        threading.Thread(target=self.process.stderr.read, daemon=True).start()
-        self.socket = websocket.create_connection(address, timeout=DEADLINE)
-        self.next_id = 0
-        target = self.call("Target.createTarget", url="about:blank")["targetId"]
-        self.session = self.call("Target.attachToTarget", targetId=target,
-                                 flatten=True)["sessionId"]
-
-    def call(self, method, session=None, **params):
-        self.next_id += 1
-        message = {"id": self.next_id, "method": method, "params": params}
-        if session:
-            message["sessionId"] = session
-        self.socket.send(json.dumps(message))
-        while True:
-            answer = json.loads(self.socket.recv())
-            if answer.get("id") == self.next_id:
-                if "error" in answer:
-                    fail(f"{method}: {answer['error']}")
-                return answer["result"]
-
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", self.session, expression=expression,
-                           returnByValue=True)
-        return result.get("result", {}).get("value")
-
-    def open(self, url):
-        self.call("Page.navigate", self.session, url=url)
-
-    def wait_for(self, expression, what):
-        end = time.monotonic() + DEADLINE
-        while time.monotonic() < end:
-            if self.evaluate(expression):
-                return
-            time.sleep(0.1)
-        fail(f"the page never showed {what}: {self.evaluate('document.body && document.body.innerText')!r}")
-
-    def close(self):
-        # Its own group: the renderers and helpers end with it, before its profile is removed.
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.process.wait()
-
-
 def page_shows(text):
     return f"!!document.body && document.body.innerText.includes({json.dumps(text)})"
 
@@ -1258,7 +1230,7 @@ ERROR_GONE = "!document.getElementById('diarygen-serve-error')"
 def check_browser(binary, folder):
     site = make_site(folder)
     server = Server(binary, site)
-    chromium = Chromium(folder)
+    chromium = devtools.Browser(folder)
     try:
         entry = site / ENTRY
         original = read_cp932(entry)

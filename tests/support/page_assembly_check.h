@@ -26,12 +26,11 @@
 #include <vector>
 
 #include "config/basic_xml.h"
-#include "config/settings.h"
+#include "config/config_file.h"
 #include "config/site_settings.h"
 #include "entries/category_registry.h"
 #include "entries/entry.h"
 #include "entries/entry_collection.h"
-#include "entries/entry_error.h"
 #include "entries/entry_time.h"
 #include "host/console.h"
 #include "host/file_replace.h"
@@ -46,9 +45,11 @@
 #include "site/page_address.h"
 #include "site/run_context.h"
 #include "site/templates.h"
+#include "site/write_site.h"
 #include "template/placeholder.h"
 #include "text/codec.h"
 #include "text/file_name.h"
+#include "text/run_error.h"
 #include "text/utf8.h"
 
 namespace diarygen::testing {
@@ -422,7 +423,7 @@ inline site_case random_site_case(const pick_function& pick) {
 
 namespace page_assembly {
 
-inline basic_xml config_of(const site_case& c) {
+inline config_file config_of(const site_case& c) {
   basic_xml config(L"config");
   auto add = [&config](const wchar_t* name, const std::wstring& text) {
     basic_xml child(name);
@@ -441,11 +442,11 @@ inline basic_xml config_of(const site_case& c) {
     categories.add_child(std::move(item));
   }
   config.add_child(std::move(categories));
-  return config;
+  return config_file(std::move(config));
 }
 
 // The settings and the category registry as the driver leaves them before it writes pages.
-inline void set_up_run(run_context& run, const site_case& c, const basic_xml& config) {
+inline void set_up_run(run_context& run, const site_case& c, const config_file& config) {
   run.settings.home_addr = c.home_addr;
   run.settings.site_name = c.site_name;
   run.categories.load(config);
@@ -458,19 +459,10 @@ inline std::wstring out_folder() {
 
 // The pages, as the driver writes them.
 inline void fast_run(run_context& run, const site_case& c) {
-  const basic_xml config = config_of(c);
+  const config_file config = config_of(c);
   set_up_run(run, c, config);
-  entry_list entries = c.entries;
-  const std::wstring out = out_folder();
-  const templates t = prepare_templates(run, config, entries);
-  write_rss(run, out, entries, config);
-  if (!t.header) return;
-  entry_headers headers(run, entries, t.header->text);
-  if (t.archive) {
-    write_category_pages(run, *t.archive, headers, out, entries);
-    write_month_pages(run, *t.archive, headers, out, entries);
-  }
-  if (t.entry) write_entry_pages(run, *t.entry, headers, out, entries, c.index_auto);
+  site_layout layout{L"", out_folder(), c.home_addr};
+  write_site(run, config, c.entries, c.index_auto, layout);
 }
 
 inline std::wstring replaced(std::wstring text, const std::wstring& placeholder,
@@ -499,11 +491,11 @@ inline std::wstring plain_archive(const run_context& run, const std::wstring& ar
   return replaced(page, L"<%entry>", headers);
 }
 
-inline std::wstring plain_feed(run_context& run, const site_case& c, const basic_xml& config) {
+inline std::wstring plain_feed(run_context& run, const site_case& c, const config_file& config) {
   std::wstring feed = read_template(run.report, L"rss.rdf").value_or(page_template(L"")).text;
-  feed = replaced(feed, L"<%rss>", run.settings.home_addr + setting(config, L"rss"));
+  feed = replaced(feed, L"<%rss>", run.settings.home_addr + config.setting(L"rss"));
   feed = replaced(feed, L"<%home_addr>", run.settings.home_addr);
-  feed = replaced(feed, L"<%site_name>", setting(config, L"site_name"));
+  feed = replaced(feed, L"<%site_name>", config.setting(L"site_name"));
   std::wstring references;
   std::wstring items;
   for (const entry& e : c.entries) {
@@ -520,7 +512,7 @@ inline std::wstring plain_feed(run_context& run, const site_case& c, const basic
 // The pages, each a whole text replaced placeholder by placeholder, written by the plain
 // writers in the driver's order.
 inline void plain_run(run_context& run, const site_case& c) {
-  const basic_xml config = config_of(c);
+  const config_file config = config_of(c);
   set_up_run(run, c, config);
   const site_settings& settings = run.settings;
   const std::wstring out = out_folder();
@@ -531,14 +523,14 @@ inline void plain_run(run_context& run, const site_case& c) {
   std::wstring entry_template = entry_file.text;
   std::wstring archive_template = archive_file.text;
   const std::pair<const wchar_t*, std::wstring> common[] = {
-      {L"<%rss>", settings.home_addr + setting(config, L"rss")},
+      {L"<%rss>", settings.home_addr + config.setting(L"rss")},
       {L"<%site_name>", settings.site_name},
       {L"<%home_addr>", settings.home_addr},
-      {L"<%author>", setting(config, L"author")},
+      {L"<%author>", config.setting(L"author")},
       {L"<%category_li>", category_list(run)},
       {L"<%month_li>", month_list(settings, c.entries)},
       {L"<%new_li>",
-       new_entries_list(settings, c.entries, newli_count(setting(config, L"newli_size")))},
+       new_entries_list(settings, c.entries, newli_count(config.setting(L"newli_size")))},
   };
   // The plain writers: a text compared with the file, and the feed replaced whatever it holds.
   auto write_text = [&run](const std::wstring& text, const std::wstring& file_name,
@@ -550,7 +542,7 @@ inline void plain_run(run_context& run, const site_case& c) {
     archive_template = replaced(archive_template, placeholder, value);
   }
 
-  const std::wstring feed_name = out + L"/" + setting(config, L"rss");
+  const std::wstring feed_name = out + L"/" + config.setting(L"rss");
   run.report.utf8_written(
       feed_name,
       replace_file(feed_name, crlf_line_ends(to_utf8(plain_feed(run, c, config))), false));
@@ -616,10 +608,10 @@ inline std::string console_of(const std::function<void(run_context&)>& build) {
   run_context run(report);
   try {
     build(run);
-  } catch (const entry_error& error) {
-    report.line(error.text());
+  } catch (const run_error& error) {
+    report.run_ended(error);
   } catch (const std::exception& e) {
-    report.line_narrow(e.what());
+    report.run_ended(run_error(from_file_name(e.what())));
   }
   std::fflush(stdout);
   ::dup2(saved, 1);

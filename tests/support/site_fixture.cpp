@@ -19,6 +19,10 @@
 #include "text/file_name.h"
 #include "text/utf8.h"
 
+#ifndef DIARYGEN_FAULT_LIBRARY
+#define DIARYGEN_FAULT_LIBRARY "libdiarygen_faults.so"
+#endif
+
 #ifndef DIARYGEN_BINARY
 #define DIARYGEN_BINARY "diarygen"
 #endif
@@ -56,6 +60,20 @@ namespace {
     struct rlimit r = {limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &r);
   }
+  if (!options.fault.empty()) {
+    ::setenv("DIARYGEN_FAULT", options.fault.c_str(), 1);
+    ::setenv("LD_PRELOAD", DIARYGEN_FAULT_LIBRARY, 1);
+    // The sanitizer's runtime need not come first when the faults are preloaded before it.
+    const char* asan = ::getenv("ASAN_OPTIONS");
+    const std::string options_text =
+        std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    ::setenv("ASAN_OPTIONS", options_text.c_str(), 1);
+  }
+  if (options.memory_limit >= 0) {
+    const rlim_t limit = static_cast<rlim_t>(options.memory_limit);
+    struct rlimit r = {limit, limit};
+    ::setrlimit(RLIMIT_AS, &r);
+  }
   if (!options.user.empty()) {
     const struct passwd* pw = ::getpwnam(options.user.c_str());
     if (pw == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(pw->pw_gid) != 0 ||
@@ -71,6 +89,14 @@ namespace {
 }
 
 }  // namespace
+
+bool built_with_address_sanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return false;
+#endif
+}
 
 run_result run_diarygen(const std::string& folder, const run_options& options) {
   int in[2], out[2], err[2];
@@ -146,9 +172,10 @@ run_result run_diarygen(const std::string& folder, const run_options& options) {
 std::map<std::string, std::string> tree_below(const std::string& folder) {
   std::map<std::string, std::string> tree;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-    if (!e.is_directory()) {
-      tree[std::filesystem::relative(e.path(), folder).string()] = read_bytes(e.path().string());
-    }
+    if (e.is_directory()) continue;
+    // A FIFO is never read: it would wait for a writer.
+    tree[std::filesystem::relative(e.path(), folder).string()] =
+        e.is_regular_file() ? read_bytes(e.path().string()) : "(not a regular file)";
   }
   return tree;
 }

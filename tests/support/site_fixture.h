@@ -38,7 +38,14 @@ struct run_options {
   std::string lang;
   int stop_signal = 0;  // sent to the run stop_after its start, when not 0
   std::chrono::microseconds stop_after{0};
+  // A system call of the run that fails, as fault_injection.c reads it: "CALL:ERRNO:TEXT".
+  std::string fault;
+  long memory_limit = -1;  // RLIMIT_AS in bytes, when not negative
 };
+
+// True when the binary under test is built with AddressSanitizer, which a limit on the address
+// space stops at its start.
+bool built_with_address_sanitizer();
 
 // Options with only the standard input set.
 inline run_options with_input(std::string input) {
@@ -61,7 +68,8 @@ run_result run_diarygen(const std::string& folder, const run_options& options = 
 // A site: config.txt built from the given settings and category items, templates, and the
 // folders src/, out/, out/category/ and out/month/. Every text is given in UTF-8 and written
 // in code page 932.
-// The files below folder, relative to it, with their bytes.
+// The files below folder, relative to it, with their bytes (what is no regular file, a FIFO
+// say, is not read).
 std::map<std::string, std::string> tree_below(const std::string& folder);
 
 class site {

@@ -1,0 +1,48 @@
+// config.txt as a run reads it: its markup tree, the encoding it was read in, and how reading it
+// went, so that a setting that is missing is reported with why it is missing.
+#ifndef DIARYGEN_CONFIG_CONFIG_FILE_H_
+#define DIARYGEN_CONFIG_CONFIG_FILE_H_
+
+#include <optional>
+#include <string>
+
+#include "config/basic_xml.h"
+#include "config/config_parser.h"
+#include "host/reporter.h"
+#include "text/text_encoding.h"
+
+namespace diarygen {
+
+class config_file {
+ public:
+  // Reads and parses config.txt of the current folder. One that cannot be read is reported (as
+  // read_failed) and has no settings; one that does not parse has none either. Throws run_error
+  // when its bytes decode in neither encoding (written back, it would lose for good what did
+  // not decode) or a closing tag names another element than its opening tag.
+  static config_file read(reporter& report);
+
+  // A config.txt of the tree, read in encoding.
+  explicit config_file(basic_xml tree, text_encoding encoding = text_encoding::cp932)
+      : tree_(std::move(tree)), encoding_(encoding) {}
+
+  // The element key of the root, holding its value as text exactly as written (blanks, line
+  // breaks and escape backslashes included). Throws run_error "basic_xml<CharT> search string
+  // not found" with a line that says why it is missing when there is none.
+  const basic_xml& element(const std::wstring& key) const;
+  const std::wstring& setting(const std::wstring& key) const { return element(key).text; }
+
+  basic_xml& tree() { return tree_; }
+  text_encoding encoding() const { return encoding_; }
+
+ private:
+  config_file() = default;
+
+  basic_xml tree_;
+  text_encoding encoding_ = text_encoding::cp932;
+  bool read_ = true;
+  std::optional<parse_failure> failure_;  // when the text does not parse
+};
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_CONFIG_CONFIG_FILE_H_

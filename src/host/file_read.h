@@ -1,0 +1,57 @@
+// Reading a whole file as bytes, and what the read finds out about the file on the way, so that
+// replacing it right afterwards (host/file_replace.h) need not look it up again.
+#ifndef DIARYGEN_HOST_FILE_READ_H_
+#define DIARYGEN_HOST_FILE_READ_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/status.h"
+
+namespace diarygen {
+
+// The bytes of a file as read: the buffer is not zero-initialised before the read, as a run
+// reads every page it may rewrite. Copies share the bytes.
+class file_bytes {
+ public:
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
+  operator std::string_view() const { return view(); }  // NOLINT: stands in for its bytes
+  size_t size() const { return size_; }
+
+  // Reads what fd holds from its position to its end; expected is its size as fstat gave it.
+  status read_from(int fd, size_t expected);
+
+  friend bool operator==(const file_bytes& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  std::shared_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
+// What reading a file found out about it, so that replacing it right afterwards can write over
+// it in place and put its bytes back should that fail.
+struct file_facts {
+  bool missing = false;  // it could not be opened because it does not exist
+  bool regular = false;  // it was opened and is a regular file, with these permission bits
+  unsigned mode = 0;
+  unsigned links = 0;                    // and this many names
+  std::optional<std::int64_t> modified;  // once opened, whatever its kind: seconds since 1970
+  std::optional<file_bytes> bytes;       // all of its bytes, when they could be read
+};
+
+// Reads the regular file file_name into bytes. A file that cannot be opened or read, or that is
+// no regular file (a folder, a FIFO, a device: never read, as they could block or never end), is
+// a failure with the system's reason. facts, when given, receives what was found out on the way.
+status read_file_bytes(const std::wstring& file_name, file_bytes& bytes,
+                       file_facts* facts = nullptr);
+
+// The reason of a failure to read what is no regular file.
+std::error_code not_a_regular_file();
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_HOST_FILE_READ_H_
