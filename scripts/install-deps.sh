@@ -4,7 +4,7 @@
 #   install-deps.sh test    that, plus what the tests need
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libboost1.81-dev libcli11-dev libcpp-httplib-dev)
+packages=(g++ cmake make libboost1.81-dev libcli11-dev)  # Boost: Regex, Asio and Beast
 if [ "${1:-build}" = test ]; then
   packages+=(libgtest-dev libgmock-dev tzdata chromium python3 python3-feedparser libxml2-utils)
   packages+=(python3-websocket)  # tests/serve, tests/browser: Chromium's DevTools protocol

@@ -65,7 +65,22 @@ TEST(CommandLine, VersionAndHelpReadAndWriteNothing) {
 
 TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
   const std::vector<std::string> cases[] = {
-      {"-x"}, {"extra"}, {"--site"}, {"-q", "extra"}, {"--bogus=1"}, {"-C", "a", "-C", "b"},
+      {"-x"},
+      {"extra"},
+      {"--site"},
+      {"-q", "extra"},
+      {"--bogus=1"},
+      {"-C", "a", "-C", "b"},
+      // A port in decimal digits from 0 to 65535, an address that is not empty.
+      {"serve", "--port", "0x50"},
+      {"serve", "--port", "1e3"},
+      {"serve", "--port", "+80"},
+      {"serve", "--port", "-1"},
+      {"serve", "--port", "65536"},
+      {"serve", "--port", ""},
+      {"serve", "--port", "80 "},
+      {"serve", "--port", "080000"},
+      {"serve", "--bind", ""},
   };
   for (const std::vector<std::string>& args : cases) {
     site s;

@@ -38,6 +38,19 @@ const char kFooter[] =
     "\n"
     "The formats of config.txt, the entry files and the templates: man diarygen\n";
 
+// A port is written in decimal digits alone: the library would also read "0x50" as 80 and
+// "1e3" as 1000.
+const CLI::Validator kDecimalDigits(
+    [](std::string& text) {
+      const bool digits = !text.empty() && text.size() <= 5 &&
+                          text.find_first_not_of("0123456789") == std::string::npos;
+      return digits ? std::string() : "a port is a decimal number from 0 to 65535";
+    },
+    "");
+
+const CLI::Validator kNotEmpty(
+    [](std::string& text) { return text.empty() ? "an address is needed" : std::string(); }, "");
+
 // The help's usage line is the one a usage error prints.
 class help_format : public CLI::Formatter {
  public:
@@ -66,9 +79,11 @@ command_line read_command_line(int argc, const char* const* argv) {
   serve->fallthrough();
   serve->add_option("--port", serving.port, "the port to serve on (default 8000; 0: any free one)")
       ->type_name("N")
+      ->check(kDecimalDigits)
       ->check(CLI::Range(0, 65535));
   serve->add_option("--bind", serving.bind, "the address to serve on (default 127.0.0.1)")
-      ->type_name("ADDR");
+      ->type_name("ADDR")
+      ->check(kNotEmpty);
 
   command_line result;
   try {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,7 +35,35 @@ sigset_t interrupt_signals() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);  // a closed terminal ends the server as Ctrl-C does, after a build
   return set;
+}
+
+// How often the trees are looked over once the host's limit on watches is reached.
+constexpr long kLookMilliseconds = 1000;
+
+timespec monotonic_clock() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+timespec plus_milliseconds(timespec time, long milliseconds) {
+  time.tv_sec += milliseconds / 1000;
+  time.tv_nsec += (milliseconds % 1000) * 1'000'000;
+  if (time.tv_nsec >= 1'000'000'000) {
+    time.tv_nsec -= 1'000'000'000;
+    ++time.tv_sec;
+  }
+  return time;
+}
+
+// The milliseconds from now to then, 0 when it has passed.
+int milliseconds_until(const timespec& then) {
+  const timespec now = monotonic_clock();
+  const long long left =
+      (then.tv_sec - now.tv_sec) * 1000LL + (then.tv_nsec - now.tv_nsec) / 1'000'000;
+  return left <= 0 ? 0 : static_cast<int>(left + 1);
 }
 
 timespec coarse_clock() {
@@ -124,12 +153,28 @@ folder_watch::~folder_watch() {
   if (signal_fd_ >= 0) ::close(signal_fd_);
 }
 
-void folder_watch::watch_tree(const std::wstring& folder) { add_tree(to_file_name(folder)); }
+bool folder_watch::watch_refused(int wd) {
+  if (wd >= 0 || errno != ENOSPC) return false;
+  if (!limit_reached_) next_look_ = plus_milliseconds(monotonic_clock(), kLookMilliseconds);
+  limit_reached_ = true;
+  return true;
+}
+
+void folder_watch::watch_tree(const std::wstring& folder) {
+  roots_.push_back(folder);
+  // Should the limit be reached, the looks over the trees find every change from here on.
+  looked_since_ = next_change_stamp();
+  add_tree(to_file_name(folder));
+}
 
 void folder_watch::add_tree(const std::string& folder) {
+  if (limit_reached_) return;  // no watch more can be had: the looks over the trees see it
   const int wd = inotify_add_watch(inotify_fd_, folder.c_str(), kTreeEvents);
   // A folder gone or unreadable by now is seen as the change of its parent.
-  if (wd < 0) return;
+  if (wd < 0) {
+    watch_refused(wd);
+    return;
+  }
   trees_[wd] = folder;
   DIR* listing = ::opendir(folder.c_str());
   if (!listing) return;
@@ -148,6 +193,7 @@ void folder_watch::add_tree(const std::string& folder) {
 status folder_watch::watch_files(const std::wstring& folder,
                                  const std::vector<std::wstring>& names) {
   const int wd = inotify_add_watch(inotify_fd_, to_file_name(folder).c_str(), kFileEvents);
+  if (watch_refused(wd)) return status();  // every look over the trees tells of them too
   if (wd < 0) return status::open_failure(errno);
   for (const std::wstring& name : names) files_[wd].insert(to_file_name(name));
   return status();
@@ -158,22 +204,48 @@ void folder_watch::clear() {
   for (const auto& [wd, names] : files_) inotify_rm_watch(inotify_fd_, wd);
   trees_.clear();
   files_.clear();
+  roots_.clear();
+  limit_reached_ = false;
+}
+
+void folder_watch::look_over_trees(changes& found) {
+  const change_stamp now = next_change_stamp();
+  for (const std::wstring& root : roots_) {
+    if (tree_changed_since(root, looked_since_)) found.tree = true;
+  }
+  looked_since_ = now;
+  found.files = true;
+  next_look_ = plus_milliseconds(monotonic_clock(), kLookMilliseconds);
 }
 
 status folder_watch::wait(int timeout_ms, changes& found) {
   found = changes();
-  pollfd fds[2] = {{signal_fd_, POLLIN, 0}, {inotify_fd_, POLLIN, 0}};
-  const int ready = ::poll(fds, 2, timeout_ms);
-  if (ready < 0 && errno != EINTR) return status::open_failure(errno);
-  if (ready <= 0) return status();
-  if (fds[0].revents & POLLIN) {
-    signalfd_siginfo info;
-    while (::read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-      found.interrupted = true;
+  const timespec end = plus_milliseconds(monotonic_clock(), timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    int slice = timeout_ms < 0 ? -1 : milliseconds_until(end);
+    if (limit_reached_) {
+      const int to_look = milliseconds_until(next_look_);
+      slice = slice < 0 ? to_look : std::min(slice, to_look);
     }
+    pollfd fds[2] = {{signal_fd_, POLLIN, 0}, {inotify_fd_, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, slice);
+    if (ready < 0 && errno != EINTR) return status::open_failure(errno);
+    if (ready > 0) {
+      if (fds[0].revents & POLLIN) {
+        signalfd_siginfo info;
+        while (::read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+          found.interrupted = true;
+        }
+      }
+      if (fds[1].revents & POLLIN) read_events(found);
+      return status();
+    }
+    if (limit_reached_ && milliseconds_until(next_look_) == 0) {
+      look_over_trees(found);
+      return status();
+    }
+    if (timeout_ms >= 0 && milliseconds_until(end) == 0) return status();
   }
-  if (fds[1].revents & POLLIN) read_events(found);
-  return status();
 }
 
 void folder_watch::read_events(changes& found) {

@@ -1,6 +1,7 @@
 // Watching the site's files for changes through inotify, and the user's Ctrl-C, which ends the
 // watching: both are waited for in one call, so the loop that rebuilds the site on changes
-// never stops in the middle of a build.
+// never stops in the middle of a build. Past the host's limit on watches, the trees are looked
+// over every second instead.
 #ifndef DIARYGEN_HOST_FOLDER_WATCH_H_
 #define DIARYGEN_HOST_FOLDER_WATCH_H_
 
@@ -28,8 +29,8 @@ change_stamp next_change_stamp();
 // while no watch was there to see it. One status look-up per entry.
 bool tree_changed_since(const std::wstring& folder, const change_stamp& since);
 
-// Blocks SIGINT and SIGTERM in the thread that makes it, and so in every thread made after it,
-// which then only wait() sees. Make it before any other thread.
+// Blocks SIGINT, SIGTERM and SIGHUP in the thread that makes it, and so in every thread made
+// after it, which then only wait() sees. Make it before any other thread.
 class folder_watch {
  public:
   // opened() tells whether the watch could be set up.
@@ -47,9 +48,13 @@ class folder_watch {
   status watch_files(const std::wstring& folder, const std::vector<std::wstring>& names);
   // Forgets every watch, before the watches of another layout of the site.
   void clear();
+  // True when a folder or the files could not be watched, the host's limit on inotify watches
+  // being reached: wait() then also looks over the watched trees every second, and tells of a
+  // change of the watched files each time, for the caller to compare them.
+  bool limit_reached() const { return limit_reached_; }
 
   struct changes {
-    bool interrupted = false;  // Ctrl-C or SIGTERM
+    bool interrupted = false;  // Ctrl-C, SIGTERM or SIGHUP
     bool tree = false;         // a file or folder below a watched tree
     bool files = false;        // one of the watched files
     bool any() const { return tree || files; }
@@ -64,10 +69,17 @@ class folder_watch {
  private:
   void add_tree(const std::string& folder);
   void read_events(changes& found);
+  void look_over_trees(changes& found);
+  // True when the host turned a watch down for its limit, which is then noted.
+  bool watch_refused(int wd);
 
   status failed_;
   int inotify_fd_ = -1;
   int signal_fd_ = -1;
+  bool limit_reached_ = false;
+  std::vector<std::wstring> roots_;             // the trees watched
+  change_stamp looked_since_{};                 // the changes the next look over the trees finds
+  timespec next_look_{};                        // when it is due, by the monotonic clock
   std::map<int, std::string> trees_;            // watch descriptor -> folder below a watched tree
   std::map<int, std::set<std::string>> files_;  // watch descriptor -> the names watched there
 };

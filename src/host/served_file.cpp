@@ -1,15 +1,13 @@
 #include "host/served_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "text/file_name.h"
 
@@ -29,85 +27,108 @@ bool lies_below(const std::string& name, const std::string& root) {
                           (root == "/" || name[root.size()] == '/'));
 }
 
-std::optional<std::string> read_regular_file(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> bytes;
-  struct stat status;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    std::string data(static_cast<std::size_t>(status.st_size), '\0');
-    std::size_t done = 0;
-    while (done < data.size()) {
-      const ssize_t got = ::read(fd, data.data() + done, data.size() - done);
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    // A file that shrank while read is sent as far as it went.
-    data.resize(done);
-    bytes = std::move(data);
-  }
-  ::close(fd);
-  return bytes;
+// Opens name without following a link in its last part (a real path has none, unless one was
+// put there since) and without blocking: opening a FIFO for reading would wait for a writer.
+int open_without_blocking(const std::string& name) {
+  return ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+}
+
+bool is_folder(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool is_regular_file(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The real path of name when it lies below root.
+std::optional<std::string> real_path_below(const std::string& name, const std::string& root) {
+  std::optional<std::string> target = real_path(name);
+  if (!target || !lies_below(*target, root)) return std::nullopt;
+  return target;
 }
 
 }  // namespace
 
-std::optional<served_file> read_file_below(const std::wstring& root, const std::string& relative) {
+bool served_file::status::operator==(const status& other) const {
+  return size == other.size && modified_seconds == other.modified_seconds &&
+         modified_nanoseconds == other.modified_nanoseconds &&
+         changed_seconds == other.changed_seconds &&
+         changed_nanoseconds == other.changed_nanoseconds;
+}
+
+served_file::served_file(int fd, std::string name, const status& opened)
+    : fd_(fd), name_(std::move(name)), size_(opened.size), opened_(opened) {}
+
+served_file::served_file(served_file&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      size_(other.size_),
+      opened_(other.opened_) {}
+
+served_file& served_file::operator=(served_file&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+    size_ = other.size_;
+    opened_ = other.opened_;
+  }
+  return *this;
+}
+
+served_file::~served_file() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<served_file::status> served_file::status_of(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  status found;
+  found.size = static_cast<std::uint64_t>(info.st_size);
+  found.modified_seconds = info.st_mtim.tv_sec;
+  found.modified_nanoseconds = info.st_mtim.tv_nsec;
+  found.changed_seconds = info.st_ctim.tv_sec;
+  found.changed_nanoseconds = info.st_ctim.tv_nsec;
+  return found;
+}
+
+std::optional<std::size_t> served_file::read_at(std::uint64_t offset, char* data,
+                                                std::size_t size) const {
+  for (;;) {
+    const ssize_t got = ::pread(fd_, data, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return std::nullopt;
+  }
+}
+
+bool served_file::unchanged() const {
+  const std::optional<status> now = status_of(fd_);
+  return now && *now == opened_;
+}
+
+std::optional<served_file> open_file_below(const std::wstring& root, const std::string& relative) {
   const std::optional<std::string> real_root = real_path(to_file_name(root));
   if (!real_root) return std::nullopt;
-  std::optional<std::string> target = real_path(*real_root + "/" + relative);
-  if (!target || !lies_below(*target, *real_root)) return std::nullopt;
-  struct stat status;
-  if (::stat(target->c_str(), &status) != 0) return std::nullopt;
-  if (S_ISDIR(status.st_mode)) {
-    target = real_path(*target + "/index.html");
-    if (!target || !lies_below(*target, *real_root)) return std::nullopt;
+  std::optional<std::string> target = real_path_below(*real_root + "/" + relative, *real_root);
+  if (!target) return std::nullopt;
+  int fd = open_without_blocking(*target);
+  if (fd >= 0 && is_folder(fd)) {
+    ::close(fd);
+    fd = -1;
+    target = real_path_below(*target + "/index.html", *real_root);
+    if (target) fd = open_without_blocking(*target);
   }
-  std::optional<std::string> bytes = read_regular_file(*target);
-  if (!bytes) return std::nullopt;
-  return served_file{*target, std::move(*bytes)};
-}
-
-void set_listening_socket_options(int socket) {
-  const int yes = 1;
-  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-}
-
-namespace {
-
-bool is_connection_on(int socket, int port) {
-  struct stat status;
-  if (::fstat(socket, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
-  int listening = 0;
-  socklen_t size = sizeof listening;
-  if (::getsockopt(socket, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening) {
-    return false;
+  if (fd < 0) return std::nullopt;
+  const std::optional<served_file::status> opened =
+      is_regular_file(fd) ? served_file::status_of(fd) : std::nullopt;
+  if (!opened) {
+    ::close(fd);
+    return std::nullopt;
   }
-  sockaddr_storage address;
-  size = sizeof address;
-  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) return false;
-  if (address.ss_family == AF_INET) {
-    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port) == port;
-  }
-  if (address.ss_family == AF_INET6) {
-    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port) == port;
-  }
-  return false;
-}
-
-}  // namespace
-
-void shut_down_connections(int port) {
-  // The library keeps no list of its connections: the process's open descriptors are one.
-  DIR* descriptors = ::opendir("/proc/self/fd");
-  if (!descriptors) return;
-  const int own = ::dirfd(descriptors);
-  while (const dirent* entry = ::readdir(descriptors)) {
-    if (entry->d_name[0] == '.') continue;
-    const int socket = std::atoi(entry->d_name);
-    if (socket != own && is_connection_on(socket, port)) ::shutdown(socket, SHUT_RDWR);
-  }
-  ::closedir(descriptors);
+  return served_file(fd, std::move(*target), *opened);
 }
 
 }  // namespace diarygen::host

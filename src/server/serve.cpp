@@ -73,8 +73,14 @@ bool watch_site(host::folder_watch& watch, const std::wstring& folder, const sit
          host::tree_changed_since(layout.input, inputs.began);
 }
 
-bool is_loopback(const std::string& address) {
-  return address.compare(0, 4, "127.") == 0 || address == "::1" || address == "localhost";
+// Says once that the host's limit on watches left folders unwatched, which the watch then looks
+// over by itself; true once said.
+bool warn_of_watch_limit(const host::folder_watch& watch, bool warned, console& out) {
+  if (warned || !watch.limit_reached()) return warned;
+  out.write_narrow(
+      "warning: the inotify watch limit is reached (sysctl fs.inotify.max_user_watches): "
+      "folders past it are looked over every second\n");
+  return true;
 }
 
 // The error every open page shows, when the build failed.
@@ -131,15 +137,14 @@ int serve(const serve_options& options, const std::function<run_outcome()>& buil
   // The watch begins after the first build: a change made while it ran is seen here.
   bool rebuild = watch_site(watch, folder, layout, inputs);
   server.start();
-  if (!is_loopback(options.bind)) {
+  if (!server.is_loopback()) {
     out.write_narrow("warning: serving on " + options.bind +
                      ", not on a loopback address: the site is visible to the network\n");
   }
-  const std::string host =
-      options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
   out.write(L"serving " + layout.output);
-  out.write_narrow(" at http://" + host + ":" + std::to_string(server.port()) +
+  out.write_narrow(" at http://" + server.host() + ":" + std::to_string(server.port()) +
                    served_path(layout.home_addr) + " (Ctrl-C to stop)\n");
+  bool warned_of_watch_limit = warn_of_watch_limit(watch, false, out);
   out.flush();
 
   for (;;) {
@@ -149,6 +154,7 @@ int serve(const serve_options& options, const std::function<run_outcome()>& buil
       if (!seen.tree && site_file_bytes(folder) == inputs.files) continue;
     }
     rebuild = false;
+    server.begin_build();
     const run_outcome result = build_noting_inputs(build, folder, inputs);
     // The encodings of the templates are taken anew; the folders moved need new watches.
     if (result.layout) {
@@ -157,6 +163,7 @@ int serve(const serve_options& options, const std::function<run_outcome()>& buil
       if (moved) rebuild = watch_site(watch, folder, layout, inputs);
     }
     server.publish(layout, shown_error(result));
+    warned_of_watch_limit = warn_of_watch_limit(watch, warned_of_watch_limit, out);
     out.flush();
   }
   server.stop();

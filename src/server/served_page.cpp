@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 
 #include "text/utf8.h"
 
@@ -37,7 +38,36 @@ std::size_t character_length(std::string_view text, std::size_t at, page_encodin
   return std::max<std::size_t>(1, utf8_sequence_length(text, at));
 }
 
+void append_code_unit(unsigned unit, std::string& out) {
+  char escape[16];
+  std::snprintf(escape, sizeof escape, "\\u%04x", unit & 0xFFFF);
+  out += escape;
+}
+
 }  // namespace
+
+std::string javascript_string(std::string_view text) {
+  std::string quoted = "'";
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    const std::size_t length = utf8_sequence_at(text, at, code);
+    if (length == 0) {  // not UTF-8: the byte as the character of that number
+      code = static_cast<unsigned char>(text[at]);
+    }
+    at += std::max<std::size_t>(length, 1);
+    const bool plain = code >= 0x20 && code < 0x7F && code != '\\' && code != '\'' && code != '"' &&
+                       code != '<' && code != '>' && code != '&';
+    if (plain) {
+      quoted += static_cast<char>(code);
+    } else if (code > 0xFFFF) {
+      append_code_unit(0xD800 + ((code - 0x10000) >> 10), quoted);
+      append_code_unit(0xDC00 + ((code - 0x10000) & 0x3FF), quoted);
+    } else {
+      append_code_unit(static_cast<unsigned>(code), quoted);
+    }
+  }
+  return quoted + "'";
+}
 
 page_encoding encoding_of_page(std::string_view bytes, text_encoding written_in) {
   // A byte-order mark or a character of three or four bytes is UTF-8 whatever the template; a
@@ -92,16 +122,16 @@ std::string reload_script(const std::string& events_path, const std::string& hom
          "z-index:2147483647;max-height:60%;overflow:auto;white-space:pre-wrap;"
          "background:#fff0f0;color:#900;border-bottom:3px solid #900;font:14px monospace';"
          "document.documentElement.appendChild(b);}return b;}"
-         "var events=new EventSource('" +
-         events_path +
-         "');"
+         "var events=new EventSource(" +
+         javascript_string(events_path) +
+         ");"
          "events.onmessage=function(m){var s=JSON.parse(m.data);"
          "if(s.error!==null){box().textContent=s.error;}"
          "else if(seen!==null&&s.build!==seen){"
          "fetch(location.href,{method:'HEAD',cache:'no-store'}).then(function(r){"
-         "if(r.status===404)location.href='" +
-         home_path +
-         "';else location.reload();},function(){location.reload();});}"
+         "if(r.status===404)location.href=" +
+         javascript_string(home_path) +
+         ";else location.reload();},function(){location.reload();});}"
          "seen=s.build;};})();</script>";
 }
 

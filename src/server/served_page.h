@@ -31,6 +31,12 @@ std::string replace_at_characters(std::string_view text, std::string_view from, 
 // The page with script inserted before its last "</body>" (in any case), or at its end.
 std::string with_script(std::string_view page, std::string_view script);
 
+// text as a JavaScript string literal in single quotes, in ASCII alone, so that it reads the same
+// in a page of either encoding and cannot end the script element: quotes, backslashes, "<",
+// ">", "&", control and non-ASCII characters (UTF-8; any other byte as the character of its
+// number) written as \u escapes.
+std::string javascript_string(std::string_view text);
+
 // The script each HTML page gets: it listens to the server's events at events_path and, when a
 // rebuild has finished, reloads the page, or goes to home_path when the page is gone; while the
 // last rebuild failed it shows its error over the page.

@@ -69,5 +69,27 @@ TEST(ServedPage, PutsTheScriptBeforeTheLastBodyEnd) {
   EXPECT_NE(script.find("location.href='/diary/'"), std::string::npos);
 }
 
+TEST(ServedPage, StringsInTheScriptAreEscapedToAscii) {
+  const struct {
+    std::string text;
+    const char* literal;
+  } cases[] = {
+      {"/diary/", "'/diary/'"},
+      {"/it's/", "'/it\\u0027s/'"},
+      {"a\\b\"c", "'a\\u005cb\\u0022c'"},
+      {"</script><!--&", "'\\u003c/script\\u003e\\u003c!--\\u0026'"},
+      {"\n\r\t", "'\\u000a\\u000d\\u0009'"},
+      {"\xE6\xB8\xAF", "'\\u6e2f'"},             // a kanji
+      {"\xE2\x80\xA8", "'\\u2028'"},             // a line separator ends no line
+      {"\xF0\x9F\x90\x88", "'\\ud83d\\udc08'"},  // a surrogate pair
+      {"\x83", "'\\u0083'"},                     // a byte that is not UTF-8
+      {"", "''"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(javascript_string(c.text), c.literal) << c.text;
+  const std::string script = reload_script("/.events", "/it's/");
+  EXPECT_NE(script.find("location.href='/it\\u0027s/'"), std::string::npos);
+  EXPECT_EQ(script.find("'/it's/'"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace diarygen

@@ -1,21 +1,16 @@
 #include "server/site_server.h"
 
-#include <httplib.h>
-
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <future>
 #include <thread>
 
-#include "host/served_file.h"
-#include "server/served_page.h"
-#include "text/codec.h"
-#include "text/file_name.h"
+#include "host/open_file_limit.h"
+#include "server/http_connection.h"
+#include "server/loopback.h"
+#include "server/served_site.h"
 #include "text/utf8.h"
 
 namespace diarygen {
@@ -24,101 +19,15 @@ const char kEventsPath[] = "/.diarygen/events";
 
 namespace {
 
-// The library's limits: a request is small (a GET or a HEAD), a client that is slow to send or
-// to take holds one thread for a few seconds at most per read or write, and the threads are
-// enough for many browsers' event streams besides the page requests.
-constexpr std::size_t kThreads = 48;
-constexpr std::size_t kPayloadMaxLength = 8192;
-constexpr std::size_t kHeaderMaxCount = 100;
-constexpr std::size_t kPathMaxLength = 1024;
-constexpr time_t kReadTimeoutSeconds = 5;
-constexpr time_t kWriteTimeoutSeconds = 5;
-constexpr time_t kKeepAliveSeconds = 2;
-constexpr std::size_t kKeepAliveMaxCount = 100;
-// An event stream sends a comment this often, so that a closed one ends its thread.
-constexpr auto kEventStreamPing = std::chrono::seconds(10);
+namespace asio = boost::asio;
+using asio::ip::tcp;
 
-struct content_type {
-  const char* extension;
-  const char* type;
-};
+// Descriptors kept for what is not a connection: the files being sent, the watch, the console.
+constexpr long kDescriptorsKept = 64;
+constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 
-// Types by extension; pages and feeds get their charset where they are sent.
-constexpr content_type kContentTypes[] = {
-    {".html", "text/html"},      {".htm", "text/html"},           {".rdf", "application/rdf+xml"},
-    {".xml", "application/xml"}, {".rss", "application/rss+xml"}, {".css", "text/css"},
-    {".js", "text/javascript"},  {".json", "application/json"},   {".txt", "text/plain"},
-    {".png", "image/png"},       {".jpg", "image/jpeg"},          {".jpeg", "image/jpeg"},
-    {".gif", "image/gif"},       {".svg", "image/svg+xml"},       {".webp", "image/webp"},
-    {".ico", "image/x-icon"},    {".pdf", "application/pdf"},     {".woff2", "font/woff2"},
-};
-
-bool ends_with(const std::string& text, const char* end) {
-  const std::size_t size = std::strlen(end);
-  return text.size() >= size && text.compare(text.size() - size, size, end) == 0;
-}
-
-const char* type_of(const std::string& name) {
-  for (const content_type& known : kContentTypes) {
-    if (ends_with(name, known.extension)) return known.type;
-  }
-  return "application/octet-stream";
-}
-
-bool is_page(const char* type) { return std::strcmp(type, "text/html") == 0; }
-
-bool is_feed(const char* type) {
-  return std::strcmp(type, "application/rdf+xml") == 0 ||
-         std::strcmp(type, "application/xml") == 0 || std::strcmp(type, "application/rss+xml") == 0;
-}
-
-// The path below the served folder that a request names, as UTF-8 names joined by "/"; nothing
-// for what may not be served: a component that is empty (a doubled slash), hidden or "." or
-// ".." however spelled (the library has decoded the escapes), a backslash, a NUL, a path too long.
-std::optional<std::string> relative_request_path(const std::string& path,
-                                                 const std::string& mount) {
-  if (path.size() > kPathMaxLength || path.compare(0, mount.size(), mount) != 0) {
-    return std::nullopt;
-  }
-  const std::string relative = path.substr(mount.size());
-  if (relative.find('\0') != std::string::npos || relative.find('\\') != std::string::npos) {
-    return std::nullopt;
-  }
-  std::size_t start = 0;
-  while (start < relative.size()) {
-    std::size_t end = relative.find('/', start);
-    if (end == std::string::npos) end = relative.size();
-    if (end == start || relative[start] == '.') return std::nullopt;
-    start = end + 1;
-  }
-  return relative.empty() ? std::string(".") : relative;
-}
-
-bool is_host_text(const std::string& host) {
-  if (host.empty()) return false;
-  for (const unsigned char c : host) {
-    if (!std::isalnum(c) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']') return false;
-  }
-  return true;
-}
-
-// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped, the rest as
-// it is, since the event stream is UTF-8.
-std::string json_string(const std::string& text) {
-  std::string json = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      json += escape;
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
+std::string host_of(const asio::ip::address& address) {
+  return address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
 }
 
 }  // namespace
@@ -131,179 +40,123 @@ std::string served_path(const std::wstring& home_addr) {
 }
 
 struct site_server::state {
-  httplib::Server http;
-  std::thread listener;
-  std::atomic<bool> listening{false};
-  std::string address;
-  int port = 0;
+  // Before the io_context: the connections it still owns when it goes leave the site.
+  served_site site;
+  asio::io_context io{1};
+  tcp::acceptor acceptor{io};
+  asio::steady_timer accept_retry{io};
+  std::thread thread;
+  std::size_t connection_limit = 0;
 
-  std::mutex mutex;
-  std::condition_variable built;
-  site_layout layout;
-  std::uint64_t build = 0;
-  std::optional<std::string> error;
-  bool stopping = false;
-
-  void serve_file(const httplib::Request& request, httplib::Response& response);
-  void serve_events(httplib::Response& response);
-  std::string event_text();
+  void accept_next();
 };
 
-void site_server::state::serve_file(const httplib::Request& request, httplib::Response& response) {
-  site_layout served;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    served = layout;
-  }
-  const std::string mount = served_path(served.home_addr);
-  if (request.path + "/" == mount || (request.path == "/" && mount != "/")) {
-    response.set_redirect(mount);
-    return;
-  }
-  response.set_header("Cache-Control", "no-store");
-  const std::optional<std::string> relative = relative_request_path(request.path, mount);
-  std::optional<host::served_file> file;
-  if (relative) file = host::read_file_below(served.output, *relative);
-  if (!file) {
-    response.status = 404;
-    response.set_content("404 not found\n", "text/plain");
-    return;
-  }
-  const char* type = type_of(file->name);
-  if (!is_page(type) && !is_feed(type)) {
-    response.set_content(std::move(file->bytes), type);
-    return;
-  }
-  const std::string host = request.get_header_value("Host");
-  const std::string local =
-      "http://" + (is_host_text(host) ? host : address + ":" + std::to_string(port));
-  const std::string home = local + mount;
-  const page_encoding encoding =
-      is_feed(type) ? page_encoding::utf8
-                    : encoding_of_page(file->bytes, served.encoding_of(from_file_name(*relative)));
-  const std::string home_addr =
-      encoding == page_encoding::utf8 ? to_utf8(served.home_addr) : encode_cp932(served.home_addr);
-  std::string text = replace_at_characters(file->bytes, home_addr, home, encoding);
-  if (is_page(type)) text = with_script(text, reload_script(kEventsPath, mount));
-  response.set_content(std::move(text), std::string(type) + "; charset=" + charset_label(encoding));
-}
-
-std::string site_server::state::event_text() {
-  return "data: {\"build\":" + std::to_string(build) +
-         ",\"error\":" + (error ? json_string(*error) : "null") + "}\n\n";
-}
-
-void site_server::state::serve_events(httplib::Response& response) {
-  response.set_header("Cache-Control", "no-store");
-  // The first event is the build the stream starts after; each finished build sends one more.
-  auto sent = std::make_shared<std::optional<std::uint64_t>>();
-  response.set_chunked_content_provider("text/event-stream", [this, sent](std::size_t,
-                                                                          httplib::DataSink& sink) {
-    std::string text;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      built.wait_for(lock, kEventStreamPing, [&] { return stopping || !*sent || **sent != build; });
-      if (stopping) {
-        sink.done();
-        return true;
-      }
-      if (!*sent || **sent != build) {
-        text = event_text();
-        *sent = build;
-      } else {
-        text = ": ping\n\n";
-      }
+void site_server::state::accept_next() {
+  acceptor.async_accept([this](boost::system::error_code error, tcp::socket socket) {
+    if (!acceptor.is_open()) return;
+    if (error) {
+      // Out of descriptors, or a connection reset before it was taken: try again shortly.
+      accept_retry.expires_after(kAcceptRetry);
+      accept_retry.async_wait([this](boost::system::error_code waited) {
+        if (!waited) accept_next();
+      });
+      return;
     }
-    return sink.write(text.data(), text.size());
+    start_http_connection(std::move(socket), site);
+    if (site.connection_count() >= connection_limit) {
+      // Full: the next connection waits in the listen queue until one ends.
+      site.when_room([this] { accept_next(); });
+      return;
+    }
+    accept_next();
   });
 }
 
-site_server::site_server() : state_(std::make_unique<state>()) {
-  httplib::Server& http = state_->http;
-  http.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-  http.set_socket_options(host::set_listening_socket_options);
-  http.set_tcp_nodelay(true);  // a response is sent whole at once: no wait for an ack
-  http.set_payload_max_length(kPayloadMaxLength);
-  http.set_read_timeout(kReadTimeoutSeconds);
-  http.set_write_timeout(kWriteTimeoutSeconds);
-  http.set_keep_alive_timeout(kKeepAliveSeconds);
-  http.set_keep_alive_max_count(kKeepAliveMaxCount);
-  http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-    if (request.method != "GET" && request.method != "HEAD") {
-      response.status = 405;
-      response.set_header("Allow", "GET, HEAD");
-      response.set_content("405 method not allowed\n", "text/plain");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (request.headers.size() > kHeaderMaxCount) {
-      response.status = 431;
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  state* s = state_.get();
-  http.Get(kEventsPath, [s](const httplib::Request&, httplib::Response& response) {
-    s->serve_events(response);
-  });
-  http.Get(".*", [s](const httplib::Request& request, httplib::Response& response) {
-    s->serve_file(request, response);
-  });
-}
+site_server::site_server() : state_(std::make_unique<state>()) { state_->site.attach(state_->io); }
 
 site_server::~site_server() { stop(); }
 
 std::optional<std::string> site_server::bind(const std::string& address, int port) {
-  errno = 0;
-  const int bound = port == 0 ? state_->http.bind_to_any_port(address)
-                    : state_->http.bind_to_port(address, port) ? port
-                                                               : -1;
-  if (bound < 0) {
-    const int reason = errno;
-    return std::string(reason == EADDRINUSE ? "the port is in use"
-                       : reason             ? std::strerror(reason)
-                                            : "the address cannot be bound");
+  boost::system::error_code error;
+  tcp::resolver resolver(state_->io);
+  const auto found =
+      resolver.resolve(address, std::to_string(port),
+                       tcp::resolver::passive | tcp::resolver::numeric_service, error);
+  if (error || found.empty()) return "the address cannot be found";
+  const tcp::endpoint endpoint = found.begin()->endpoint();
+  tcp::acceptor& acceptor = state_->acceptor;
+  acceptor.open(endpoint.protocol(), error);
+  // The address may be taken again at once after an earlier server ended, but never shared with
+  // one still listening (no SO_REUSEPORT), so that a port in use is an error.
+  if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+  if (!error) acceptor.bind(endpoint, error);
+  if (!error) acceptor.listen(tcp::socket::max_listen_connections, error);
+  if (error) {
+    acceptor.close();
+    return std::string(error == asio::error::address_in_use ? "the port is in use"
+                                                            : error.message());
   }
-  state_->address = address;
-  state_->port = bound;
+  const long limit = host::raise_open_file_limit();
+  state_->connection_limit =
+      limit < 0 ? std::size_t(1) << 20
+                : static_cast<std::size_t>(std::max(16L, limit - kDescriptorsKept));
+  state_->site.loopback = is_loopback();
+  state_->site.bound_host = host() + ":" + std::to_string(this->port());
   return std::nullopt;
 }
 
-int site_server::port() const { return state_->port; }
+int site_server::port() const {
+  boost::system::error_code error;
+  return state_->acceptor.local_endpoint(error).port();
+}
+
+std::string site_server::host() const {
+  boost::system::error_code error;
+  return host_of(state_->acceptor.local_endpoint(error).address());
+}
+
+bool site_server::is_loopback() const {
+  boost::system::error_code error;
+  return is_loopback_address(state_->acceptor.local_endpoint(error).address().to_string());
+}
 
 void site_server::start() {
-  state_->listening = true;
-  state_->listener = std::thread([s = state_.get()] {
-    s->http.listen_after_bind();
-    s->listening = false;
-  });
-  // A stop before the library runs would not reach it.
-  while (!state_->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  state_->accept_next();
+  state_->thread = std::thread([s = state_.get()] { s->io.run(); });
 }
 
 void site_server::stop() {
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->stopping = true;
+  if (!state_->thread.joinable()) return;
+  asio::post(state_->io, [s = state_.get()] {
+    boost::system::error_code ignored;
+    s->acceptor.close(ignored);
+    s->accept_retry.cancel();
+    s->site.close_all();
+    s->io.stop();
+  });
+  state_->thread.join();
+}
+
+void site_server::begin_build() {
+  if (!state_->thread.joinable()) {
+    state_->site.begin_build();
+    return;
   }
-  state_->built.notify_all();
-  state_->http.stop();
-  // The library waits for its threads, and one may be reading a request a client sends slowly:
-  // its connection is ended, and so is any the listener took meanwhile, until it has returned.
-  while (state_->listening) {
-    host::shut_down_connections(state_->port);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (state_->listener.joinable()) state_->listener.join();
+  std::promise<void> held;
+  asio::post(state_->io, [s = state_.get(), &held] {
+    s->site.begin_build();
+    held.set_value();
+  });
+  held.get_future().wait();
 }
 
 void site_server::publish(const site_layout& layout, const std::optional<std::string>& error) {
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->layout = layout;
-    state_->error = error;
-    ++state_->build;
+  if (!state_->thread.joinable()) {
+    state_->site.finish_build(layout, error);
+    return;
   }
-  state_->built.notify_all();
+  asio::post(state_->io,
+             [s = state_.get(), layout, error] { s->site.finish_build(layout, error); });
 }
 
 }  // namespace diarygen

@@ -1,6 +1,8 @@
-// The local HTTP server of the output folder, through cpp-httplib, which makes the socket calls
-// itself: pages and the feed with the site's address replaced by the local one, HTML pages with
-// the reload script, and the event stream that tells the pages when a rebuild has finished.
+// The local HTTP server of the output folder, through Boost.Asio and Boost.Beast on one thread
+// of its own, which make the socket calls themselves: pages and the feed with the site's address
+// replaced by the local one, HTML pages with the reload script, other files sent in parts, and
+// the event stream that tells the pages when a rebuild has finished. Nothing of the output
+// folder is read while a build writes it.
 #ifndef DIARYGEN_SERVER_SITE_SERVER_H_
 #define DIARYGEN_SERVER_SITE_SERVER_H_
 
@@ -27,13 +29,21 @@ class site_server {
   site_server(const site_server&) = delete;
   site_server& operator=(const site_server&) = delete;
 
-  // Takes the address and port (0: any free port); the reason when it cannot.
+  // Takes the address (a name is looked up, its first address taken) and port (0: any free
+  // port); the reason when it cannot.
   std::optional<std::string> bind(const std::string& address, int port);
   int port() const;
-  // Serves in threads of its own until stop().
+  // The address bound, as a URL writes its host ("127.0.0.1", "[::1]").
+  std::string host() const;
+  bool is_loopback() const;
+
+  // Serves on a thread of its own until stop().
   void start();
   void stop();
 
+  // A build is about to write the output folder: returns once the server reads nothing of it,
+  // and holds every request for its files until publish().
+  void begin_build();
   // What a finished build left: the site to serve and, when the build failed, its error, which
   // every open page shows until a build succeeds (UTF-8 text). Each call is one more finished
   // build.

@@ -1,33 +1,44 @@
 #!/usr/bin/env python3
 """diarygen serve from outside, on a copy of the example site served on 127.0.0.1:
 
-    check_serve.py DIARYGEN_BINARY safety|load|watch|browser
+    check_serve.py DIARYGEN_BINARY safety|load|watch|browser|targets
 
-safety   requests that try to leave the output folder, methods, folders, a port in use, Ctrl-C
-         while a client sends slowly
+safety   requests that try to leave the output folder, methods, hosts other than loopback ones
+         (DNS rebinding), the headers and charsets, ranges, FIFOs in the output folder, a port
+         in use, Ctrl-C while a client sends slowly
 load     100 clients at once with 50 requests each, the server's memory, a slow client
 watch    hidden files and editors' leftovers make no build; on a site of 3000 entries, an edit
          while a build runs (the first one too) makes exactly one more, an untouched site no
-         more than the first; a warning for a non-loopback address
+         more than the first; the addresses bound and the warning for a non-loopback one;
+         SIGHUP during a build; past the inotify watch limit (in a user namespace of its own)
 browser  a page open in headless Chromium (its DevTools protocol) follows edits, a new entry,
-         a syntax error and its mend
+         a syntax error and its mend, also below a home_addr path with quotes
+targets  1000 idle connections, 500 event streams and 60 slowloris clients open at once: a
+         page within 100 ms, Ctrl-C within 1 s; a 200 MB file to 30 clients within 100 MB of
+         the server's memory; a request during a build held until its end, and no page torn
+         while a site of 3000 entries is rebuilt every second
 
+Every client connects to 127.0.0.1 only, and every loop is bounded in count and time.
 Chromium is taken from $CHROMIUM or found on PATH. Exits non-zero on any failure.
 """
 
+import hashlib
 import http.client
 import importlib.util
 import json
 import os
 import re
 import shutil
+import resource
 import signal
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "browser"))
@@ -54,7 +65,7 @@ def write_cp932(path, text):
     path.write_bytes(text.encode("cp932"))
 
 
-def make_site(folder):
+def make_site(folder, home_addr=HOME_ADDR):
     site = Path(folder, "site")
 
     def generated(path, names):
@@ -62,7 +73,7 @@ def make_site(folder):
 
     shutil.copytree(EXAMPLE, site, ignore=generated)
     config = site / "config.txt"
-    text = re.sub(r"<home_addr>.*?</home_addr>", f"<home_addr>{HOME_ADDR}</home_addr>",
+    text = re.sub(r"<home_addr>.*?</home_addr>", f"<home_addr>{home_addr}</home_addr>",
                   read_cp932(config))
     write_cp932(config, text)
     return site
@@ -72,10 +83,11 @@ class Server:
     """diarygen serve on a free port of 127.0.0.1, its output read line by line."""
 
     def __init__(self, binary, site, *arguments, environment=(), quiet=True,
-                 during_first_build=None):
+                 during_first_build=None, wrapper=(), mount=MOUNT):
         env = dict(os.environ, TZ="JST-9", **dict(environment))
         quiet_flag = ["-q"] if quiet else []
-        self.process = subprocess.Popen([binary, "serve", "--port", "0", *quiet_flag, *arguments],
+        self.process = subprocess.Popen([*wrapper, binary, "serve", "--port", "0", *quiet_flag,
+                                         *arguments],
                                         cwd=site, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, env=env)
         self.lines = []
@@ -87,8 +99,8 @@ class Server:
             during_first_build()
         line = self.wait_for_line(lambda l: l.startswith("serving "))
         match = re.search(r"http://127\.0\.0\.1:(\d+)(/\S*)", line)
-        if not match or match.group(2) != MOUNT:
-            fail(f"no local address of {MOUNT} in {line!r}")
+        if not match or match.group(2) != mount:
+            fail(f"no local address of {mount} in {line!r}")
         self.port = int(match.group(1))
 
     def _read(self):
@@ -135,6 +147,43 @@ class Server:
                 data += chunk
         status = int(data.split(b" ", 2)[1]) if data.startswith(b"HTTP/") else 0
         return status, data
+
+    def exchange(self, target, headers=(), version="1.1", body_wanted=True, body_sink=None):
+        """One request over a plain socket with exactly the headers given (a Host among them
+        or not): the status, the headers (names in lower case) and the body, read by its
+        Content-Length (nothing for HEAD or when body_wanted is false); with body_sink, the
+        body's parts go there instead, as they come."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=DEADLINE) as s:
+            lines = [f"GET {target} HTTP/{version}", *headers, "Connection: close"]
+            s.sendall(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1"))
+            data = b""
+            while b"\r\n\r\n" not in data:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+            head, _, first = data.partition(b"\r\n\r\n")
+            status_line, *fields = head.decode("latin-1").split("\r\n")
+            found = {}
+            for field in fields:
+                name, _, value = field.partition(":")
+                found[name.strip().lower()] = value.strip()
+            length = int(found.get("content-length", 0)) if body_wanted else 0
+            parts = [first]
+            received = len(first)
+            if body_sink:
+                body_sink(first)
+            while received < length:
+                chunk = s.recv(1 << 20)
+                if not chunk:
+                    break
+                received += len(chunk)
+                if body_sink:
+                    body_sink(chunk)
+                else:
+                    parts.append(chunk)
+        status = int(status_line.split(" ")[1]) if status_line.startswith("HTTP/") else 0
+        return status, found, b"".join(parts) if not body_sink else received
 
     def memory_kib(self):
         status = Path(f"/proc/{self.process.pid}/status").read_text()
@@ -223,6 +272,10 @@ def check_safety(binary, folder):
         if int(head.getheader("Content-Length")) != len(page):
             fail("HEAD tells another length than GET sends")
         check_addresses(server, site, page)
+        check_hosts(server)
+        check_headers(server, site)
+        check_ranges(server, site)
+        check_fifos(server, site)
         check_port_in_use(binary, site, server.port)
         write_cp932(site / ENTRY, read_cp932(site / ENTRY) + "\n%p\none more line\n%p\n")
         server.wait_for_line(lambda l: l == "done")
@@ -244,7 +297,9 @@ def check_safety(binary, folder):
             fail(f"temporary files left: {left}")
     finally:
         server.close()
-    print(f"serve safety: {len(ESCAPES) + len(RAW_ESCAPES)} escapes refused, 5 methods refused")
+    print(f"serve safety: {len(ESCAPES) + len(RAW_ESCAPES)} escapes refused, 5 methods refused,"
+          f" {len(FOREIGN_HOSTS)} foreign hosts refused and {len(LOOPBACK_HOSTS)} loopback ones"
+          " answered; nosniff and charsets; ranges; FIFOs never opened")
 
 
 # Far shorter than the slow client's request (over 200 s), long enough for a loaded machine.
@@ -268,6 +323,127 @@ def check_addresses(server, site, page):
     on_disk = read_cp932(site / "out" / "index.html")
     if HOME_ADDR not in on_disk or "EventSource" in on_disk:
         fail("the page on disk was changed")
+
+
+# Host values a page of another site could send after its name was made to lead here (DNS
+# rebinding), and the names and addresses of this machine, with and without a port.
+FOREIGN_HOSTS = ["example.org", "rebind.example.com:{port}", "127.0.0.1.example.com",
+                 "localhost.example.com", "[::2]", "10.0.0.1", "0.0.0.0", "127.1",
+                 "127.0.0.1:80x", "localhost:", "[::1", "[::1]x", "local host", "::1"]
+LOOPBACK_HOSTS = ["localhost", "localhost:{port}", "127.0.0.1", "127.0.0.2:{port}", "[::1]",
+                  "[::1]:{port}", "[::ffff:127.0.0.1]:{port}", "app.localhost:{port}",
+                  "LocalHost", "localhost."]
+
+
+def check_hosts(server):
+    """Bound to loopback, only loopback hosts are answered, the pages' links naming the host
+    asked for; a request of HTTP/1.1 needs a Host, one of HTTP/1.0 gets the address bound."""
+    for host in FOREIGN_HOSTS:
+        host = host.replace("{port}", str(server.port))
+        for target in (MOUNT + "index.html", "/.diarygen/events", MOUNT + "style.css"):
+            status, _, body = server.exchange(target, [f"Host: {host}"])
+            if status != 403 or b"EventSource" in body:
+                fail(f"GET {target} for Host {host!r} gave {status}, not 403")
+    for host in LOOPBACK_HOSTS:
+        host = host.replace("{port}", str(server.port))
+        status, _, body = server.exchange(MOUNT + "index.html", [f"Host: {host}"])
+        if status != 200 or f"http://{host}{MOUNT}style.css".encode() not in body:
+            fail(f"GET for Host {host!r} gave {status}, or links to another host")
+    status, _, _ = server.exchange(MOUNT + "index.html")
+    if status != 400:
+        fail(f"HTTP/1.1 without a Host gave {status}, not 400")
+    status, _, body = server.exchange(MOUNT + "index.html", version="1.0")
+    if status != 200 or f"http://127.0.0.1:{server.port}{MOUNT}".encode() not in body:
+        fail(f"HTTP/1.0 without a Host gave {status}, or links to another host")
+
+
+HOST = ["Host: 127.0.0.1"]
+
+
+def check_headers(server, site):
+    """Every response says nosniff; every text says its charset."""
+    out = site / "out"
+    (out / "notes.txt").write_bytes("港の記録\n".encode("utf-8"))
+    (out / "app.js").write_bytes(b"var a = 1;\n")
+    (out / "logo.png").write_bytes(b"\x89PNG\r\n\x1a\n")
+    cases = [(MOUNT + "index.html", 200, "text/html; charset=Shift_JIS"),
+             (MOUNT + "index.rdf", 200, "application/rdf+xml; charset=utf-8"),
+             (MOUNT + "style.css", 200, "text/css; charset=Shift_JIS"),
+             (MOUNT + "notes.txt", 200, "text/plain; charset=utf-8"),
+             (MOUNT + "app.js", 200, "text/javascript; charset=Shift_JIS"),
+             (MOUNT + "logo.png", 200, "image/png"),
+             (MOUNT + "missing.html", 404, "text/plain; charset=utf-8"),
+             (MOUNT + "%zz", 400, "text/plain; charset=utf-8"),
+             ("/diary", 302, None)]
+    for target, expected_status, expected_type in cases:
+        status, fields, _ = server.exchange(target, HOST)
+        if status != expected_status or fields.get("content-type") != expected_type:
+            fail(f"GET {target} gave {status} {fields.get('content-type')!r}")
+        if fields.get("x-content-type-options") != "nosniff":
+            fail(f"GET {target} without X-Content-Type-Options: nosniff")
+    status, fields, _ = server.exchange("/.diarygen/events", HOST, body_wanted=False)
+    if (fields.get("content-type") != "text/event-stream; charset=utf-8"
+            or fields.get("x-content-type-options") != "nosniff"):
+        fail(f"the event stream's headers: {fields}")
+
+
+def check_ranges(server, site):
+    """One range, or the whole file; none past the end; pages always whole."""
+    data = bytes(range(256)) * 400
+    (site / "out" / "data.bin").write_bytes(data)
+    size = len(data)
+    many = ",".join(["0-0"] * 1500)  # 1500 parts, within the 8 KB of a request's head
+    beyond = ",".join(f"{i}-{i}" for i in range(0, 4000, 2))  # 2000 parts, 13 KB
+    cases = [("bytes=0-9", 206, data[:10], f"bytes 0-9/{size}"),
+             ("bytes=-5", 206, data[-5:], f"bytes {size - 5}-{size - 1}/{size}"),
+             ("bytes=100-", 206, data[100:], f"bytes 100-{size - 1}/{size}"),
+             ("bytes=100-999999999", 206, data[100:], f"bytes 100-{size - 1}/{size}"),
+             ("Bytes=7-7", 206, data[7:8], f"bytes 7-7/{size}"),
+             ("bytes = 7-7", 200, data, None),
+             (f"bytes={size}-", 416, None, f"bytes */{size}"),
+             ("bytes=-0", 416, None, f"bytes */{size}"),
+             ("bytes=0-0,2-2", 200, data, None), (f"bytes={many}", 200, data, None),
+             (f"bytes={beyond}", 431, b"431 request header too large\n", None),
+             ("bytes=5-1", 200, data, None), ("items=0-1", 200, data, None),
+             ("bytes=0x10-", 200, data, None)]
+    for value, expected_status, expected_body, content_range in cases:
+        status, fields, body = server.exchange(MOUNT + "data.bin", HOST + [f"Range: {value}"])
+        if (status != expected_status or fields.get("content-range") != content_range
+                or (expected_body is not None and body != expected_body)):
+            fail(f"Range {value[:40]} gave {status} {fields.get('content-range')}, {len(body)}"
+                 " bytes")
+    status, _, body = server.exchange(MOUNT + "data.bin", HOST + ["Range: bytes=0-9",
+                                                                    "If-Range: \"x\""])
+    _, _, page = server.exchange(MOUNT + "index.html", HOST)
+    status_page, _, ranged_page = server.exchange(MOUNT + "index.html", HOST + ["Range: bytes=0-9"])
+    if status != 200 or body != data or status_page != 200 or ranged_page != page:
+        fail("a Range with If-Range, or a Range of a page, did not give the whole")
+
+
+def check_fifos(server, site):
+    """A FIFO or a device in the output folder is never opened for reading: many requests for
+    one hold nothing, and pages are still answered."""
+    out = site / "out"
+    os.mkfifo(out / "fifo.html")
+    os.mkfifo(out / "category" / "fifo.bin")
+    (out / "null.html").symlink_to("/dev/zero")  # outside: refused by its real path anyway
+    results = []
+
+    def ask(target):
+        results.append(server.exchange(target, HOST)[0])
+
+    targets = [MOUNT + "fifo.html", MOUNT + "category/fifo.bin", MOUNT + "null.html"] * 20
+    threads = [threading.Thread(target=ask, args=(t,)) for t in targets]
+    began = time.monotonic()
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(DEADLINE)
+    if results.count(404) != len(targets) or time.monotonic() - began > 10:
+        fail(f"requests for FIFOs gave {sorted(set(results))}")
+    status, _, _ = server.exchange(MOUNT + "index.html", HOST)
+    if status != 200:
+        fail(f"a page after the FIFOs gave {status}")
 
 
 def check_port_in_use(binary, site, port):
@@ -338,13 +514,17 @@ def slow_client(port, stop, sending=None):
                 return
 
 
+def without_quarantine():
+    """Under AddressSanitizer freed memory is held back in a quarantine, which would grow the
+    server's memory as if it leaked; without it, the memory a build under it keeps is its
+    own."""
+    return ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0",
+                                  "thread_local_quarantine_size_kb=0"]))
+
+
 def check_load(binary, folder):
     site = make_site(folder)
-    # Under AddressSanitizer freed memory is held back in a quarantine, which would grow the
-    # server's memory as if it leaked; without it, the memory a build under it keeps is its own.
-    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0",
-                                  "thread_local_quarantine_size_kb=0"]))
-    server = Server(binary, site, environment={"ASAN_OPTIONS": asan})
+    server = Server(binary, site, environment={"ASAN_OPTIONS": without_quarantine()})
     try:
         out = site / "out"
         expected = {}
@@ -360,10 +540,12 @@ def check_load(binary, folder):
         slow.start()
         try:
             wrong = load_round(server, expected)  # the threads and buffers that stay are made
+            # The server closes a connection that has not sent its request within 10 s, which
+            # may fall within the second round.
+            slow_still_sending = slow.is_alive()
             before = server.memory_kib()
             wrong += load_round(server, expected)
             after = server.memory_kib()
-            slow_still_sending = slow.is_alive()
         finally:
             stop.set()
             slow.join()
@@ -427,29 +609,103 @@ def check_leftovers(binary, folder):
         server.close()
 
 
-def check_bind_warning(binary, folder):
+# Addresses to bind to, and whether each is a loopback one (no warning).
+BINDS = [("0.0.0.0", False), ("127.0.0.2", True), ("::ffff:127.0.0.1", True), ("localhost", True),
+         ("::1", True)]
+
+
+def check_binds(binary, folder):
+    """A warning for an address that is not a loopback one, none for those that are however
+    written; the address printed is the one bound, and answers."""
     site = make_site(Path(folder, "bind"))
-    server = subprocess.Popen([binary, "serve", "--port", "0", "--bind", "0.0.0.0", "-q"],
-                              cwd=site, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, env=dict(os.environ, TZ="JST-9"))
+    for address, loopback in BINDS:
+        server = subprocess.Popen([binary, "serve", "--port", "0", "--bind", address, "-q"],
+                                  cwd=site, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, env=dict(os.environ, TZ="JST-9"))
+        try:
+            lines = []
+            while not lines or not lines[-1].startswith("serving "):
+                line = server.stdout.readline()
+                if not line:
+                    fail(f"diarygen serve --bind {address} ended: {lines}")
+                lines.append(line.decode("cp932", "replace").rstrip("\r\n"))
+            warning = (f"warning: serving on {address}, not on a loopback address: the site is"
+                       " visible to the network")
+            if (warning in lines) == loopback:
+                fail(f"--bind {address}: {lines}")
+            match = re.search(r"at http://(\[[0-9a-f:.]+\]|[0-9.]+):(\d+)/diary/ ", lines[-1])
+            if not match:
+                fail(f"--bind {address} printed no address: {lines[-1]}")
+            host, port = match.group(1), int(match.group(2))
+            with socket.create_connection((host.strip("[]"), port), timeout=DEADLINE) as s:
+                s.sendall(f"GET /diary/ HTTP/1.1\r\nHost: {host}:{port}\r\n"
+                          "Connection: close\r\n\r\n".encode())
+                answer = s.recv(100)
+            if not answer.startswith(b"HTTP/1.1 200"):
+                fail(f"--bind {address}: the address printed answered {answer!r}")
+            server.send_signal(signal.SIGINT)
+            if server.wait(DEADLINE) != 0:
+                fail(f"Ctrl-C ended --bind {address} with {server.returncode}")
+        finally:
+            if server.poll() is None:
+                server.kill()
+                server.wait()
+
+
+def check_hangup_during_build(binary, folder):
+    """SIGHUP (a closed terminal) during a build ends the server as Ctrl-C does: after the
+    build, which leaves every page whole and no temporary file."""
+    site = make_large_site(Path(folder, "hangup"))
+    hidden = set(site.rglob(".*"))
+    server = Server(binary, site, quiet=False)
     try:
-        lines = []
-        while not lines or not lines[-1].startswith("serving "):
-            line = server.stdout.readline()
-            if not line:
-                fail(f"diarygen serve --bind 0.0.0.0 ended: {lines}")
-            lines.append(line.decode("cp932", "replace").rstrip("\r\n"))
-        warning = ("warning: serving on 0.0.0.0, not on a loopback address: the site is visible"
-                   " to the network")
-        if warning not in lines:
-            fail(f"no warning for 0.0.0.0: {lines}")
-        server.send_signal(signal.SIGINT)
-        if server.wait(DEADLINE) != 0:
-            fail(f"Ctrl-C ended --bind 0.0.0.0 with {server.returncode}")
+        lines = len(server.lines)
+        write_cp932(site / NEWEST, read_cp932(site / NEWEST) + "%p\nbefore the hang-up\n%p\n")
+        server.wait_for_line(lambda _: True, lines)  # the build has begun and printed
+        server.process.send_signal(signal.SIGHUP)
+        status = server.process.wait(DEADLINE)
+        server.reader.join(DEADLINE)
+        if status != 0 or server.lines[-2:] != ["done", "stopped"]:
+            fail(f"SIGHUP during a build ended with {status}: {server.lines[-3:]}")
     finally:
-        if server.poll() is None:
-            server.kill()
-            server.wait()
+        server.close()
+    left = set(site.rglob(".*")) - hidden
+    again = subprocess.run([binary, "--no-wait"], cwd=site, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=DEADLINE, env=dict(os.environ, TZ="JST-9"))
+    # The feed tells the time of its build: every run writes it.
+    written = [l for l in again.stdout.decode("cp932", "replace").splitlines()
+               if l.startswith("write ") and not l.endswith("/index.rdf")]
+    if left or written or again.returncode != 0:
+        fail(f"SIGHUP left {left}, or a build that had more to write: {written[:3]}")
+
+
+def check_watch_limit(binary, folder):
+    """Past the host's limit on inotify watches, a warning names the setting and the folders
+    past it are looked over every second: an edit there is built all the same."""
+    site = make_site(Path(folder, "limit"))
+    # In a user namespace of its own the limit is the namespace's: the site's folder and src/
+    # are watched, the year and month folders below are not.
+    limit = "echo 2 > /proc/sys/user/max_inotify_watches && exec \"$@\""
+    server = Server(binary, site, wrapper=["unshare", "-Ur", "sh", "-c", limit, "sh"])
+    try:
+        warning = ("warning: the inotify watch limit is reached (sysctl"
+                   " fs.inotify.max_user_watches): folders past it are looked over every second")
+        if server.count(lambda l: l == warning) != 1:
+            fail(f"no warning of the watch limit: {server.lines}")
+        builds = server.count(is_done)
+        entry = site / ENTRY
+        write_cp932(entry, read_cp932(entry).replace("leaves at nine", "leaves past the limit"))
+        server.wait_for_count(is_done, builds + 1)
+        _, _, page = server.exchange(MOUNT + "2026/03/0321-ferry.html", HOST)
+        if "leaves past the limit" not in page.decode("cp932"):
+            fail("the edit past the watch limit is not served")
+        time.sleep(2.5)  # two looks more: nothing changed, nothing built
+        if server.count(is_done) != builds + 1 or server.count(lambda l: l == warning) != 1:
+            fail(f"looks over an unchanged site built: {server.lines}")
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+    finally:
+        server.close()
 
 
 # Edits made while a build of 3000 entries runs, each after an entry edit began it: the page
@@ -603,13 +859,360 @@ def check_watch(binary, folder):
     check_first_build_fails(binary, folder)
     check_edit_during_first_build(binary, folder)
     check_leftovers(binary, folder)
-    check_bind_warning(binary, folder)
+    check_binds(binary, folder)
+    check_hangup_during_build(binary, folder)
+    check_watch_limit(binary, folder)
     builds = check_edit_during_build(binary, folder)
     print(f"serve watch: {len(LEFTOVERS) + 1} leftovers made no build; {len(EDITS_DURING_BUILD)}"
           f" edits during builds of 3000 entries made one more each, {builds} builds in all;"
           " an edit during the first build made one more, an untouched site none;"
-          " the warning for 0.0.0.0; a failed first build in a folder not named in UTF-8 serves"
-          " its error")
+          f" the warning for 0.0.0.0 alone of {len(BINDS)} addresses; SIGHUP after a build;"
+          " edits past the inotify limit built; a failed first build in a folder not named in"
+          " UTF-8 serves its error")
+
+
+# --- targets ---------------------------------------------------------------------------------
+
+IDLE = 1000
+STREAMS = 500
+SLOWLORIS = 60
+PAGE_SECONDS = 0.1  # a page request with the crowd open
+STOP_SECONDS = 1.0  # Ctrl-C with the crowd open
+PAGE_REQUESTS = 20
+
+
+def raise_open_files(count):
+    """The soft limit on open files raised to hold count sockets here (and in the server, which
+    inherits it), within the hard limit."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft != resource.RLIM_INFINITY and soft < count:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (count if hard == resource.RLIM_INFINITY
+                                                    else min(count, hard), hard))
+
+
+class Crowd:
+    """Idle connections, event streams and slowloris clients held open at once on 127.0.0.1;
+    the slow ones send a byte of their endless header every half second."""
+
+    def __init__(self, port, events_path):
+        self.port = port
+        self.idle = [self._connect() for _ in range(IDLE)]
+        self.streams = []
+        for _ in range(STREAMS):
+            s = self._connect()
+            s.sendall(f"GET {events_path} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+            self.streams.append(s)
+        self.slow = []
+        for _ in range(SLOWLORIS):
+            s = self._connect()
+            s.sendall(b"GET /diary/ HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+            self.slow.append(s)
+        self.stop = threading.Event()
+        self.dripper = threading.Thread(target=self._drip, daemon=True)
+        self.dripper.start()
+
+    def _connect(self):
+        return socket.create_connection(("127.0.0.1", self.port), timeout=DEADLINE)
+
+    def _drip(self):
+        while not self.stop.wait(0.5):
+            for s in self.slow:
+                try:
+                    s.send(b"x")
+                except OSError:
+                    pass
+
+    def streams_answered(self):
+        """How many event streams have their response's status line and a first event."""
+        answered = 0
+        end = time.monotonic() + DEADLINE
+        for s in self.streams:
+            data = b""
+            s.settimeout(max(0.1, end - time.monotonic()))
+            try:
+                while b"data: " not in data:
+                    chunk = s.recv(4096)
+                    if not chunk:
+                        break
+                    data += chunk
+            except OSError:
+                pass
+            answered += data.startswith(b"HTTP/1.1 200") and b"data: " in data
+        return answered
+
+    def open_count(self, sockets):
+        """How many of sockets the server has not closed (nor reset)."""
+        count = 0
+        for s in sockets:
+            s.setblocking(False)
+            try:
+                count += s.recv(65536, socket.MSG_PEEK) != b""
+            except BlockingIOError:
+                count += 1
+            except OSError:
+                pass
+            s.setblocking(True)
+        return count
+
+    def close(self):
+        self.stop.set()
+        self.dripper.join()
+        for s in self.idle + self.streams + self.slow:
+            s.close()
+
+
+def page_times(server, target, count):
+    """The time of each of count requests for target, each over a new connection."""
+    times = []
+    for _ in range(count):
+        began = time.monotonic()
+        connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=5)
+        try:
+            connection.request("GET", target)
+            response = connection.getresponse()
+            body = response.read()
+            if response.status != 200 or not body:
+                fail(f"GET {target} gave {response.status}")
+        except (OSError, http.client.HTTPException) as error:
+            fail(f"GET {target} with the crowd open: {error!r} after"
+                 f" {time.monotonic() - began:.1f} s")
+        finally:
+            connection.close()
+        times.append(time.monotonic() - began)
+    return times
+
+
+def check_crowd(binary, folder):
+    """With the crowd open, pages are answered at once and Ctrl-C ends the server at once."""
+    raise_open_files(IDLE + STREAMS + SLOWLORIS + 512)
+    site = make_site(Path(folder, "crowd"))
+    server = Server(binary, site)
+    crowd = None
+    try:
+        crowd = Crowd(server.port, "/.diarygen/events")
+        answered = crowd.streams_answered()
+        if answered != STREAMS:
+            fail(f"{answered} of {STREAMS} event streams answered")
+        times = page_times(server, MOUNT + "index.html", PAGE_REQUESTS)
+        idle, slow = crowd.open_count(crowd.idle), crowd.open_count(crowd.slow)
+        streams = crowd.open_count(crowd.streams)
+        if max(times) > PAGE_SECONDS:
+            fail(f"a page took {max(times) * 1000:.0f} ms with the crowd open")
+        if streams != STREAMS:
+            fail(f"{STREAMS - streams} event streams closed")
+        began = time.monotonic()
+        status = server.interrupt(DEADLINE)
+        stopped = time.monotonic() - began
+        if status != 0 or stopped > STOP_SECONDS:
+            fail(f"Ctrl-C with the crowd open took {stopped:.2f} s, status {status}")
+    finally:
+        if crowd:
+            crowd.close()
+        server.close()
+    print(f"serve crowd: {IDLE} idle connections ({idle} still open), {STREAMS} event streams,"
+          f" {SLOWLORIS} slowloris clients ({slow} still open): pages in"
+          f" {statistics.median(times) * 1000:.1f} ms (median), {max(times) * 1000:.1f} ms"
+          f" (largest); Ctrl-C ended the server in {stopped * 1000:.0f} ms")
+
+
+# The newest entry's name is in the newest-entries list of every page: a build that changes it
+# writes every page and the feed over in place.
+TORN_SECONDS = 10
+TORN_CLIENTS = 16
+TORN_PAGES = 40
+
+
+def newest_named(site, name):
+    entry = site / NEWEST
+    write_cp932(entry, re.sub(r"%entry_name\r?\n[^\r\n]*", f"%entry_name\r\n{name}",
+                              read_cp932(entry), count=1))
+
+
+def torn_targets(site):
+    """The feed, index.html, the largest pages, each twice, and some of the others."""
+    out = site / "out"
+    pages = sorted((p for p in out.rglob("*.html")), key=lambda p: -p.stat().st_size)
+    largest = [p.relative_to(out).as_posix() for p in pages[:TORN_PAGES // 4]]
+    others = [p.relative_to(out).as_posix() for p in pages[::len(pages) // (TORN_PAGES // 2)]]
+    return [MOUNT + name for name in ["index.html", "index.rdf"] * 2 + largest * 2 + others]
+
+
+# A page of some megabytes takes long enough to write that requests for it meet its writes.
+LONG_ENTRY_LINES = 20000
+
+
+def lengthen_newest(site):
+    entry = site / NEWEST
+    lines = "".join(f"港の記録 {n}: the ferry left on time, 週末は家族と散歩した。\r\n"
+                    for n in range(LONG_ENTRY_LINES))
+    write_cp932(entry, read_cp932(entry) + f"%p\r\n{lines}%p\r\n")
+
+
+def fetch_all(server, targets):
+    """The texts sent for targets, asked for as http.client asks (its Host has the port)."""
+    texts = {}
+    for target in targets:
+        status, _, body = server.exchange(target, [f"Host: 127.0.0.1:{server.port}"])
+        if status != 200:
+            fail(f"GET {target} gave {status}")
+        texts[target] = body
+    return texts
+
+
+def last_written(site):
+    """The page the last build wrote last."""
+    out = site / "out"
+    return MOUNT + max(out.rglob("*.html"), key=lambda p: p.stat().st_mtime_ns).relative_to(
+        out).as_posix()
+
+
+def check_held_during_build(server, site, target, expected):
+    """A request made once a build has begun to write (the feed first) is answered after it
+    has ended: the page the build writes last is sent as the build wrote it."""
+    feed = site / "out" / "index.rdf"
+    written = feed.stat().st_mtime_ns
+    builds = server.count(is_done)
+    newest_named(site, "Newest A")
+    end = time.monotonic() + DEADLINE
+    while feed.stat().st_mtime_ns == written:
+        if time.monotonic() > end:
+            fail("the build never wrote the feed")
+        time.sleep(0.0005)
+    status, _, body = server.exchange(target, [f"Host: 127.0.0.1:{server.port}"])
+    if status != 200 or body != expected:
+        fail(f"GET {target} during a build was not held until its end: {status}")
+    server.wait_for_count(is_done, builds + 1)
+
+
+def check_no_torn_page(binary, folder):
+    """While the site is rebuilt every second, every page is the whole old or the whole new."""
+    site = make_large_site(Path(folder, "torn"))
+    lengthen_newest(site)
+    server = Server(binary, site)
+    try:
+        targets = torn_targets(site)
+        versions = []
+        for name in ("Newest A", "Newest B"):
+            builds = server.count(is_done)
+            newest_named(site, name)
+            server.wait_for_count(is_done, builds + 1)
+            if not versions:
+                last = last_written(site)
+                targets.append(last)
+            versions.append(fetch_all(server, targets))
+        same = [t for t in targets if versions[0][t] == versions[1][t]]
+        if same:
+            fail(f"pages the same in both versions: {same[:3]}")
+        check_held_during_build(server, site, last, versions[0][last])
+        stop = threading.Event()
+        counts = {"whole": 0, "torn": 0, "failed": 0}
+        torn = []
+        lock = threading.Lock()
+
+        def client(number):
+            connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=DEADLINE)
+            i = number
+            while not stop.is_set():
+                target = targets[i % len(targets)]
+                i += 7
+                try:
+                    connection.request("GET", target)
+                    body = connection.getresponse().read()
+                    kind = "whole" if body in (versions[0][target], versions[1][target]) else "torn"
+                except (OSError, http.client.HTTPException):
+                    kind, body = "failed", b""
+                    connection.close()
+                with lock:
+                    counts[kind] += 1
+                    if kind == "torn" and len(torn) < 3:
+                        torn.append((target, len(body)))
+            connection.close()
+
+        builds = server.count(is_done)
+        threads = [threading.Thread(target=client, args=(n,)) for n in range(TORN_CLIENTS)]
+        for t in threads:
+            t.start()
+        try:
+            for second in range(TORN_SECONDS):
+                newest_named(site, ("Newest A", "Newest B")[second % 2])
+                time.sleep(1)
+        finally:
+            stop.set()
+            for t in threads:
+                t.join(DEADLINE)
+        rebuilt = server.count(is_done) - builds
+        # Requests wait while a build runs: under a sanitizer, builds of 3000 entries follow one
+        # another nearly without a pause, and few responses fit between them.
+        if counts["torn"] or counts["failed"] or rebuilt < 3 or counts["whole"] < TORN_CLIENTS:
+            fail(f"while rebuilt {rebuilt} times: {counts}, the first torn {torn}")
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+    finally:
+        server.close()
+    print(f"serve torn: {counts['whole']} responses over {len(targets)} pages and the feed while"
+          f" the site of 3000 entries was rebuilt {rebuilt} times in {TORN_SECONDS} s, each"
+          " writing every page: none torn, none failed")
+
+
+LARGE_FILE_MB = 200
+LARGE_FILE_CLIENTS = 30
+MEMORY_LIMIT_MB = 100
+
+
+def check_large_file(binary, folder):
+    """A 200 MB file to 30 clients at once, and a request of many ranges: the server's memory
+    stays under 100 MB, every client gets the whole file."""
+    site = make_site(Path(folder, "large-file"))
+    block = hashlib.sha256(b"diarygen").digest() * (1 << 15)  # 1 MiB
+    large = site / "out" / "large.bin"
+    with large.open("wb") as f:
+        for number in range(LARGE_FILE_MB):
+            f.write(number.to_bytes(4, "big") + block[4:])
+    digest = hashlib.sha256(large.read_bytes()).hexdigest()
+    server = Server(binary, site, environment={"ASAN_OPTIONS": without_quarantine()})
+    try:
+        peak = [server.memory_kib()]
+        stop = threading.Event()
+
+        def sample():
+            while not stop.wait(0.02):
+                peak[0] = max(peak[0], server.memory_kib())
+
+        sampler = threading.Thread(target=sample, daemon=True)
+        sampler.start()
+        results = []
+
+        def client(headers):
+            hashed = hashlib.sha256()
+            status, _, _ = server.exchange(MOUNT + "large.bin", HOST + headers,
+                                           body_sink=hashed.update)
+            results.append((status, hashed.hexdigest()))
+
+        many = ["Range: bytes=" + ",".join(["0-"] * 1500)]
+        threads = [threading.Thread(target=client, args=(many if n == 0 else [],))
+                   for n in range(LARGE_FILE_CLIENTS + 1)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(DEADLINE)
+        stop.set()
+        sampler.join()
+        if results != [(200, digest)] * len(threads):
+            fail(f"the large file was not sent whole: {[r[0] for r in results]}")
+        if peak[0] > MEMORY_LIMIT_MB * 1024:
+            fail(f"the server took {peak[0] // 1024} MB serving a {LARGE_FILE_MB} MB file")
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+    finally:
+        server.close()
+    print(f"serve large file: {LARGE_FILE_MB} MB to {LARGE_FILE_CLIENTS} clients and one request"
+          f" of 1500 ranges, each whole; the server's memory at most {peak[0] // 1024} MB")
+
+
+def check_targets(binary, folder):
+    check_crowd(binary, folder)
+    check_large_file(binary, folder)
+    check_no_torn_page(binary, folder)
 
 
 # --- browser ---------------------------------------------------------------------------------
@@ -653,10 +1256,32 @@ def check_browser(binary, folder):
                           "the mended page")
         if server.interrupt() != 0:
             fail("Ctrl-C did not end with status 0")
+        check_quoted_home(binary, folder, chromium)
     finally:
         chromium.close()
         server.close()
-    print("serve browser: the open page followed an edit, a new entry, an error and its mend")
+    print("serve browser: the open page followed an edit, a new entry, an error and its mend;"
+          " a page below a path with quotes reloaded too")
+
+
+# A path whose characters end a JavaScript string, were they not escaped.
+QUOTED_MOUNT = "/it's-\"quoted\"/"
+
+
+def check_quoted_home(binary, folder, chromium):
+    """The reload script works below a home_addr path of quotes."""
+    site = make_site(Path(folder, "quoted"), "http://example.org" + QUOTED_MOUNT)
+    server = Server(binary, site, mount=QUOTED_MOUNT)
+    try:
+        entry = site / ENTRY
+        chromium.open(server.url(urllib.parse.quote(QUOTED_MOUNT) + "2026/03/0321-ferry.html"))
+        chromium.wait_for(page_shows("The ferry leaves at nine"), "the entry below the quoted path")
+        write_cp932(entry, read_cp932(entry).replace("leaves at nine", "leaves at eleven"))
+        chromium.wait_for(page_shows("The ferry leaves at eleven"), "the edit, reloaded")
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+    finally:
+        server.close()
 
 
 def use_system_python():
@@ -670,11 +1295,11 @@ def use_system_python():
 
 def main():
     use_system_python()
-    if len(sys.argv) != 3 or sys.argv[2] not in ("safety", "load", "watch", "browser"):
+    if len(sys.argv) != 3 or sys.argv[2] not in ("safety", "load", "watch", "browser", "targets"):
         raise SystemExit(__doc__)
     binary = os.path.abspath(sys.argv[1])
     check = {"safety": check_safety, "load": check_load, "watch": check_watch,
-             "browser": check_browser}[sys.argv[2]]
+             "browser": check_browser, "targets": check_targets}[sys.argv[2]]
     with tempfile.TemporaryDirectory(prefix="diarygen-serve-") as folder:
         check(binary, folder)
 
