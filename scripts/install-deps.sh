@@ -5,6 +5,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libboost1.81-dev libcli11-dev libcpp-httplib-dev)
+packages+=(python3)  # cmake/make_cp932_tables.py: the code page 932 tables from glibc iconv
 if [ "${1:-build}" = test ]; then
   packages+=(libgtest-dev libgmock-dev tzdata chromium python3 python3-feedparser libxml2-utils)
   packages+=(python3-websocket)  # tests/serve: Chromium's DevTools protocol
