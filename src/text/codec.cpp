@@ -8,6 +8,7 @@
 #include <string>
 
 #include "text/ascii_runs.h"
+#include "text/code_points.h"
 
 namespace diarygen {
 
@@ -202,11 +203,20 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf,
     o += run;
     i += run;
     if (i == text.size()) break;
-    const wchar_t c = text[i++];
+    const wchar_t c = text[i];
     if (reads_back != nullptr && *reads_back && !char_reads_back(c)) *reads_back = false;
     char two[2];
     std::string longer;
-    const std::string_view bytes = encoded_char(c, two, longer);
+    const size_t start = i;
+    const char32_t code = next_code_point(text, i);
+    std::string_view bytes;
+    if (i - start == 2) {
+      // A pair of surrogates (UTF-16): one character beyond U+FFFF, which has no bytes.
+      longer = character_reference(code);
+      bytes = longer;
+    } else {
+      bytes = encoded_char(c, two, longer);
+    }
     if (bytes.size() > 2) {
       // Room for these bytes, CRs included, and two for each character still to come.
       used = static_cast<size_t>(o - out.data());
