@@ -2,10 +2,21 @@
 # Installs the Debian packages diarygen needs when they are missing.
 #   install-deps.sh build   what building the program needs
 #   install-deps.sh test    that, plus what the tests need
+#   install-deps.sh windows what the cross build for Windows and its tests under Wine need
 set -euo pipefail
 
-packages=(g++ cmake make libboost1.81-dev libcli11-dev)  # Boost: Regex, Asio and Beast
-if [ "${1:-build}" = test ]; then
+mode=${1:-build}
+# The header-only libraries serve both builds (Boost: Regex, Asio and Beast); python3 writes the
+# code page 932 tables from glibc iconv (cmake/make_cp932_tables.py).
+packages=(cmake make python3 libboost1.81-dev libcli11-dev)
+if [ "$mode" = windows ]; then
+  # MinGW-w64 with the standard library's threads, Wine to run the programs, googletest's
+  # source for the cross compiler.
+  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+else
+  packages+=(g++)
+fi
+if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev tzdata chromium python3 python3-feedparser libxml2-utils)
   packages+=(python3-websocket)  # tests/serve, tests/browser: Chromium's DevTools protocol
   packages+=(clang-14 libclang-rt-14-dev)  # scripts/fuzz.sh: clang++ with libFuzzer

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -63,8 +64,8 @@ inline size_t ascii_prefix_sse2(std::string_view bytes, ascii_stops stops) {
   return n + ascii_prefix_plain(bytes.substr(n), stops);
 }
 
+#if WCHAR_MAX > 0xFFFF
 inline size_t ascii_wide_prefix_sse2(std::wstring_view text, ascii_stops stops, char* out) {
-  static_assert(sizeof(wchar_t) == 4, "wide characters of 32 bits");
   const __m128i zero = _mm_setzero_si128();
   const __m128i above_ascii = _mm_set1_epi32(~0x7F);
   const __m128i first = _mm_set1_epi8(stops.first);
@@ -96,6 +97,38 @@ inline size_t ascii_wide_prefix_sse2(std::wstring_view text, ascii_stops stops, 
   }
   return n + ascii_wide_prefix_plain(text.substr(n), stops, out == nullptr ? nullptr : out + n);
 }
+#else
+// Wide characters of 16 bits (Windows): eight of them fill a block.
+inline size_t ascii_wide_prefix_sse2(std::wstring_view text, ascii_stops stops, char* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i above_ascii = _mm_set1_epi16(~0x7F);
+  const __m128i first = _mm_set1_epi8(stops.first);
+  const __m128i second = _mm_set1_epi8(stops.second);
+  size_t n = 0;
+  for (; n + 8 <= text.size(); n += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n));
+    const __m128i ascii =
+        _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(block, above_ascii), zero), zero);
+    // ASCII values pass the saturating pack unchanged; the others end the run anyway.
+    const __m128i packed = _mm_packus_epi16(block, zero);
+    const __m128i stop =
+        _mm_or_si128(_mm_cmpeq_epi8(packed, first), _mm_cmpeq_epi8(packed, second));
+    const auto runs = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(stop, ascii)));
+    if (runs == 0xFF) {
+      if (out != nullptr) _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n), packed);
+      continue;
+    }
+    const size_t run = first_set(~runs);
+    if (out != nullptr) {
+      char bytes[16];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), packed);
+      std::memcpy(out + n, bytes, run);
+    }
+    return n + run;
+  }
+  return n + ascii_wide_prefix_plain(text.substr(n), stops, out == nullptr ? nullptr : out + n);
+}
+#endif
 #endif
 
 inline size_t ascii_prefix(std::string_view bytes, ascii_stops stops) {

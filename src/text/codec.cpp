@@ -1,59 +1,32 @@
 #include "text/codec.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "text/ascii_runs.h"
+#include "text/code_points.h"
 
 namespace diarygen {
 
 namespace {
 
-// glibc's "CP932" keeps 0x5C as the backslash; "SHIFT_JIS" would turn it into a yen sign.
-class converter {
- public:
-  converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error(std::string("iconv_open failed for ") + from + " to " + to);
-    }
-  }
-  ~converter() { iconv_close(cd_); }
-  converter(const converter&) = delete;
-  converter& operator=(const converter&) = delete;
-
-  // Converts as much as it can; returns false with errno set at the first problem, leaving
-  // in and out at the place where it stopped.
-  bool convert(char*& in, size_t& in_left, char*& out, size_t& out_left) {
-    return iconv(cd_, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1);
-  }
-  void reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
-
- private:
-  iconv_t cd_;
+// What glibc iconv "CP932" answers, as generated when diarygen is built (codec_test.cpp checks
+// every answer against iconv).
+struct cp932_mapping {
+  std::uint16_t bytes;
+  std::uint16_t code;
 };
-
-converter& decoder() {
-  static converter c("WCHAR_T", "CP932");
-  return c;
-}
-
-converter& encoder() {
-  static converter c("CP932", "WCHAR_T");
-  return c;
-}
+#include "cp932_tables.inc"
 
 // The conversion is stateless and a character has at most two bytes, so what the converter
 // makes of the byte at a position depends on that byte and the next one only. Each answer is
-// asked of the converter once and kept in a table; whole texts are then converted by table
-// lookups, with the same result as converting them in one piece. An answer of another kind, or
-// ASCII that is not its own bytes, would make the tables wrong: the conversion then fails.
+// looked up once and kept in a table; whole texts are then converted by table lookups, with the
+// same result as converting them in one piece. An answer of another kind, or ASCII that is not
+// its own bytes, would make the tables wrong: the conversion then fails.
 constexpr std::uint32_t kStateMask = 3u << 30;
 constexpr std::uint32_t kOneByte = 1u << 30;
 constexpr std::uint32_t kTwoBytes = 2u << 30;
@@ -64,30 +37,25 @@ constexpr std::uint32_t kCharMask = 0xFFFFFF;
   throw std::runtime_error("code page 932 conversion gave an unexpected answer");
 }
 
+// The mapping of a sorted table whose key is key, or nullptr.
+template <size_t N, typename Key>
+const cp932_mapping* find_mapping(const cp932_mapping (&table)[N], std::uint16_t wanted, Key key) {
+  const cp932_mapping* end = table + N;
+  const cp932_mapping* found = std::lower_bound(
+      table, end, wanted, [&](const cp932_mapping& m, std::uint16_t k) { return key(m) < k; });
+  return found != end && key(*found) == wanted ? found : nullptr;
+}
+
 // What the converter makes of the bytes at the start of bytes (one or two of them).
 std::uint32_t ask_decoder(const unsigned char* bytes, size_t size) {
-  char in_bytes[2] = {static_cast<char>(bytes[0]), size > 1 ? static_cast<char>(bytes[1]) : '\0'};
-  wchar_t out_char = 0;
-  char* in = in_bytes;
-  size_t in_left = size;
-  char* out = reinterpret_cast<char*>(&out_char);
-  size_t out_left = sizeof out_char;
-  converter& c = decoder();
-  c.reset();
-  const bool done = c.convert(in, in_left, out, out_left);
-  const int error = done ? 0 : errno;
-  c.reset();
-  const size_t consumed = size - in_left;
-  const bool produced = out_left == 0;
-  const auto code = static_cast<std::uint32_t>(out_char);
-  if (produced && code <= kCharMask) {
-    if (consumed == 1) return kOneByte | code;
-    if (consumed == 2) return kTwoBytes | code;
+  if (size > 1) {
+    const auto pair = static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+    const cp932_mapping* m =
+        find_mapping(kCp932Pairs, pair, [](const cp932_mapping& e) { return e.bytes; });
+    if (m != nullptr) return kTwoBytes | m->code;
   }
-  if (!produced && consumed == 0 && (error == EILSEQ || (error == EINVAL && size == 1))) {
-    return kBadByte;
-  }
-  unexpected_answer();
+  const std::int32_t single = kCp932SingleBytes[bytes[0]];
+  return single < 0 ? kBadByte : kOneByte | static_cast<std::uint32_t>(single);
 }
 
 class decode_tables {
@@ -158,24 +126,16 @@ std::wstring decode(std::string_view bytes, bool crlf) {
 constexpr std::uint32_t kMapped = 1u << 30;      // length in bits 16-17, bytes in bits 0-15
 constexpr std::uint32_t kUnmappable = 2u << 30;  // written as a character reference
 
-// The converter's bytes for c; false when c cannot be represented.
-bool ask_encoder(wchar_t c, std::string& bytes) {
-  char out_bytes[16];
-  char* in = reinterpret_cast<char*>(&c);
-  size_t in_left = sizeof c;
-  char* out = out_bytes;
-  size_t out_left = sizeof out_bytes;
-  converter& conv = encoder();
-  conv.reset();
-  const bool done = conv.convert(in, in_left, out, out_left);
-  const int error = done ? 0 : errno;
-  conv.reset();
-  if (done) {
-    bytes.assign(out_bytes, sizeof out_bytes - out_left);
-    return true;
-  }
-  if (error == EILSEQ || error == EINVAL) return false;
-  unexpected_answer();
+// The converter's bytes for a character from U+0000 to U+FFFF; false when it cannot be
+// represented.
+bool ask_encoder(std::uint16_t code, std::string& bytes) {
+  const cp932_mapping* m =
+      find_mapping(kCp932Encodings, code, [](const cp932_mapping& e) { return e.code; });
+  if (m == nullptr) return false;
+  bytes.clear();
+  if (m->bytes > 0xFF) bytes += static_cast<char>(m->bytes >> 8);
+  bytes += static_cast<char>(m->bytes);
+  return true;
 }
 
 class encode_tables {
@@ -192,7 +152,7 @@ class encode_tables {
     std::uint32_t& slot = table_[static_cast<std::uint32_t>(c)];
     if (slot != 0) return slot;
     std::string bytes;
-    if (!ask_encoder(c, bytes)) return slot = kUnmappable;
+    if (!ask_encoder(static_cast<std::uint16_t>(c), bytes)) return slot = kUnmappable;
     if (bytes.empty() || bytes.size() > 2) unexpected_answer();
     std::uint32_t packed = 0;
     for (const unsigned char byte : bytes) packed = (packed << 8) | byte;
@@ -208,14 +168,12 @@ encode_tables& encode_table() {
   return tables;
 }
 
-std::string character_reference(wchar_t c) {
-  return "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
-}
+std::string character_reference(unsigned long code) { return "&#" + std::to_string(code) + ";"; }
 
-// The code page 932 bytes of c, or its character reference.
+// The code page 932 bytes of c, or its character reference. No character beyond U+FFFF has
+// bytes.
 std::string_view encoded_char(wchar_t c, char (&two)[2], std::string& longer) {
-  const auto code = static_cast<std::uint32_t>(c);
-  if (code < (1u << 16)) {
+  if (static_cast<std::uint32_t>(c) < (1u << 16)) {
     const std::uint32_t e = encode_table().entry(c);
     if ((e & kStateMask) == kMapped) {
       const size_t length = (e >> 16) & 3u;
@@ -223,10 +181,8 @@ std::string_view encoded_char(wchar_t c, char (&two)[2], std::string& longer) {
       two[1] = static_cast<char>(e);
       return std::string_view(two + 2 - length, length);
     }
-  } else if (ask_encoder(c, longer)) {
-    return longer;
   }
-  longer = character_reference(c);
+  longer = character_reference(static_cast<unsigned long>(c));
   return longer;
 }
 
@@ -247,11 +203,20 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf,
     o += run;
     i += run;
     if (i == text.size()) break;
-    const wchar_t c = text[i++];
+    const wchar_t c = text[i];
     if (reads_back != nullptr && *reads_back && !char_reads_back(c)) *reads_back = false;
     char two[2];
     std::string longer;
-    const std::string_view bytes = encoded_char(c, two, longer);
+    const size_t start = i;
+    const char32_t code = next_code_point(text, i);
+    std::string_view bytes;
+    if (i - start == 2) {
+      // A pair of surrogates (UTF-16): one character beyond U+FFFF, which has no bytes.
+      longer = character_reference(code);
+      bytes = longer;
+    } else {
+      bytes = encoded_char(c, two, longer);
+    }
     if (bytes.size() > 2) {
       // Room for these bytes, CRs included, and two for each character still to come.
       used = static_cast<size_t>(o - out.data());

@@ -1,13 +1,17 @@
 #include "text/codec.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
+
+// The tables are glibc's "CP932", which they are checked against where glibc is.
+#if defined(__GLIBC__)
+#include <iconv.h>
+#endif
 
 namespace diarygen {
 namespace {
@@ -53,6 +57,20 @@ TEST(TextMode, TranslatesLineEndsBothWays) {
   EXPECT_EQ(crlf_line_ends("x\ny"), "x\r\ny");
 }
 
+std::string random_bytes(std::mt19937& random, size_t size) {
+  // Lead bytes, trail bytes, CR, LF and NUL, often enough to meet each other.
+  static const unsigned char kBytes[] = {0x00, 0x0a, 0x0d, 0x20, 0x41, 0x5c, 0x7e, 0x7f,
+                                         0x80, 0x81, 0x82, 0x9f, 0xa0, 0xa1, 0xdf, 0xe0,
+                                         0xef, 0xf0, 0xfc, 0xfd, 0xff, 0x40, 0x9e, 0x87};
+  std::string bytes;
+  for (size_t i = 0; i < size; ++i) {
+    bytes +=
+        static_cast<char>(random() % 3 == 0 ? random() % 256 : kBytes[random() % sizeof kBytes]);
+  }
+  return bytes;
+}
+
+#if defined(__GLIBC__)
 // The converter used in one piece over a whole text, as the codec's results must be.
 std::string iconv_whole(const char* to, const char* from, std::string_view in_bytes,
                         size_t unit_out, bool marks_bad_input) {
@@ -99,19 +117,6 @@ std::string reference_encode(std::wstring_view text) {
       0, false);
 }
 
-std::string random_bytes(std::mt19937& random, size_t size) {
-  // Lead bytes, trail bytes, CR, LF and NUL, often enough to meet each other.
-  static const unsigned char kBytes[] = {0x00, 0x0a, 0x0d, 0x20, 0x41, 0x5c, 0x7e, 0x7f,
-                                         0x80, 0x81, 0x82, 0x9f, 0xa0, 0xa1, 0xdf, 0xe0,
-                                         0xef, 0xf0, 0xfc, 0xfd, 0xff, 0x40, 0x9e, 0x87};
-  std::string bytes;
-  for (size_t i = 0; i < size; ++i) {
-    bytes +=
-        static_cast<char>(random() % 3 == 0 ? random() % 256 : kBytes[random() % sizeof kBytes]);
-  }
-  return bytes;
-}
-
 TEST(Cp932Tables, DecodeEveryBytePairAsTheConverterDoesInOnePiece) {
   std::string all_pairs;
   for (int first = 0; first < 256; ++first) {
@@ -152,6 +157,8 @@ TEST(Cp932Tables, EncodeEveryCharacterAsTheConverterDoesInOnePiece) {
   append_text_to_disk(all, appended);
   EXPECT_EQ(appended, "kept" + text_to_disk(all));
 }
+
+#endif  // __GLIBC__
 
 // reads_back against its meaning, by the coders the tests above check against the converter.
 TEST(ReadsBack, HoldsForCharactersWhoseBytesDecodeToThem) {

@@ -1,7 +1,8 @@
 // Wide text kept in a compact form, for long texts held for a whole run (the bodies of every
 // entry): one byte for each ASCII character and at most three for any other character of code
-// page 932, instead of four bytes for every character. Every wide character, whatever its value,
-// comes back as it was.
+// page 932, instead of a whole wide character each (four bytes on Linux). Every wide character,
+// whatever its value, comes back as it was; a surrogate of UTF-16 (Windows) is kept as any other
+// value, so a pair of them takes six bytes.
 #ifndef DIARYGEN_TEXT_COMPACT_TEXT_H_
 #define DIARYGEN_TEXT_COMPACT_TEXT_H_
 

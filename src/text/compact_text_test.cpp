@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "text/code_points.h"
 #include "text/utf8.h"
 
 namespace diarygen {
@@ -23,24 +25,27 @@ TEST(CompactText, EveryCharacterComesBackAsItWas) {
   const compact_text text(all);
   EXPECT_EQ(text.str(), all);
   EXPECT_EQ(text.size(), all.size());
-  // Runs of ASCII of every length between other characters, with the bytes each takes.
-  const struct {
-    wchar_t c;
+  // Runs of ASCII of every length between other characters, with the bytes each takes (in
+  // UTF-16 a character beyond U+FFFF is two surrogates of three bytes each).
+  struct mix_part {
+    std::wstring text;
     size_t bytes;
-  } kMix[] = {{L'a', 1},
-              {L'\n', 1},
-              {L'\u00e9', 2},
-              {L'\u65e5', 3},
-              {static_cast<wchar_t>(0x1F600), 4},
-              {static_cast<wchar_t>(0x80000000u), 7}};
+  };
+  std::vector<mix_part> mix = {{L"a", 1},
+                               {L"\n", 1},
+                               {L"\u00e9", 2},
+                               {L"\u65e5", 3},
+                               {L"\U0001F600", kWideTextIsUtf16 ? 6u : 4u}};
+  if (!kWideTextIsUtf16) mix.push_back({std::wstring(1, static_cast<wchar_t>(0x80000000u)), 7});
   for (int round = 0; round < 2000; ++round) {
     std::wstring mixed;
     size_t bytes = 0;
     for (int n = random() % 40; n > 0; --n) {
-      const auto& mix = kMix[random() % 6];
-      const size_t count = mix.c == L'a' ? random() % 20 : 1;
-      mixed.append(count, mix.c);
-      bytes += count * mix.bytes;
+      const mix_part& part = mix[random() % mix.size()];
+      for (size_t count = part.text == L"a" ? random() % 20 : 1; count > 0; --count) {
+        mixed += part.text;
+        bytes += part.bytes;
+      }
     }
     ASSERT_EQ(compact_text(mixed).byte_size(), bytes) << round;
     ASSERT_EQ(compact_text(mixed).str(), mixed) << round;
@@ -59,15 +64,20 @@ TEST(CompactText, EveryCharacterComesBackAsItWas) {
 TEST(CompactText, Utf8FormIsTheCodersForTheWideText) {
   std::wstring all;
   for (std::uint32_t c = 1; c < 0x11000; ++c) all += static_cast<wchar_t>(c);
-  const std::wstring cases[] = {L"",
-                                L"plain\nlines\n",
-                                L"日本語\n",
-                                all,
-                                std::wstring(L"a\0b\nc", 5),
-                                L"a\xD800z",
-                                L"\x10FFFF\x110000",
-                                L"\x1F600\n",
-                                L"\xD7FF\xE000"};
+  std::vector<std::wstring> cases = {L"",
+                                     L"plain\nlines\n",
+                                     L"日本語\n",
+                                     all,
+                                     std::wstring(L"a\0b\nc", 5),
+                                     L"a\xD800z",
+                                     L"\U0010FFFF",
+                                     L"\U0001F600\n",
+                                     L"\xD7FF\xE000",
+                                     L"\xDE00\xD83D",
+                                     L"a\xD83D"};
+  if (!kWideTextIsUtf16) {
+    cases.push_back({static_cast<wchar_t>(0x10FFFF), static_cast<wchar_t>(0x110000)});
+  }
   for (const std::wstring& text : cases) {
     for (const bool crlf : {false, true}) {
       std::string expected = "before";

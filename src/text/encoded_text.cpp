@@ -72,8 +72,9 @@ bool encoded_text::may_contain(std::wstring_view pattern) const {
 // two-byte character, and the pattern's other bytes are then single-byte characters.
 bool encoded_text::findable_in_bytes(std::wstring_view pattern) {
   if (pattern.empty() || pattern[0] >= L'@') return false;
-  return std::all_of(pattern.begin(), pattern.end(),
-                     [](wchar_t c) { return c >= 0 && c < 0x80 && c != L'\r' && c != L'\n'; });
+  return std::all_of(pattern.begin(), pattern.end(), [](wchar_t c) {
+    return static_cast<std::uint32_t>(c) < 0x80 && c != L'\r' && c != L'\n';
+  });
 }
 
 bool encoded_text::ends_with_start_of(std::wstring_view pattern, size_t count) const {

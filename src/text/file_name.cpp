@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "text/ascii_runs.h"
+#include "text/code_points.h"
 #include "text/utf8.h"
 
 namespace diarygen {
@@ -27,7 +28,7 @@ std::string to_file_name(const std::wstring& name) {
     out.resize(used + run);
     i += run;
     if (i == name.size()) break;
-    const auto code = static_cast<char32_t>(name[i++]);
+    const char32_t code = next_code_point(name, i);
     if (code < 0x80) {
       out += static_cast<char>(code);
     } else if (is_escaped_byte(code)) {
@@ -50,7 +51,7 @@ std::wstring from_file_name(const std::string& bytes) {
       out += static_cast<wchar_t>(kEscapedByteBase + static_cast<unsigned char>(bytes[i]));
       ++i;
     } else {
-      out += static_cast<wchar_t>(code);
+      append_code_point(code, out);
       i += length;
     }
   }

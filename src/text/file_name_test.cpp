@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "text/code_points.h"
 #include "text/utf8.h"
 
 namespace diarygen {
@@ -37,33 +38,29 @@ TEST(Utf8, EncodesUpToTheFirstNul) {
 
 // Texts converted at once give what converting each character on its own gives.
 TEST(Utf8, TextsAreTheirCharactersOneByOne) {
-  const std::vector<wchar_t> characters = {L'a',
-                                           L'<',
-                                           L'\n',
-                                           L'\r',
-                                           L'\0',
-                                           L'\u00e9',
-                                           L'\u65e5',
-                                           static_cast<wchar_t>(0xD800),
-                                           L'\U0001F600',
-                                           static_cast<wchar_t>(0x110000),
-                                           static_cast<wchar_t>(-1)};
+  // A lone high surrogate, and in UTF-16 a character beyond U+FFFF as a pair of surrogates,
+  // which no neighbour joins.
+  std::vector<char32_t> characters = {U'a',      U'<',      U'\n',  U'\r',        U'\0',
+                                      U'\u00e9', U'\u65e5', 0xD800, U'\U0001F600'};
+  if (!kWideTextIsUtf16) characters.insert(characters.end(), {0x110000, 0xFFFFFFFF});
   std::mt19937 random(12);
   for (int round = 0; round < 5000; ++round) {
+    std::vector<char32_t> codes;
     std::wstring text;
     for (size_t n = random() % 40; n > 0; --n) {
-      text += random() % 5 != 0 ? L'x' : characters[random() % characters.size()];
+      codes.push_back(random() % 5 != 0 ? U'x' : characters[random() % characters.size()]);
+      append_code_point(codes.back(), text);
     }
     for (const bool crlf : {false, true}) {
       std::string expected = "prefix";
       bool whole = true;
-      for (const wchar_t c : text) {
-        if (c == L'\0') {
+      for (const char32_t c : codes) {
+        if (c == U'\0') {
           whole = false;
           break;
         }
-        if (crlf && c == L'\n') expected += '\r';
-        if (!append_utf8(static_cast<char32_t>(c), expected)) append_utf8(0xFFFD, expected);
+        if (crlf && c == U'\n') expected += '\r';
+        if (!append_utf8(c, expected)) append_utf8(0xFFFD, expected);
       }
       std::string actual = "prefix";
       ASSERT_EQ(append_utf8_text(text, crlf, actual), whole) << round;

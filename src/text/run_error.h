@@ -5,6 +5,7 @@
 #ifndef DIARYGEN_TEXT_RUN_ERROR_H_
 #define DIARYGEN_TEXT_RUN_ERROR_H_
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <utility>
@@ -28,7 +29,9 @@ class run_error : public std::exception {
  private:
   static std::string ascii_form(const std::wstring& text) {
     std::string narrow;
-    for (const wchar_t c : text) narrow += c >= 0 && c < 0x80 ? static_cast<char>(c) : '?';
+    for (const wchar_t c : text) {
+      narrow += static_cast<std::uint32_t>(c) < 0x80 ? static_cast<char>(c) : '?';
+    }
     return narrow;
   }
 

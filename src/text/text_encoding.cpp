@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/ascii_runs.h"
+#include "text/code_points.h"
 #include "text/codec.h"
 #include "text/utf8.h"
 
@@ -43,7 +44,7 @@ std::wstring decode_utf8_text(std::string_view bytes, std::optional<size_t>& bad
       continue;
     }
     if (code == U'\n' && !text.empty() && text.back() == L'\r') text.pop_back();
-    text += static_cast<wchar_t>(code);
+    append_code_point(code, text);
     i += length;
   }
   return text;
@@ -95,10 +96,10 @@ std::string text_to_utf8_disk(std::wstring_view text) {
     out.resize(used + run);
     i += run;
     if (i == text.size()) break;
-    const wchar_t c = text[i++];
-    if (c == L'\n') {
+    const char32_t c = next_code_point(text, i);
+    if (c == U'\n') {
       out += "\r\n";
-    } else if (!append_utf8(static_cast<char32_t>(c), out)) {
+    } else if (!append_utf8(c, out)) {
       out += "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";";
     }
   }

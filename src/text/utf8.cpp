@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "text/ascii_runs.h"
+#include "text/code_points.h"
 
 namespace diarygen {
 
@@ -81,13 +82,13 @@ bool append_utf8_text(std::wstring_view text, bool crlf, std::string& out) {
     o += run;
     i += run;
     if (i == text.size()) break;
-    const wchar_t c = text[i++];
-    if (c == L'\0') {
+    const char32_t c = next_code_point(text, i);
+    if (c == U'\0') {
       whole = false;
       break;
     }
-    if (crlf && c == L'\n') *o++ = '\r';
-    char* end = put_utf8(static_cast<char32_t>(c), o);
+    if (crlf && c == U'\n') *o++ = '\r';
+    char* end = put_utf8(c, o);
     o = end != nullptr ? end : put_utf8(0xFFFD, o);
   }
   out.resize(static_cast<size_t>(o - out.data()));
