@@ -51,9 +51,17 @@ std::wstring with_controls_escaped(std::wstring_view text) {
 
 }  // namespace
 
-void console::write(std::wstring_view text) {
+std::string console::encoded(std::wstring_view text) const {
   const std::wstring shown = with_controls_escaped(text);
-  write_narrow(utf8_ ? to_file_name(shown) : encode_cp932(shown));
+  return utf8_ ? to_file_name(shown) : encode_cp932(shown);
+}
+
+void console::write(std::wstring_view text) { write_narrow(encoded(text)); }
+
+void console::write_error(std::wstring_view text) {
+  const std::string bytes = encoded(text);
+  std::fflush(stdout);
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
 }
 
 void console::write_narrow(std::string_view bytes) {

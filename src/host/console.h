@@ -1,8 +1,10 @@
-// The console: the run's messages on standard output, in UTF-8 when the locale's character set
+// The console: the run's messages on standard output (and the errors of commands whose output is
+// a result on standard error), in UTF-8 when the locale's character set
 // is UTF-8 and in code page 932 otherwise, and the waits for the user's Enter on standard input.
 #ifndef DIARYGEN_HOST_CONSOLE_H_
 #define DIARYGEN_HOST_CONSOLE_H_
 
+#include <string>
 #include <string_view>
 
 namespace diarygen {
@@ -27,6 +29,9 @@ class console {
   void write(std::wstring_view text);
   // The bytes as they are.
   void write_narrow(std::string_view bytes);
+  // The text as write encodes it, on standard error: what went wrong where standard output
+  // carries a result that a script reads (the file name diarygen new prints).
+  void write_error(std::wstring_view text);
   // Sends what was written on, for a reader of a pipe that waits for a line while the program
   // goes on (as under diarygen serve).
   void flush();
@@ -39,6 +44,8 @@ class console {
 
  private:
   void wait_for_line();
+  // The text in the console's encoding, control characters shown escaped.
+  std::string encoded(std::wstring_view text) const;
 
   bool waits_;
   bool utf8_;

@@ -563,6 +563,17 @@ status replace_file(const std::wstring& file_name, const std::vector<std::string
   return replace_through(nullptr, file_name, bytes, durable, facts);
 }
 
+status create_new_file(const std::wstring& file_name, const std::string& bytes) {
+  const std::string target = to_file_name(file_name);
+  const mode_t mode = new_file_mode();
+  interruptions_held held;
+  const int fd = create_file(nullptr, target, mode);
+  if (fd < 0) return status::open_failure(errno);
+  const status finished = finish_file(fd, mode, {bytes}, false);
+  if (!finished.ok()) ::unlink(target.c_str());
+  return finished;
+}
+
 file_access::file_access() : known_(std::make_unique<known_folders>()) {}
 
 file_access::~file_access() = default;

@@ -33,6 +33,11 @@ status replace_file(const std::wstring& file_name, const std::string& bytes, boo
 status replace_file(const std::wstring& file_name, const std::vector<std::string_view>& bytes,
                     bool durable, const file_facts* facts = nullptr);
 
+// Creates file_name holding bytes, where nothing of that name exists: never over a file, not
+// even one made a moment before. Something there already is a failure before anything was
+// changed whose already_exists() holds; should writing fail, the part written is removed.
+status create_new_file(const std::wstring& file_name, const std::string& bytes);
+
 class known_folders;
 
 // The way a run reaches the files it reads and writes, faster than the plain functions above

@@ -363,6 +363,41 @@ TEST(ReplaceFile, NewFileCutShortIsRemoved) {
   EXPECT_EQ(entries_in(dir.path()), 0u);
 }
 
+// A new file is made only where nothing of its name is: a file, a folder or a link there (even a
+// dangling one) stays as it was.
+TEST(CreateNewFile, WritesOnlyWhereNothingIs) {
+  temp_dir dir;
+  const std::string file = dir.file("new.txt");
+  EXPECT_TRUE(create_new_file(wide(file), "new\n").ok());
+  EXPECT_EQ(read_bytes(file), "new\n");
+  EXPECT_EQ(mode_of(file), 0666 & ~current_mask());
+  const status again = create_new_file(wide(file), "again");
+  EXPECT_TRUE(again.already_exists());
+  EXPECT_FALSE(again.write_failed());
+  EXPECT_EQ(read_bytes(file), "new\n");
+
+  ASSERT_EQ(::symlink(dir.file("gone").c_str(), dir.file("link").c_str()), 0);
+  EXPECT_TRUE(create_new_file(wide(dir.file("link")), "x").already_exists());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
+  EXPECT_TRUE(create_new_file(wide(dir.path()), "x").already_exists());
+
+  const status missing = create_new_file(wide(dir.file("no/such/folder")), "x");
+  EXPECT_TRUE(missing.missing());
+  EXPECT_EQ(outcome(missing), "open failed");
+  EXPECT_EQ(entries_in(dir.path()), 2u);
+}
+
+// Cut short by the file-size limit, the new file is removed again.
+TEST(CreateNewFile, FileCutShortIsRemoved) {
+  temp_dir dir;
+  const std::string file = dir.file("in.txt");
+  const testing::limited_run run = testing::run_with_file_size_limit(4, [&] {
+    return create_new_file(wide(file), std::string(1000, 'x')).write_failed() ? 3 : 0;
+  });
+  EXPECT_EQ(run.exit_status, 3);
+  EXPECT_EQ(entries_in(dir.path()), 0u);
+}
+
 struct overwrite_case {
   const char* name;
   size_t old_size;

@@ -5,6 +5,8 @@
 
 namespace diarygen {
 
+std::int64_t current_time() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
 bool to_local_fields(std::int64_t seconds, std::tm& fields) {
   const auto t = static_cast<std::time_t>(seconds);
   return localtime_r(&t, &fields) != nullptr;

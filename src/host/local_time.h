@@ -1,5 +1,5 @@
-// Local time of the machine, through the C library: seconds since 1970-01-01 00:00:00 UTC to
-// calendar fields and back, and formatting of calendar fields.
+// Local time of the machine, through the C library: the time now, seconds since 1970-01-01
+// 00:00:00 UTC to calendar fields and back, and formatting of calendar fields.
 #ifndef DIARYGEN_HOST_LOCAL_TIME_H_
 #define DIARYGEN_HOST_LOCAL_TIME_H_
 
@@ -8,6 +8,9 @@
 #include <string>
 
 namespace diarygen {
+
+// The time now, in seconds since 1970-01-01 00:00:00 UTC.
+std::int64_t current_time();
 
 // The local calendar fields of seconds; false when the C library cannot convert it.
 bool to_local_fields(std::int64_t seconds, std::tm& fields);

@@ -29,6 +29,8 @@ class status {
   bool missing() const {
     return reason_ == std::errc::no_such_file_or_directory || reason_ == std::errc::not_a_directory;
   }
+  // Something of that name exists already (a file that was to be new).
+  bool already_exists() const { return reason_ == std::errc::file_exists; }
   // The disk or the user's quota is full.
   bool no_space() const {
     return reason_ == std::errc::no_space_on_device || reason_.value() == EDQUOT;
