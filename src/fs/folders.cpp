@@ -297,4 +297,13 @@ void make_branch(file_access& files, const path& rel, const path& base) {
   }
 }
 
+void make_folders(file_access& files, const path& p, const std::function<void(const path&)>& made) {
+  const host::entry_kind kind = kind_of(p);
+  if (kind == host::entry_kind::folder) return;
+  if (kind == host::entry_kind::missing && p.has_branch()) make_folders(files, p.branch(), made);
+  bool was_made = false;
+  require_ok(host::create_folder(files, p.text(), was_made), "cannot create directory", p.text());
+  if (was_made) made(p);
+}
+
 }  // namespace diarygen::fs

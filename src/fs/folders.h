@@ -5,6 +5,7 @@
 #ifndef DIARYGEN_FS_FOLDERS_H_
 #define DIARYGEN_FS_FOLDERS_H_
 
+#include <functional>
 #include <vector>
 
 #include "fs/path.h"
@@ -50,6 +51,11 @@ std::vector<path> list_folder(const path& folder);
 // Creates through files the missing folders of the file path rel below base; the file itself is
 // not created. A folder that cannot be created ends the chain silently.
 void make_branch(file_access& files, const path& rel, const path& base);
+
+// Creates through files the folder p and every missing folder above it, the outermost first,
+// each name taken as it is, and gives each folder made to made. Something of the name that is no
+// folder, or a folder that cannot be made, throws run_error.
+void make_folders(file_access& files, const path& p, const std::function<void(const path&)>& made);
 
 }  // namespace diarygen::fs
 

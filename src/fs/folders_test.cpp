@@ -364,5 +364,52 @@ TEST(MakeBranch, CreatesNothingBelowAMissingBase) {
   EXPECT_TRUE(all_below(dir).empty());
 }
 
+TEST(MakeFolders, MakesTheFolderAndTheMissingOnesAboveItOutermostFirst) {
+  struct folders_case {
+    std::vector<std::string> entries;
+    std::string folder;
+    std::vector<std::string> made;      // in the order made
+    std::vector<std::string> expected;  // every entry below the base afterwards, sorted
+  };
+  const folders_case cases[] = {
+      {{}, "a", {"a"}, {"a"}},
+      {{}, "a/b/c", {"a", "a/b", "a/b/c"}, {"a", "a/b", "a/b/c"}},
+      {{"a/"}, "a/b", {"a/b"}, {"a", "a/b"}},
+      {{"a/b/"}, "a/b", {}, {"a", "a/b"}},
+      // A name is never read as a pattern.
+      {{"2008-01/"}, "2008.01", {"2008.01"}, {"2008-01", "2008.01"}},
+  };
+  for (const folders_case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    temp_dir dir;
+    make_entries(dir, c.entries);
+    file_access files;
+    std::vector<std::string> made;
+    fs::make_folders(files, path(dir.wpath()) / from_file_name(c.folder),
+                     [&](const path& p) { made.push_back(to_file_name(p.text())); });
+    std::vector<std::string> expected_made;
+    for (const std::string& folder : c.made) expected_made.push_back(dir.file(folder));
+    EXPECT_EQ(made, expected_made);
+    std::vector<std::string> below = all_below(dir);
+    std::sort(below.begin(), below.end());
+    EXPECT_EQ(below, c.expected);
+  }
+}
+
+TEST(MakeFolders, EndsTheRunForAFileInTheWay) {
+  for (const char* folder : {"a.txt", "a.txt/b"}) {
+    temp_dir dir;
+    make_entries(dir, {"a.txt"});
+    file_access files;
+    try {
+      fs::make_folders(files, path(dir.wpath()) / from_file_name(folder), [](const path&) {});
+      ADD_FAILURE() << folder;
+    } catch (const run_error& error) {
+      EXPECT_NE(error.message().find(L"cannot create directory"), std::wstring::npos);
+    }
+    EXPECT_EQ(all_below(dir), std::vector<std::string>{"a.txt"});
+  }
+}
+
 }  // namespace
 }  // namespace diarygen
