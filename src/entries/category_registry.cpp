@@ -92,8 +92,9 @@ std::optional<config_file> changed_since_read(const config_file& config,
   file_bytes now;
   const status read = read_file_bytes(file_name, now);
   if (read.ok() && now.view() == *config.bytes()) return std::nullopt;
-  const std::wstring kept = file_name + L" changed while the run went on and cannot be read now: it"
-                                        L" is kept as it is, without this run's new categories";
+  const std::wstring kept = file_name +
+                            L" changed while the run went on and cannot be read now: it"
+                            L" is kept as it is, without this run's new categories";
   if (!read.ok()) throw run_error(kept, file_name + L": " + from_file_name(read.reason()));
   try {
     config_file changed = config_file::of_bytes(now);

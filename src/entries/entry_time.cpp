@@ -82,6 +82,10 @@ void parse_entry_time(reporter& report, entry& e, const std::wstring& text) {
   e.entry_time = seconds;
 }
 
+std::wstring entry_time_value(std::int64_t seconds) {
+  return format_time(L"%Y.%m.%d.%H.%M.%S", rendered_fields(seconds));
+}
+
 std::wstring entry_date_suffix(const entry& e) {
   return format_time(L" (%m/%d)", rendered_fields(e.entry_time));
 }

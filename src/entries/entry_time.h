@@ -22,6 +22,11 @@ std::int64_t supported_entry_time(std::int64_t seconds);
 // text + ", file=" + e.entry_path; in both cases e.entry_time stays as it was.
 void parse_entry_time(reporter& report, entry& e, const std::wstring& text);
 
+// The time text "YYYY.MM.DD.hh.mm.ss" of seconds' local time (taken into the supported range),
+// which parse_entry_time reads as seconds again; in the hour that a change of offset repeats,
+// as the moment the conversion chooses.
+std::wstring entry_time_value(std::int64_t seconds);
+
 // " (MM/DD)" of the entry's local time.
 std::wstring entry_date_suffix(const entry& e);
 

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "capture.h"
 #include "host/console.h"
@@ -118,6 +122,36 @@ TEST(EntryTimeRenderings, ShowLocalTime) {
   // The same moment elsewhere is another local time.
   scoped_time_zone utc("UTC");
   EXPECT_EQ(entry_time_text(november), L"Wed Nov 19 22:05:09 2008\n");
+}
+
+// The time text of a moment is read back as that moment, at both ends of the range too.
+TEST(EntryTimeValue, ReadsBackAsItsMoment) {
+  console terminal;
+  reporter report(terminal);
+  std::mt19937_64 random(22);
+  for (const char* zone : {"Asia/Tokyo", "UTC", "America/New_York"}) {
+    scoped_time_zone in_zone(zone);
+    std::vector<std::int64_t> moments = {0,
+                                         1,
+                                         kLastWriteTime,
+                                         local_seconds(2026, 1, 1, 9, 0, 0),
+                                         local_seconds(2024, 2, 29, 23, 59, 59),
+                                         32535215999};
+    for (int i = 0; i < 200; ++i) moments.push_back(random() % 32535216000);
+    for (const std::int64_t moment : moments) {
+      const std::wstring text = entry_time_value(moment);
+      ASSERT_EQ(text.size(), 19u) << text;
+      entry e = entry_at(-1);
+      EXPECT_EQ(captured([&] { parse_entry_time(report, e, text); }), "") << zone;
+      // New York repeats an hour each autumn, which reads as one of its two moments.
+      if (e.entry_time != moment) {
+        EXPECT_EQ(std::abs(e.entry_time - moment), 3600) << zone << " " << moment;
+      }
+    }
+  }
+  scoped_time_zone zone("Asia/Tokyo");
+  EXPECT_EQ(entry_time_value(local_seconds(2008, 1, 5, 18, 30, 0)), L"2008.01.05.18.30.00");
+  EXPECT_EQ(entry_time_value(-5), L"1970.01.01.09.00.00");
 }
 
 TEST(EntryTimeRenderings, KeepTheirFormOutsideSupportedRange) {
