@@ -10,6 +10,8 @@ namespace {
 const char kUsage[] =
     "Usage: diarygen [-C DIR] [--no-wait] [-q]\n"
     "       diarygen serve [--port N] [--bind ADDR] [-C DIR] [-q]\n"
+    "       diarygen init [DIR] [--force] [-q]\n"
+    "       diarygen new [TITLE] [--name NAME] [--edit] [-C DIR]\n"
     "       diarygen --version | --help\n";
 
 const char kDescription[] =
@@ -20,7 +22,16 @@ const char kDescription[] =
     "diarygen serve builds the site, serves the output folder on this machine at the path of\n"
     "home_addr (pages and the feed sent with home_addr replaced by the local address; the files\n"
     "stay as a plain run writes them), rebuilds it whenever an entry, config.txt or a template\n"
-    "changes and reloads the pages open in a browser; Ctrl-C ends it.\n";
+    "changes and reloads the pages open in a browser; Ctrl-C ends it.\n"
+    "\n"
+    "diarygen init makes a new site in DIR (or the current folder), which must be new or empty:\n"
+    "config.txt, the four templates, a stylesheet and a first entry; with --force it adds to a\n"
+    "folder that is not empty what a site lacks, writing over nothing. Then build it and serve "
+    "it.\n"
+    "\n"
+    "diarygen new writes a new entry, in/YYYY/MM/DD-HHMM.txt of now or --name NAME below the\n"
+    "input folder, with its time and TITLE filled in, prints its name and with --edit opens it in\n"
+    "$VISUAL or $EDITOR.\n";
 
 const char kFooter[] =
     "A site folder holds:\n"
@@ -50,6 +61,8 @@ const CLI::Validator kDecimalDigits(
 
 const CLI::Validator kNotEmpty(
     [](std::string& text) { return text.empty() ? "an address is needed" : std::string(); }, "");
+const CLI::Validator kNotEmptyName(
+    [](std::string& text) { return text.empty() ? "a file name is needed" : std::string(); }, "");
 
 // The help's usage line is the one a usage error prints.
 class help_format : public CLI::Formatter {
@@ -85,10 +98,38 @@ command_line read_command_line(int argc, const char* const* argv) {
       ->type_name("ADDR")
       ->check(kNotEmpty);
 
+  init_options initing;
+  CLI::App* init = app.add_subcommand("init", "make a new site in DIR (default: here)");
+  init->fallthrough();
+  init->add_option("DIR", initing.folder, "the new site's folder, made when missing")
+      ->type_name("");
+  init->add_flag("--force", initing.force,
+                 "also in a folder that is not empty: add what a\n"
+                 "site lacks, write over nothing");
+
+  new_entry_options writing;
+  CLI::App* make_new = app.add_subcommand("new", "write a new entry of now, print its name");
+  make_new->fallthrough();
+  make_new->add_option("TITLE", writing.title, "the entry's name and title (default: the date)")
+      ->type_name("");
+  make_new
+      ->add_option("--name", writing.name,
+                   "the file below the input folder, instead of\nYYYY/MM/DD-HHMM.txt; never one "
+                   "that exists")
+      ->type_name("NAME")
+      ->check(kNotEmptyName);
+  make_new->add_flag("--edit", writing.edit, "open it in $VISUAL or $EDITOR (else vi)");
+  app.require_subcommand(0, 1);
+
   command_line result;
   try {
     app.parse(argc, argv);
     if (serve->parsed()) options.serve = serving;
+    if (init->parsed()) {
+      initing.quiet = options.quiet;
+      options.init = initing;
+    }
+    if (make_new->parsed()) options.new_entry = writing;
     result.run = options;
   } catch (const CLI::CallForHelp&) {
     result.output = app.help();

@@ -4,6 +4,7 @@
 #include "driver/run.h"
 #include "host/file_system.h"
 #include "server/serve.h"
+#include "text/file_name.h"
 
 int main(int argc, char** argv) {
   using namespace diarygen;
@@ -21,6 +22,15 @@ int main(int argc, char** argv) {
                    entered.reason().c_str());
       return kExitFailure;
     }
+  }
+  const command_folder where{path(from_file_name(options.site_folder))};
+  if (options.init) {
+    console out(false);
+    return init_site(*options.init, where, out);
+  }
+  if (options.new_entry) {
+    console out(false);
+    return new_entry(*options.new_entry, where, out);
   }
   const verbosity level = options.quiet ? verbosity::failures : verbosity::all;
   if (options.serve) {
