@@ -16,7 +16,7 @@
 #include "host/file_read.h"
 #include "host/file_replace.h"
 #include "host/local_time.h"
-#include "template/placeholder.h"
+#include "text/code_points.h"
 #include "text/codec.h"
 #include "text/file_name.h"
 #include "text/run_error.h"
@@ -74,16 +74,26 @@ path named_file(const std::string& given) {
   }
 }
 
-// value as the entry's file gives it back: code page 932 writes the yen sign as the backslash's
-// byte, and a character it cannot hold as a character reference.
-std::wstring as_read_back(const std::wstring& value, text_encoding encoding) {
-  return decode_text_file(text_to_disk(value, encoding), encoding).text;
-}
-
-// A value as the entry holds it, so that the pages show it as typed: every value is read as a
-// format, where "$$" gives "$" and two backslashes one.
+// A value as the entry holds it, so that every page shows it as typed: "$" and the backslash,
+// which the pages read as format characters (an entry's name twice in its header: once in
+// header.html, once as part of the page), and in code page 932 a character that would come back
+// as another (the yen sign would be the backslash's byte), as numeric character references. A
+// page shows a reference as its character, and a format copies it as it is, however often it is
+// read.
 std::wstring entry_value(const std::wstring& value, text_encoding encoding) {
-  return literal_value(as_read_back(value, encoding));
+  std::wstring written;
+  size_t i = 0;
+  while (i < value.size()) {
+    const size_t start = i;
+    const char32_t code = next_code_point(value, i);
+    const std::wstring_view character(value.data() + start, i - start);
+    if (code == U'$' || code == U'\\' || (!is_utf8(encoding) && !reads_back(character))) {
+      written += L"&#" + std::to_wstring(static_cast<std::uint32_t>(code)) + L";";
+    } else {
+      written += character;
+    }
+  }
+  return written;
 }
 
 // The entry's text in the site's encoding: code page 932 with CR LF line ends, as such sites'

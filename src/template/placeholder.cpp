@@ -186,16 +186,6 @@ bool may_change_case(std::wstring_view part) {
 
 }  // namespace
 
-std::wstring literal_value(std::wstring_view text) {
-  std::wstring value;
-  value.reserve(text.size());
-  for (const wchar_t c : text) {
-    if (c == L'$' || c == L'\\') value += c;
-    value += c;
-  }
-  return value;
-}
-
 bool is_literal_placeholder(std::wstring_view placeholder) {
   if (placeholder.empty()) return false;
   for (const wchar_t c : placeholder) {

@@ -26,10 +26,6 @@ void replace_placeholder(std::wstring& text, const std::wstring& placeholder,
 void replace_placeholder_by_pattern(std::wstring& text, const std::wstring& placeholder,
                                     const std::wstring& value);
 
-// The value that both replacements insert as text, as it is: text with every "$" and backslash
-// doubled, which a format reads as one of each.
-std::wstring literal_value(std::wstring_view text);
-
 // True when placeholder, read as a pattern, matches exactly its own text and nothing else:
 // it is not empty and made only of letters, digits and "_", "<", ">", "%", "!", "-".
 bool is_literal_placeholder(std::wstring_view placeholder);

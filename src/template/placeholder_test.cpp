@@ -232,27 +232,6 @@ TEST(ReplacePlaceholder, LongValuesGiveWhatThePatternGives) {
   }
 }
 
-// Whatever a text holds, its literal value is inserted as the text itself, by both ways.
-TEST(LiteralValue, IsInsertedAsTheTextItself) {
-  const std::vector<std::wstring> pieces = {
-      L"$",      L"$$",     L"$&",  L"$1",    L"${1}",   L"$+{",      L"}",     L"{",    L"\\",
-      L"\\n",    L"\\U",    L"\\E", L"\\x41", L"\\0101", L"`",        L"'",     L"&",    L"<%x>",
-      L"\u65e5", L"\u00a5", L" ",   L"a",     L"0",      L"PREMATCH", L"MATCH", L"\\\\", L"$$$"};
-  EXPECT_EQ(literal_value(L"$100 \\ C:\\temp"), L"$$100 \\\\ C:\\\\temp");
-  EXPECT_EQ(literal_value(L""), L"");
-  std::mt19937 random(22);
-  for (int round = 0; round < 20000; ++round) {
-    const std::wstring text = random_text(random, pieces, 8);
-    const std::wstring value = literal_value(text);
-    std::wstring by_pattern = L"[<%x>]<%x>";
-    replace_placeholder_by_pattern(by_pattern, L"<%x>", value);
-    ASSERT_EQ(by_pattern, L"[" + text + L"]" + text) << testing::PrintToString(text);
-    std::wstring short_way = L"[<%x>]<%x>";
-    replace_placeholder(short_way, L"<%x>", value);
-    ASSERT_EQ(short_way, by_pattern) << testing::PrintToString(text);
-  }
-}
-
 TEST(FormattedPart, OnlyForLiteralPlaceholdersAndValuesTheSameAtEveryMatch) {
   const std::wstring plain = L"plain <b>text</b>";
   EXPECT_EQ(formatted_part(L"<%x>", plain, true), plain);
