@@ -33,7 +33,9 @@ std::string cp932(const std::string& utf8_text) { return text_to_disk(from_file_
 
 std::string utf8_crlf(const std::string& utf8_text) { return crlf_line_ends(utf8_text); }
 
-std::string run_result::output_utf8() const { return to_utf8(text_from_disk(output)); }
+std::string from_cp932(const std::string& bytes) { return to_utf8(text_from_disk(bytes)); }
+
+std::string run_result::output_utf8() const { return from_cp932(output); }
 
 namespace {
 
@@ -47,6 +49,13 @@ namespace {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) ::unsetenv(name);
   if (!options.lc_all.empty()) ::setenv("LC_ALL", options.lc_all.c_str(), 1);
   if (!options.lang.empty()) ::setenv("LANG", options.lang.c_str(), 1);
+  for (const auto& [name, value] : options.environment) {
+    if (value.empty()) {
+      ::unsetenv(name.c_str());
+    } else {
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
   sigset_t stops;
   ::sigemptyset(&stops);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -89,6 +98,18 @@ namespace {
 }
 
 }  // namespace
+
+std::vector<std::string> run_times(std::time_t start, std::time_t end, const char* format) {
+  std::vector<std::string> times;
+  for (std::time_t t = start; t <= end; ++t) {
+    const std::time_t in_zone = t + 9 * 3600;
+    std::tm fields{};
+    ::gmtime_r(&in_zone, &fields);
+    char text[64];
+    times.emplace_back(text, std::strftime(text, sizeof text, format, &fields));
+  }
+  return times;
+}
 
 bool built_with_address_sanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -209,7 +230,7 @@ std::string site::read_utf8(const std::string& relative) const {
 }
 
 std::string site::read(const std::string& relative) const {
-  return to_utf8(text_from_disk(read_bytes(dir_.file(relative))));
+  return from_cp932(read_bytes(dir_.file(relative)));
 }
 
 std::string site::default_config(const std::string& extra_children) {

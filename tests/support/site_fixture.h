@@ -4,6 +4,7 @@
 #define DIARYGEN_TESTS_SUPPORT_SITE_FIXTURE_H_
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ namespace diarygen::testing {
 std::string cp932(const std::string& utf8_text);
 // The same in UTF-8, CR LF.
 std::string utf8_crlf(const std::string& utf8_text);
+// Code page 932 text as it lies on disk, in UTF-8 with LF line ends.
+std::string from_cp932(const std::string& bytes);
 
 struct run_result {
   std::string output;  // everything diarygen printed, as bytes (standard error too, unless split)
@@ -41,7 +44,13 @@ struct run_options {
   // A system call of the run that fails, as fault_injection.c reads it: "CALL:ERRNO:TEXT".
   std::string fault;
   long memory_limit = -1;  // RLIMIT_AS in bytes, when not negative
+  // Variables of the run's environment, each set to its value, or unset when that is empty.
+  std::map<std::string, std::string> environment;
 };
+
+// The local times of the runs' zone (JST-9) from start to end, one a second, as the strftime
+// pattern format writes them: what a run that began and ended then may have taken as now.
+std::vector<std::string> run_times(std::time_t start, std::time_t end, const char* format);
 
 // True when the binary under test is built with AddressSanitizer, which a limit on the address
 // space stops at its start.
