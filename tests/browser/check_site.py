@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Builds a copy of a site folder (the bundled example unless --site names another) with
-diarygen, serves it on 127.0.0.1 and checks it where its readers meet it: four pages as
-headless Chromium sees them, every link below home_addr, the feed as xmllint and feedparser
-read it, and every page at a phone's width of 390 CSS pixels in the light and the dark colour
-scheme (no part wider than the screen, nothing loaded from outside the site, every text at a
-contrast of 4.5:1 or more to its background).
+"""Builds a copy of a site folder (the bundled example unless --site names another, or with
+--init the new site that diarygen init makes) with diarygen, serves it on 127.0.0.1 and checks
+it where its readers meet it: four pages as headless Chromium sees them, every link below
+home_addr, the feed as xmllint and feedparser read it, and every page at a phone's width of 390
+CSS pixels in the light and the dark colour scheme (no part wider than the screen, nothing loaded
+from outside the site, every text at a contrast of 4.5:1 or more to its background).
 
-    check_site.py [--site DIR] [--entries DIR] [--min-entries N] [--keyboard] DIARYGEN_BINARY
+    check_site.py [--site DIR | --init] [--entries DIR] [--min-entries N] [--keyboard]
+                  DIARYGEN_BINARY
 
 The checks find the parts of a page by their classes, which every site checked here keeps:
 site-name, archive-title, entry-header (holding entry-name, entry-time and the list
@@ -760,9 +761,22 @@ def check_phone(checks, site, browser, checked_pages, keyboard):
     return len(pages), texts
 
 
+def init_site(binary, folder):
+    """The new site that diarygen init writes, its files as the binary holds them."""
+    result = subprocess.run([binary, "init", str(folder)], stdin=subprocess.DEVNULL,
+                            capture_output=True, timeout=COMMAND_TIMEOUT)
+    if result.returncode != 0 or b"diarygen serve" not in result.stdout:
+        raise SystemExit(f"diarygen init failed with status {result.returncode}:\n"
+                         f"{result.stdout.decode('utf-8', 'replace')}"
+                         f"{result.stderr.decode('utf-8', 'replace')}")
+
+
 def build_site(binary, source, extra_entries, scratch, server):
     folder = Path(scratch) / "site"
-    copy_site(source, folder)
+    if source is None:
+        init_site(os.path.abspath(binary), folder)
+    else:
+        copy_site(source, folder)
     home = f"http://127.0.0.1:{server.port}/"
     set_home_addr(folder, home)
     if extra_entries:
@@ -778,6 +792,8 @@ def parse_arguments(argv):
     parser.add_argument("binary", metavar="DIARYGEN_BINARY")
     parser.add_argument("--site", type=Path, default=EXAMPLE,
                         help="the site folder to copy and build (default: the example)")
+    parser.add_argument("--init", action="store_true",
+                        help="check the new site that diarygen init makes instead of a copy")
     parser.add_argument("--entries", type=Path,
                         help="a folder of entry files added to the copy's input folder")
     parser.add_argument("--min-entries", type=int, default=3,
@@ -798,8 +814,8 @@ def main(argv):
     with tempfile.TemporaryDirectory(prefix="diarygen-browser-") as scratch:
         out = Path(scratch) / "site" / "out"
         with Server(out) as server, devtools.Browser(scratch) as browser:
-            site = build_site(arguments.binary, arguments.site, arguments.entries, scratch,
-                              server)
+            site = build_site(arguments.binary, None if arguments.init else arguments.site,
+                              arguments.entries, scratch, server)
             if site.out != out:
                 raise SystemExit("the site's out setting must be out")
             checked = check_pages(checks, site, browser, arguments.min_entries)
@@ -807,7 +823,8 @@ def main(argv):
             sources, links = check_links(checks, site)
             items = check_feed(checks, site)
     verdict = "ok" if not checks.failures else f"{len(checks.failures)} FAILED"
-    print(f"browser check of {arguments.site.name}: {len(checked)} pages in chromium,"
+    name = "the site of diarygen init" if arguments.init else arguments.site.name
+    print(f"browser check of {name}: {len(checked)} pages in chromium,"
           f" {phone_pages} pages at {PHONE_WIDTH} px light and dark ({texts} texts),"
           f" {links} links in {sources} files, {items} feed items, {checks.count} checks:"
           f" {verdict}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """diarygen serve from outside, on a copy of the example site served on 127.0.0.1:
 
-    check_serve.py DIARYGEN_BINARY safety|load|watch|browser|targets
+    check_serve.py DIARYGEN_BINARY safety|load|watch|browser|targets|init
 
 safety   requests that try to leave the output folder, methods, hosts other than loopback ones
          (DNS rebinding), the headers and charsets, ranges, FIFOs in the output folder, a port
@@ -17,6 +17,8 @@ targets  1000 idle connections, 500 event streams and 60 slowloris clients open 
          page within 100 ms, Ctrl-C within 1 s; a 200 MB file to 30 clients within 100 MB of
          the server's memory; a request during a build held until its end, and no page torn
          while a site of 3000 entries is rebuilt every second
+init     the site diarygen init makes, served at once, and an entry diarygen new writes while
+         it is served, its title shown as typed
 
 Every client connects to 127.0.0.1 only, and every loop is bounded in count and time.
 Chromium is taken from $CHROMIUM or found on PATH. Exits non-zero on any failure.
@@ -220,6 +222,48 @@ class Server:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+# --- init ----------------------------------------------------------------------------------
+
+def check_init(binary, folder):
+    """The site diarygen init makes serves at once; an entry diarygen new writes meanwhile is
+    served too, its title shown as typed, format characters and all."""
+    site = Path(folder, "mydiary")
+    subprocess.run([binary, "init", str(site)], check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, timeout=DEADLINE)
+    welcome = (site / "in/welcome.txt").read_text(encoding="utf-8").split("\n")[1]
+    server = Server(binary, site, mount="/")
+    chromium = devtools.Browser(folder)
+    try:
+        status, body, _ = server.request("GET", "/")
+        if status != 200 or welcome not in body.decode("utf-8"):
+            fail(f"the new site's index page: {status} {body[:200]!r}")
+        chromium.open(server.url("/"))
+        chromium.wait_for(page_shows(welcome), "the sample entry on the index page")
+
+        title = "$5 \\n C:\\temp \u00a51,000 $& \u6d77\u3078"
+        made = subprocess.run([binary, "new", "-C", str(site), title], check=True,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE)
+        entry = Path(made.stdout.decode("utf-8").strip())
+        page = "/" + entry.relative_to(site / "in").with_suffix(".html").as_posix()
+        end = time.monotonic() + DEADLINE
+        while server.request("GET", page)[0] != 200:
+            if time.monotonic() > end:
+                fail(f"the new entry's page {page} was not served within {DEADLINE} s")
+            time.sleep(0.05)
+        chromium.open(server.url(page))
+        chromium.wait_for(f"document.title === {json.dumps(title)}", "the new entry's title")
+        shown = chromium.evaluate("document.querySelector('.entry-name').innerText")
+        if shown != title:
+            fail(f"the new entry's header shows {shown!r}, not {title!r}")
+        if server.interrupt() != 0:
+            fail("Ctrl-C did not end with status 0")
+    finally:
+        chromium.close()
+        server.close()
+    print("serve init: the new site's index page served at once; a new entry's page served, its"
+          " title and header as typed")
 
 
 # --- safety ----------------------------------------------------------------------------------
@@ -1295,11 +1339,12 @@ def use_system_python():
 
 def main():
     use_system_python()
-    if len(sys.argv) != 3 or sys.argv[2] not in ("safety", "load", "watch", "browser", "targets"):
+    if len(sys.argv) != 3 or sys.argv[2] not in ("safety", "load", "watch", "browser", "targets",
+                                                  "init"):
         raise SystemExit(__doc__)
     binary = os.path.abspath(sys.argv[1])
     check = {"safety": check_safety, "load": check_load, "watch": check_watch,
-             "browser": check_browser, "targets": check_targets}[sys.argv[2]]
+             "browser": check_browser, "targets": check_targets, "init": check_init}[sys.argv[2]]
     with tempfile.TemporaryDirectory(prefix="diarygen-serve-") as folder:
         check(binary, folder)
 
