@@ -39,7 +39,11 @@ TEST(CommandLine, VersionAndHelpReadAndWriteNothing) {
       {{"--help"},
        {"Usage: diarygen [-C DIR] [--no-wait] [-q]\n", "-C,--site DIR", "--no-wait", "-q,--quiet",
         "--version", "-h,--help", "config.txt", "entry.html", "archive.html", "header.html",
-        "rss.rdf", "Exit status: 0 success; 1 ", "2 usage", "man diarygen"}},
+        "rss.rdf", "Exit status: 0 success; 1 ", "2 usage", "man diarygen",
+        "       diarygen init [DIR] [--force] [-q]\n",
+        "       diarygen new [TITLE] [--name NAME] [--edit] [-C DIR]\n"}},
+      {{"init", "--help"}, {"Usage: diarygen", "DIR", "--force"}},
+      {{"new", "-h"}, {"Usage: diarygen", "TITLE", "--name NAME", "--edit"}},
       {{"-h"}, {"Usage: diarygen [-C DIR] [--no-wait] [-q]\n", "man diarygen"}},
       {{"-q", "--help", "-C", "elsewhere"}, {"Usage: diarygen"}},
   };
@@ -81,6 +85,14 @@ TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
       {"serve", "--port", "80 "},
       {"serve", "--port", "080000"},
       {"serve", "--bind", ""},
+      // One site folder for init, one title for new, and a name that is not empty.
+      {"init", "a", "b"},
+      {"init", "--bogus"},
+      {"new", "a", "b"},
+      {"new", "--name"},
+      {"new", "--name", ""},
+      {"new", "--edit=x"},
+      {"serve", "new"},
   };
   for (const std::vector<std::string>& args : cases) {
     site s;
