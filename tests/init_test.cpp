@@ -235,8 +235,8 @@ TEST(Init, ForceAddsWhatIsMissingAndWritesOverNothing) {
       {"the user's site",
        mine,
        {"out/month"},
-       "keep site/in\nkeep site/config.txt\nkeep site/entry.html\nwrite site/archive.html\n"
-       "write site/header.html\nwrite site/rss.rdf\nkeep site/out/style.css\n"
+       "keep site/config.txt\nkeep site/entry.html\nwrite site/archive.html\n"
+       "write site/header.html\nwrite site/rss.rdf\nkeep site/in\nkeep site/out/style.css\n"
        "make site/out/category\nkeep site/out/month\n",
        false},
       {"an empty input folder",

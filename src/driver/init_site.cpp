@@ -19,10 +19,12 @@ namespace diarygen {
 namespace {
 
 // The skeleton's input folder: its files are the sample entries.
-constexpr std::string_view kEntriesFolder = "in/";
+constexpr std::string_view kEntriesFolder = "in";
 
 bool is_entry(const skeleton_part& part) {
-  return std::string_view(part.name).substr(0, kEntriesFolder.size()) == kEntriesFolder;
+  const std::string_view name = part.name;
+  return name.size() > kEntriesFolder.size() && name[kEntriesFolder.size()] == '/' &&
+         name.substr(0, kEntriesFolder.size()) == kEntriesFolder;
 }
 
 // The bytes of a sample entry whose time is now: the value line after its first "%entry_time"
@@ -57,16 +59,6 @@ std::wstring shell_word(const std::wstring& text) {
   return quoted + L"'";
 }
 
-// True when the folder exists and lists anything at all, hidden names included.
-bool holds_anything(const path& folder) {
-  std::vector<host::listed_name> entries;
-  const status listed = host::folder_entries(folder.text(), entries);
-  if (!listed.ok()) {
-    throw run_error(L"cannot list " + folder.text() + L": " + from_file_name(listed.reason()));
-  }
-  return !entries.empty();
-}
-
 class site_maker {
  public:
   site_maker(const init_options& options, const command_folder& where, console& out)
@@ -95,21 +87,25 @@ class site_maker {
 
   // Makes the site; false after a file that could not be written.
   bool make() {
-    if (!site_.empty())
+    if (!site_.empty()) {
       fs::make_folders(files_, site_, [this](const path& p) { tell(L"make ", p); });
+    }
     // Sample entries go only where they are the first: never among the user's own.
-    const path input = in_site(L"in");
+    const path input = in_site(from_file_name(std::string(kEntriesFolder)));
     const bool adds_entries = !fs::is_folder(input) || !holds_anything(input);
-    if (!adds_entries) tell(L"keep ", input);
+    bool input_kept = false;
     const std::wstring now = entry_time_value(current_time());
     for (const skeleton_part& part : skeleton_parts()) {
       const path p = in_site(from_file_name(part.name));
       if (part.folder) {
         make_folder(p);
-      } else if (!is_entry(part) || adds_entries) {
-        if (!write_file(p, is_entry(part) ? with_time(part.bytes, now) : std::string(part.bytes))) {
-          return false;
-        }
+      } else if (!is_entry(part)) {
+        if (!write_file(p, std::string(part.bytes))) return false;
+      } else if (adds_entries) {
+        if (!write_file(p, with_time(part.bytes, now))) return false;
+      } else if (!input_kept) {
+        tell(L"keep ", input);
+        input_kept = true;
       }
     }
     return true;
@@ -128,6 +124,17 @@ class site_maker {
 
  private:
   path in_site(const std::wstring& name) const { return site_.empty() ? path(name) : site_ / name; }
+
+  // True when the folder lists anything at all, hidden names included.
+  bool holds_anything(const path& folder) const {
+    std::vector<host::listed_name> entries;
+    const status listed = host::folder_entries(folder.text(), entries);
+    if (!listed.ok()) {
+      throw run_error(L"cannot list " + where_.shown(folder).text() + L": " +
+                      from_file_name(listed.reason()));
+    }
+    return !entries.empty();
+  }
 
   bool refuse(const std::wstring& why) {
     out_.write_error(L"diarygen: " + shown_site().text() + why + L"\n");
