@@ -220,6 +220,16 @@ TEST(NewEntry, NamesTakenAreNeverWrittenOver) {
   EXPECT_EQ(r.error_output,
             "diarygen: site/in/welcome.txt is there already: new writes over no file\n");
   EXPECT_EQ(tree_below(dir.path()), before);
+
+  // The name printed is the file's own, whatever the console's encoding, for a script to open.
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    const std::string name = std::string(locale) + "/" + kDiary + ".txt";
+    run_options options = with_args({"new", "--name", name});
+    options.lc_all = locale;
+    const run_result named = run_diarygen(dir.file("site"), options);
+    EXPECT_EQ(named.output, "in/" + name + "\n");
+    EXPECT_TRUE(stdfs::exists(dir.file("site/in/" + name)));
+  }
 }
 
 // A name that leaves the input folder, or that a run passes over, a title of two lines or of

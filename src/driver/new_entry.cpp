@@ -230,7 +230,8 @@ int new_entry(const new_entry_options& options, const command_folder& where, con
     out.write_error(L"diarygen: " + text);
     return kExitFailure;
   }
-  out.write(where.shown(file).text() + L"\n");
+  out.write_file_name(where.shown(file).text());
+  out.write_narrow("\n");
   out.flush();
   if (options.edit && !maker.edit(file)) return kExitFailure;
   return kExitSuccess;

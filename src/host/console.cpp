@@ -58,6 +58,10 @@ std::string console::encoded(std::wstring_view text) const {
 
 void console::write(std::wstring_view text) { write_narrow(encoded(text)); }
 
+void console::write_file_name(std::wstring_view name) {
+  write_narrow(to_file_name(with_controls_escaped(name)));
+}
+
 void console::write_error(std::wstring_view text) {
   const std::string bytes = encoded(text);
   std::fflush(stdout);

@@ -27,6 +27,10 @@ class console {
   // control characters but the line end and the tab shown as "\x1b". Both writes share standard
   // output, so their lines appear in the order they were written.
   void write(std::wstring_view text);
+  // A file name as the bytes the file system knows it by, whatever the locale, its control
+  // characters shown as write shows them: a result that a script opens (the name diarygen new
+  // prints).
+  void write_file_name(std::wstring_view name);
   // The bytes as they are.
   void write_narrow(std::string_view bytes);
   // The text as write encodes it, on standard error: what went wrong where standard output
