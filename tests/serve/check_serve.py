@@ -241,6 +241,9 @@ def check_init(binary, folder):
             fail(f"the new site's index page: {status} {body[:200]!r}")
         chromium.open(server.url("/"))
         chromium.wait_for(page_shows(welcome), "the sample entry on the index page")
+        # An open page reloads itself after the rebuild below, which would race the page opened
+        # after it.
+        chromium.load("about:blank")
 
         title = "$5 \\n C:\\temp \u00a51,000 $& \u6d77\u3078"
         made = subprocess.run([binary, "new", "-C", str(site), title], check=True,
@@ -252,7 +255,7 @@ def check_init(binary, folder):
             if time.monotonic() > end:
                 fail(f"the new entry's page {page} was not served within {DEADLINE} s")
             time.sleep(0.05)
-        chromium.open(server.url(page))
+        chromium.load(server.url(page))
         chromium.wait_for(f"document.title === {json.dumps(title)}", "the new entry's title")
         shown = chromium.evaluate("document.querySelector('.entry-name').innerText")
         if shown != title:
