@@ -117,6 +117,7 @@ TEST(Init, MakesASiteThatBuildsAtOnce) {
        "make a\nmake a/b\nmake a/b/my diary\n"},
       {"an empty folder", {"empty"}, "", {"init", "empty"}, "empty", "empty/", " -C empty", ""},
       {"the current folder", {"here"}, "here", {"init"}, "here", "", "", ""},
+      {"the current folder as .", {"here"}, "here", {"init", "."}, "here", "", "", ""},
       {"after -C",
        {"base"},
        "",

@@ -63,7 +63,9 @@ class site_maker {
  public:
   site_maker(const init_options& options, const command_folder& where, console& out)
       : options_(options), where_(where), out_(out) {
-    if (!options.folder.empty()) site_ = path(from_file_name(options.folder));
+    // "." is the current folder, named as when no folder is given.
+    if (!options.folder.empty() && options.folder != ".")
+      site_ = path(from_file_name(options.folder));
   }
 
   // The site folder as named from where diarygen started.
