@@ -41,13 +41,8 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
   write_site(run, config, entries, index_auto, *outcome.layout);
 
   const write_outcome saved =
-      run.categories.save(config, kConfigFileName, outcome.config_edit_kept);
+      run.categories.save(config, kConfigFileName, run.report, outcome.config_edit_kept);
   outcome.config_written = !saved.skipped && saved.written.ok();
-  if (outcome.config_edit_kept) {
-    run.report.line(kConfigFileName +
-                    L" changed while the run went on: the change is kept, and this run's new"
-                    L" categories are added to it");
-  }
   run.report.text_written(kConfigFileName, saved);
   run.report.done();
 }
