@@ -51,9 +51,9 @@ std::wstring entry_header(const run_context& run, const entry& e,
   static const std::wstring kTime = L"<%entry_time>";
   static const std::wstring kCategory = L"<%entry_category>";
   std::wstring fragment = header_template;
-  replace_placeholder(fragment, kName, entry_link(run.settings, e));
-  replace_placeholder(fragment, kTime, entry_time_text(e));
-  replace_placeholder(fragment, kCategory, category_links(run, e));
+  replace_placeholder(fragment, kName, entry_link(run.settings, e), run.settings.reading);
+  replace_placeholder(fragment, kTime, entry_time_text(e), run.settings.reading);
+  replace_placeholder(fragment, kCategory, category_links(run, e), run.settings.reading);
   return fragment;
 }
 

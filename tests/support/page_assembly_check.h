@@ -67,7 +67,8 @@ struct site_case {
   std::wstring newli_size = L"3";
   std::vector<std::wstring> registered;  // the category items of config.txt
   bool index_auto = true;
-  entry_list entries;  // newest first
+  value_reading reading = value_reading::formats;  // <formats>off</formats> for as_written
+  entry_list entries;                              // newest first
 };
 
 // A number below n (n > 0), drawn from whatever source of randomness the caller has.
@@ -413,6 +414,7 @@ inline site_case random_site_case(const pick_function& pick) {
   c.newli_size = any_of({L"3", L"0", L"1", L" +2", L"x", L"99999999999"}, pick);
   for (std::size_t n = pick(3); n > 0; --n) c.registered.push_back(random_text(pick, 1));
   c.index_auto = pick(4) != 0;
+  c.reading = pick(4) == 0 ? value_reading::as_written : value_reading::formats;
   const std::size_t count = pick(5);
   for (std::size_t i = 0; i < count; ++i) c.entries.push_back(random_entry(pick, i));
   std::stable_sort(c.entries.begin(), c.entries.end(),
@@ -449,6 +451,7 @@ inline config_file config_of(const site_case& c) {
 inline void set_up_run(run_context& run, const site_case& c, const config_file& config) {
   run.settings.home_addr = c.home_addr;
   run.settings.site_name = c.site_name;
+  run.settings.reading = c.reading;
   run.categories.load(config);
   for (auto it = c.entries.rbegin(); it != c.entries.rend(); ++it) run.categories.count_entry(*it);
 }
@@ -465,17 +468,18 @@ inline void fast_run(run_context& run, const site_case& c) {
   write_site(run, config, c.entries, c.index_auto, layout);
 }
 
-inline std::wstring replaced(std::wstring text, const std::wstring& placeholder,
-                             const std::wstring& value) {
-  replace_placeholder_by_pattern(text, placeholder, value);
+inline std::wstring replaced(value_reading reading, std::wstring text,
+                             const std::wstring& placeholder, const std::wstring& value) {
+  replace_placeholder_by_pattern(text, placeholder, value, reading);
   return text;
 }
 
 inline std::wstring plain_header(const run_context& run, const entry& e,
                                  const std::wstring& header_template) {
-  std::wstring header = replaced(header_template, L"<%entry_name>", entry_link(run.settings, e));
-  header = replaced(header, L"<%entry_time>", entry_time_text(e));
-  return replaced(header, L"<%entry_category>", category_links(run, e));
+  std::wstring header = replaced(run.settings.reading, header_template, L"<%entry_name>",
+                                 entry_link(run.settings, e));
+  header = replaced(run.settings.reading, header, L"<%entry_time>", entry_time_text(e));
+  return replaced(run.settings.reading, header, L"<%entry_category>", category_links(run, e));
 }
 
 // An archive page: the template with its title and neighbour items, and the headers of entries.
@@ -483,19 +487,20 @@ inline std::wstring plain_archive(const run_context& run, const std::wstring& ar
                                   const std::wstring& title, const std::wstring& newer,
                                   const std::wstring& older, const std::vector<const entry*>& shown,
                                   const std::wstring& header_template) {
-  std::wstring page = replaced(archive_template, L"<%title>", title);
-  page = replaced(page, L"<%newer_li>", newer);
-  page = replaced(page, L"<%older_li>", older);
+  std::wstring page = replaced(run.settings.reading, archive_template, L"<%title>", title);
+  page = replaced(run.settings.reading, page, L"<%newer_li>", newer);
+  page = replaced(run.settings.reading, page, L"<%older_li>", older);
   std::wstring headers;
   for (const entry* e : shown) headers += plain_header(run, *e, header_template);
-  return replaced(page, L"<%entry>", headers);
+  return replaced(run.settings.reading, page, L"<%entry>", headers);
 }
 
 inline std::wstring plain_feed(run_context& run, const site_case& c, const config_file& config) {
   std::wstring feed = read_template(run.report, L"rss.rdf").value_or(page_template(L"")).text;
-  feed = replaced(feed, L"<%rss>", run.settings.home_addr + config.setting(L"rss"));
-  feed = replaced(feed, L"<%home_addr>", run.settings.home_addr);
-  feed = replaced(feed, L"<%site_name>", config.setting(L"site_name"));
+  feed = replaced(run.settings.reading, feed, L"<%rss>",
+                  run.settings.home_addr + config.setting(L"rss"));
+  feed = replaced(run.settings.reading, feed, L"<%home_addr>", run.settings.home_addr);
+  feed = replaced(run.settings.reading, feed, L"<%site_name>", config.setting(L"site_name"));
   std::wstring references;
   std::wstring items;
   for (const entry& e : c.entries) {
@@ -505,8 +510,8 @@ inline std::wstring plain_feed(run_context& run, const site_case& c, const confi
              url + L"</link><description>" + e.rss.str() + L"</description><dc:date>" +
              rss_date(e) + L"</dc:date></item>";
   }
-  feed = replaced(feed, L"<%rdf_li>", references);
-  return replaced(feed, L"<%rdf_item>", items);
+  feed = replaced(run.settings.reading, feed, L"<%rdf_li>", references);
+  return replaced(run.settings.reading, feed, L"<%rdf_item>", items);
 }
 
 // The pages, each a whole text replaced placeholder by placeholder, written by the plain
@@ -538,8 +543,8 @@ inline void plain_run(run_context& run, const site_case& c) {
     run.report.text_written(file_name, write_text_file(text, file_name, false, encoding));
   };
   for (const auto& [placeholder, value] : common) {
-    entry_template = replaced(entry_template, placeholder, value);
-    archive_template = replaced(archive_template, placeholder, value);
+    entry_template = replaced(run.settings.reading, entry_template, placeholder, value);
+    archive_template = replaced(run.settings.reading, archive_template, placeholder, value);
   }
 
   const std::wstring feed_name = out + L"/" + config.setting(L"rss");
@@ -584,16 +589,17 @@ inline void plain_run(run_context& run, const site_case& c) {
     const std::wstring file_name = output_path(out, e.entry_path);
     std::filesystem::create_directories(
         std::filesystem::path(to_file_name(file_name)).parent_path());
-    std::wstring page =
-        replaced(entry_template, L"<%header>", plain_header(run, e, header_template));
-    page = replaced(page, L"<%entry_body>", e.entry_body.str());
-    page = replaced(page, L"<%newer_li>", newer_item(settings, newer));
-    page = replaced(page, L"<%older_li>", older_item(settings, older));
+    std::wstring page = replaced(run.settings.reading, entry_template, L"<%header>",
+                                 plain_header(run, e, header_template));
+    page = replaced(run.settings.reading, page, L"<%entry_body>", e.entry_body.str());
+    page = replaced(run.settings.reading, page, L"<%newer_li>", newer_item(settings, newer));
+    page = replaced(run.settings.reading, page, L"<%older_li>", older_item(settings, older));
     if (c.index_auto && newer == nullptr) {
-      write_text(replaced(page, L"<%title>", settings.site_name), output_path(out, L"index.html"),
-                 entry_file.encoding);
+      write_text(replaced(run.settings.reading, page, L"<%title>", settings.site_name),
+                 output_path(out, L"index.html"), entry_file.encoding);
     }
-    write_text(replaced(page, L"<%title>", display_title(e)), file_name, entry_file.encoding);
+    write_text(replaced(run.settings.reading, page, L"<%title>", display_title(e)), file_name,
+               entry_file.encoding);
   }
 }
 
