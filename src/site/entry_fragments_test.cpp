@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "site/site_test_support.h"
+#include "site_test_support.h"
 #include "text/run_error.h"
 
 namespace diarygen {

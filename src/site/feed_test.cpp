@@ -7,7 +7,7 @@
 
 #include "file_size_limit.h"
 #include "site/page_address.h"
-#include "site/site_test_support.h"
+#include "site_test_support.h"
 #include "template/placeholder.h"
 #include "text/codec.h"
 #include "text/utf8.h"

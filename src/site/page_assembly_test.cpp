@@ -8,7 +8,7 @@
 
 #include "page_assembly_check.h"
 #include "site/entry_pages.h"
-#include "site/site_test_support.h"
+#include "site_test_support.h"
 
 namespace diarygen {
 namespace {
