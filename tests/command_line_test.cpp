@@ -7,13 +7,10 @@
 
 #include "site_fixture.h"
 #include "terminal.h"
+#include "text_helpers.h"
 
 namespace diarygen::testing {
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 std::vector<std::string> files_below(const std::string& folder) {
   std::vector<std::string> files;

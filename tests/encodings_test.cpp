@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "site_fixture.h"
+#include "text_helpers.h"
 
 namespace diarygen::testing {
 namespace {
 
 const std::string kOld = "old bytes\r\n";
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // A site of two entries in two months and one category, whose pages and feed all hold kOld.
 struct old_site {

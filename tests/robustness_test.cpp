@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "site_fixture.h"
+#include "text_helpers.h"
 
 namespace diarygen::testing {
 namespace {
@@ -35,10 +36,6 @@ std::map<std::string, std::string> contents_below(const std::string& folder) {
   std::map<std::string, std::string> contents;
   for (const std::string& f : files_below(folder)) contents[f] = read_bytes(folder + "/" + f);
   return contents;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 std::string repeated(const std::string& piece, size_t times) {

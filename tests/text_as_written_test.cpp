@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "site_fixture.h"
+#include "text_helpers.h"
 
 namespace diarygen::testing {
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // An entry file's text (UTF-8 source, written in UTF-8, read so for its Japanese) with one
 // category.
