@@ -50,7 +50,7 @@ std::wstring item_element(const site_settings& settings, const entry& e) {
   return item;
 }
 
-// crlf_line_ends(to_utf8(feed.str())), without the copies.
+// to_utf8(feed.str()) with every LF as CR LF, without the copies.
 std::string utf8_file_bytes(const pieced_text& feed) {
   std::string bytes;
   bytes.reserve(feed.size() + feed.size() / 8);

@@ -11,10 +11,12 @@
 #include "template/placeholder.h"
 #include "text/codec.h"
 #include "text/utf8.h"
+#include "text_helpers.h"
 
 namespace diarygen {
 namespace {
 
+using testing::crlf_line_ends;
 using testing::disk_bytes;
 using testing::file_exists;
 using testing::local_seconds;

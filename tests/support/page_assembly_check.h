@@ -51,6 +51,7 @@
 #include "text/file_name.h"
 #include "text/run_error.h"
 #include "text/utf8.h"
+#include "text_helpers.h"
 
 namespace diarygen::testing {
 

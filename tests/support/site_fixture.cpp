@@ -31,8 +31,6 @@ namespace diarygen::testing {
 
 std::string cp932(const std::string& utf8_text) { return text_to_disk(from_file_name(utf8_text)); }
 
-std::string utf8_crlf(const std::string& utf8_text) { return crlf_line_ends(utf8_text); }
-
 std::string run_result::output_utf8() const { return to_utf8(text_from_disk(output)); }
 
 namespace {
@@ -196,7 +194,7 @@ void site::write(const std::string& relative, const std::string& utf8_text) cons
 }
 
 void site::write_utf8(const std::string& relative, const std::string& utf8_text) const {
-  write_bytes(dir_.file(relative), utf8_crlf(utf8_text));
+  write_bytes(dir_.file(relative), crlf_line_ends(utf8_text));
 }
 
 std::string site::read_utf8(const std::string& relative) const {

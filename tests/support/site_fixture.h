@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "text_helpers.h"
 
 namespace diarygen::testing {
 
-// Wide text (in tests: UTF-8 source literals) as it lies on disk: code page 932, CR LF.
+// Wide text (in tests: UTF-8 source literals) as it lies on disk: code page 932, CR LF. In
+// UTF-8 with CR LF it is crlf_line_ends(utf8_text).
 std::string cp932(const std::string& utf8_text);
-// The same in UTF-8, CR LF.
-std::string utf8_crlf(const std::string& utf8_text);
 
 struct run_result {
   std::string output;  // everything diarygen printed, as bytes (standard error too, unless split)
