@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "site_fixture.h"
+#include "temp_dir.h"
 #include "text_helpers.h"
 
 namespace diarygen::testing {

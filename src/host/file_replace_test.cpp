@@ -21,6 +21,7 @@ namespace {
 
 using testing::read_bytes;
 using testing::temp_dir;
+using testing::tree_below;
 using testing::write_bytes;
 
 std::wstring wide(const std::string& name) { return std::wstring(name.begin(), name.end()); }
@@ -279,11 +280,9 @@ TEST(FileAccess, GivesWhatThePlainFunctionsGive) {
       }
       results.push_back(std::string(s.name) + ": " + result);
     }
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-      const std::string below = entry.path().string().substr(dir.path().size());
-      results.push_back(below + (entry.is_regular_file() ? " " + read_bytes(entry.path()) : ""));
+    for (const auto& [below, bytes] : tree_below(dir.path())) {
+      results.push_back(below + " " + bytes);
     }
-    std::sort(results.end() - (results.size() - std::size(steps)), results.end());
     return results;
   };
   const temp_dir plain_tree;

@@ -16,10 +16,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -46,6 +44,7 @@
 #include "site/run_context.h"
 #include "site/templates.h"
 #include "site/write_site.h"
+#include "temp_dir.h"
 #include "template/placeholder.h"
 #include "text/codec.h"
 #include "text/file_name.h"
@@ -633,29 +632,21 @@ inline std::string console_of(const std::function<void(run_context&)>& build) {
   return printed;
 }
 
-inline void write_file(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-using files = std::map<std::string, std::string>;  // by path below the output folder
-
-inline files output_files() {
-  files found;
-  const std::filesystem::path out = std::filesystem::current_path() / "out";
-  for (const auto& item : std::filesystem::recursive_directory_iterator(out)) {
-    if (!item.is_regular_file()) continue;
-    std::ifstream in(item.path(), std::ios::binary);
-    found[item.path().lexically_relative(out).string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The files below the output folder. Its folders are left out: the program reads a page address
+// by its own rules (a backslash separates folders too), the plain run by the file system's.
+inline file_tree pages_below_output() {
+  file_tree pages = tree_below("out");
+  for (auto it = pages.begin(); it != pages.end();) {
+    it = it->first.back() == '/' ? pages.erase(it) : std::next(it);
   }
-  return found;
+  return pages;
 }
 
 // What two runs of build into a fresh output folder print and leave there.
 struct outcome {
   std::string first_console;
   std::string second_console;
-  files pages;
+  file_tree pages;  // by path below the output folder
 };
 
 inline outcome outcome_of(const std::function<void(run_context&)>& build) {
@@ -665,7 +656,7 @@ inline outcome outcome_of(const std::function<void(run_context&)>& build) {
   outcome o;
   o.first_console = console_of(build);
   o.second_console = console_of(build);
-  o.pages = output_files();
+  o.pages = pages_below_output();
   return o;
 }
 
@@ -702,10 +693,10 @@ inline std::optional<std::string> difference(const std::string& what, const std:
 // month/ folders) both ways; how the fast build differs from the plain one, if it does.
 inline std::optional<std::string> page_assembly_difference(const site_case& c) {
   using namespace page_assembly;
-  write_file("entry.html", c.entry_template);
-  write_file("archive.html", c.archive_template);
-  write_file("header.html", c.header_template);
-  write_file("rss.rdf", c.rss_template);
+  write_bytes("entry.html", c.entry_template);
+  write_bytes("archive.html", c.archive_template);
+  write_bytes("header.html", c.header_template);
+  write_bytes("rss.rdf", c.rss_template);
   const outcome fast = outcome_of([&c](run_context& run) { fast_run(run, c); });
   const outcome plain = outcome_of([&c](run_context& run) { plain_run(run, c); });
   if (auto d = difference("the first run's console", fast.first_console, plain.first_console)) {

@@ -167,17 +167,6 @@ run_result run_diarygen(const std::string& folder, const run_options& options) {
   return result;
 }
 
-std::map<std::string, std::string> tree_below(const std::string& folder) {
-  std::map<std::string, std::string> tree;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-    if (e.is_directory()) continue;
-    // A FIFO is never read: it would wait for a writer.
-    tree[std::filesystem::relative(e.path(), folder).string()] =
-        e.is_regular_file() ? read_bytes(e.path().string()) : "(not a regular file)";
-  }
-  return tree;
-}
-
 site::site() {
   for (const char* folder : {"src", "out/category", "out/month"}) {
     std::filesystem::create_directories(dir_.file(folder));

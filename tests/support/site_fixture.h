@@ -4,7 +4,6 @@
 #define DIARYGEN_TESTS_SUPPORT_SITE_FIXTURE_H_
 
 #include <chrono>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -68,10 +67,6 @@ run_result run_diarygen(const std::string& folder, const run_options& options = 
 // A site: config.txt built from the given settings and category items, templates, and the
 // folders src/, out/, out/category/ and out/month/. Every text is given in UTF-8 and written
 // in code page 932.
-// The files below folder, relative to it, with their bytes (what is no regular file, a FIFO
-// say, is not read).
-std::map<std::string, std::string> tree_below(const std::string& folder);
-
 class site {
  public:
   site();
