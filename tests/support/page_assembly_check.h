@@ -8,6 +8,7 @@
 #define DIARYGEN_TESTS_SUPPORT_PAGE_ASSEMBLY_CHECK_H_
 
 #include <stdio.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -603,35 +605,6 @@ inline void plain_run(run_context& run, const site_case& c) {
   }
 }
 
-// What run printed, the end of the run by an error included as the driver prints it.
-inline std::string console_of(const std::function<void(run_context&)>& build) {
-  std::fflush(stdout);
-  FILE* capture = std::tmpfile();
-  const int saved = ::dup(1);
-  ::dup2(::fileno(capture), 1);
-  console terminal;
-  reporter report(terminal);
-  run_context run(report);
-  try {
-    build(run);
-  } catch (const run_error& error) {
-    report.run_ended(error);
-  } catch (const std::exception& e) {
-    report.run_ended(run_error(from_file_name(e.what())));
-  }
-  std::fflush(stdout);
-  ::dup2(saved, 1);
-  ::close(saved);
-  std::rewind(capture);
-  std::string printed;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, capture)) > 0;) {
-    printed.append(buffer, n);
-  }
-  std::fclose(capture);
-  return printed;
-}
-
 // The files below the output folder. Its folders are left out: the program reads a page address
 // by its own rules (a backslash separates folders too), the plain run by the file system's.
 inline file_tree pages_below_output() {
@@ -642,23 +615,104 @@ inline file_tree pages_below_output() {
   return pages;
 }
 
-// What two runs of build into a fresh output folder print and leave there.
+// What two runs of a build into an empty output folder print and leave there.
 struct outcome {
   std::string first_console;
   std::string second_console;
   file_tree pages;  // by path below the output folder
 };
 
-inline outcome outcome_of(const std::function<void(run_context&)>& build) {
-  std::filesystem::remove_all("out");
-  std::filesystem::create_directories("out/category");
-  std::filesystem::create_directories("out/month");
-  outcome o;
-  o.first_console = console_of(build);
-  o.second_console = console_of(build);
-  o.pages = pages_below_output();
-  return o;
-}
+}  // namespace page_assembly
+
+// The current folder as the site every check builds in, with what stays the same from one site
+// to the next made once: out/ with its category/ and month/ folders, the console, and the
+// memory file its output is captured in. Many sites are checked in one folder (a fuzz target
+// checks one per input), so a site costs only its own files.
+class assembly_folder {
+ public:
+  assembly_folder() : capture_(::memfd_create("console", 0)) {
+    if (capture_ < 0) throw std::runtime_error("cannot make the console's capture file");
+    std::filesystem::create_directories("out/category");
+    std::filesystem::create_directories("out/month");
+  }
+  ~assembly_folder() { ::close(capture_); }
+  assembly_folder(const assembly_folder&) = delete;
+  assembly_folder& operator=(const assembly_folder&) = delete;
+
+  // Writes the four templates of c, each only when its bytes differ from the file's.
+  void write_templates(const site_case& c) {
+    write_template(0, "entry.html", c.entry_template);
+    write_template(1, "archive.html", c.archive_template);
+    write_template(2, "header.html", c.header_template);
+    write_template(3, "rss.rdf", c.rss_template);
+  }
+
+  // What two runs of build print and leave, from an output folder emptied but for out/category/
+  // and out/month/.
+  page_assembly::outcome outcome_of(const std::function<void(run_context&)>& build) {
+    empty_output();
+    page_assembly::outcome o;
+    o.first_console = console_of(build);
+    o.second_console = console_of(build);
+    o.pages = page_assembly::pages_below_output();
+    return o;
+  }
+
+ private:
+  void write_template(std::size_t index, const char* name, const std::string& bytes) {
+    if (written_[index] == bytes) return;
+    write_bytes(name, bytes);
+    written_[index] = bytes;
+  }
+
+  static void empty_output() {
+    for (const auto& item : std::filesystem::directory_iterator("out")) {
+      const std::string name = item.path().filename().string();
+      if (name == "category" || name == "month") {
+        for (const auto& page : std::filesystem::directory_iterator(item.path())) {
+          std::filesystem::remove_all(page.path());
+        }
+      } else {
+        std::filesystem::remove_all(item.path());
+      }
+    }
+  }
+
+  // What build printed, the end of the run by an error included as the driver prints it.
+  std::string console_of(const std::function<void(run_context&)>& build) {
+    std::fflush(stdout);
+    if (::ftruncate(capture_, 0) != 0 || ::lseek(capture_, 0, SEEK_SET) != 0) {
+      throw std::runtime_error("cannot empty the console's capture file");
+    }
+    const int saved = ::dup(1);
+    ::dup2(capture_, 1);
+    reporter report(terminal_);
+    run_context run(report);
+    try {
+      build(run);
+    } catch (const run_error& error) {
+      report.run_ended(error);
+    } catch (const std::exception& e) {
+      report.run_ended(run_error(from_file_name(e.what())));
+    }
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    std::string printed;
+    char buffer[4096];
+    for (ssize_t n;
+         (n = ::pread(capture_, buffer, sizeof buffer, static_cast<off_t>(printed.size()))) > 0;) {
+      printed.append(buffer, static_cast<std::size_t>(n));
+    }
+    return printed;
+  }
+
+  const int capture_;
+  console terminal_;  // the runs' messages go to standard output, their waits read standard input
+  std::optional<std::string> written_[4];  // what each template file holds, once written
+};
+
+namespace page_assembly {
 
 inline std::string quoted(const std::string& bytes, std::size_t at) {
   const std::size_t from = at > 40 ? at - 40 : 0;
@@ -687,18 +741,8 @@ inline std::optional<std::string> difference(const std::string& what, const std:
   return what + " differs " + quoted(fast, at) + " (fast) and " + quoted(plain, at) + " (plain)";
 }
 
-}  // namespace page_assembly
-
-// Builds the site of c in the current folder (its templates, and out/ with its category/ and
-// month/ folders) both ways; how the fast build differs from the plain one, if it does.
-inline std::optional<std::string> page_assembly_difference(const site_case& c) {
-  using namespace page_assembly;
-  write_bytes("entry.html", c.entry_template);
-  write_bytes("archive.html", c.archive_template);
-  write_bytes("header.html", c.header_template);
-  write_bytes("rss.rdf", c.rss_template);
-  const outcome fast = outcome_of([&c](run_context& run) { fast_run(run, c); });
-  const outcome plain = outcome_of([&c](run_context& run) { plain_run(run, c); });
+// How the fast build of a site differs from the plain one, if it does.
+inline std::optional<std::string> builds_difference(const outcome& fast, const outcome& plain) {
   if (auto d = difference("the first run's console", fast.first_console, plain.first_console)) {
     return d;
   }
@@ -714,6 +758,19 @@ inline std::optional<std::string> page_assembly_difference(const site_case& c) {
     if (plain.pages.count(page.first) == 0) return "out/" + page.first + " should not be there";
   }
   return std::nullopt;
+}
+
+}  // namespace page_assembly
+
+// Builds the site of c in folder both ways; how the fast build differs from the plain one, if it
+// does.
+inline std::optional<std::string> page_assembly_difference(assembly_folder& folder,
+                                                           const site_case& c) {
+  using namespace page_assembly;
+  folder.write_templates(c);
+  const outcome fast = folder.outcome_of([&c](run_context& run) { fast_run(run, c); });
+  const outcome plain = folder.outcome_of([&c](run_context& run) { plain_run(run, c); });
+  return builds_difference(fast, plain);
 }
 
 }  // namespace diarygen::testing
