@@ -417,7 +417,9 @@ inline site_case random_site_case(const pick_function& pick) {
   for (std::size_t n = pick(3); n > 0; --n) c.registered.push_back(random_text(pick, 1));
   c.index_auto = pick(4) != 0;
   c.reading = pick(4) == 0 ? value_reading::as_written : value_reading::formats;
-  const std::size_t count = pick(5);
+  // Up to three entries: enough for one with a newer and an older neighbour, two in one month and
+  // one in another, and a new-entries list cut short, and few pages for each input to build.
+  const std::size_t count = pick(4);
   for (std::size_t i = 0; i < count; ++i) c.entries.push_back(random_entry(pick, i));
   std::stable_sort(c.entries.begin(), c.entries.end(),
                    [](const entry& a, const entry& b) { return a.entry_time > b.entry_time; });
