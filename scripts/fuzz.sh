@@ -14,8 +14,11 @@ build=build-fuzz
 targets=(config_parser entry_parser placeholder entry_time page_assembly)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/diarygen-fuzz-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/tmp" "$work/found"
+# The files the targets write for each input (entry files, whole sites) go to a folder in memory
+# where there is one: on a disk file system, making and removing them costs more than the rest.
+scratch=$(mktemp -d /dev/shm/diarygen-fuzz-XXXXXX 2>/dev/null) || scratch="$work/tmp"
+trap 'rm -rf "$work" "$scratch"' EXIT
+mkdir -p "$scratch" "$work/found"
 
 fuzzing_compiler() {
   echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
@@ -47,9 +50,7 @@ for target in "${targets[@]}"; do
   [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
   log="$work/$target.log"
   echo "fuzzing $target for ${seconds}s"
-  # Entry files of the entry parser target and the sites of the page assembly target go to the
-  # temporary folder as well.
-  if TMPDIR="$work/tmp" "$build/fuzz/fuzz_$target" "$corpus" "${dict[@]}" \
+  if TMPDIR="$scratch" "$build/fuzz/fuzz_$target" "$corpus" "${dict[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/found/$target-" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
