@@ -560,7 +560,7 @@ std::string nested_chain(size_t count) {
 }
 
 // The root and 1,000 levels below it, and 100,000 levels on one line; the line of the first
-// element too deep is told.
+// element too deep is reported.
 TEST(Robustness, ConfigNestedBeyondTheBoundIsNotWellFormed) {
   const std::pair<std::string, std::string> cases[] = {
       {nested_chain(1000), "1010"}, {repeated("<a>", 100000) + repeated("</a>", 100000), "11"}};

@@ -44,7 +44,7 @@ class config_file {
 
   basic_xml& tree() { return tree_; }
   text_encoding encoding() const { return encoding_; }
-  // The bytes config.txt held when it was read, to tell whether it changed since; none for a
+  // The bytes config.txt held when it was read, to detect a change since; none for a
   // tree not read from a file.
   const std::optional<std::string>& bytes() const { return bytes_; }
 

@@ -86,7 +86,7 @@ class folder_walk {
 
   void walk_folder(const path& folder) {
     host::folder_identity identity;
-    // A folder whose identity cannot be told is walked: listing it raises the host's error.
+    // A folder whose identity cannot be found out is walked: listing it raises the host's error.
     if (!host::identity_of(folder.text(), identity).ok()) {
       collect(fs::list_folder_entries(folder));
       return;

@@ -194,7 +194,7 @@ void read_raw_block(Lines& lines, encoded_text& body) {
   }
 }
 
-// Gives the body's text to e, and lets go of the room of a very long body.
+// Gives the body's text to e, and frees the buffer of a very long body.
 void take_body(entry& e, encoded_text& body) {
   constexpr std::size_t kKeptBytes = 1 << 20;
   e.entry_body = body;

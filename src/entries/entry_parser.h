@@ -18,7 +18,7 @@
 namespace diarygen {
 
 // Reads entries from their files. What it keeps from entry to entry saves work over the many
-// entries of a run: the folder it opened a file in last (file_access), and the room the bodies
+// entries of a run: the folder it opened a file in last (file_access), and the buffer the bodies
 // are put together in, of which each entry takes a copy of just its size (a buffer grown and
 // trimmed for every entry would take fresh memory each time).
 class entry_reader {

@@ -192,7 +192,7 @@ TEST(FileAccess, MakesFoldersAsTheSystemDoes) {
 // The plain functions and a file_access, given the same steps in two equal trees, give the same
 // result at every step and leave the same files: what the object keeps and knows only saves
 // asking the system. A step names its files below the tree; a folder removed outside is removed
-// by another process, say, which the object is not told of. (A folder moved elsewhere is the one
+// by another process, say, which the object does not learn of. (A folder moved elsewhere is the one
 // difference: the kept descriptor still opens it, FindsTheFolderNowUnderTheName.)
 TEST(FileAccess, GivesWhatThePlainFunctionsGive) {
   enum class act { make, read, write, write_durably, remove_outside };

@@ -22,7 +22,7 @@ namespace {
 using testing::temp_dir;
 using testing::write_bytes;
 
-// What is at p, as kind_of tells it.
+// What is at p, as kind_of returns it.
 host::entry_kind kind_at(const std::wstring& p) {
   host::entry_kind kind;
   EXPECT_TRUE(host::kind_of(p, kind).ok());
@@ -47,7 +47,7 @@ TEST_F(FileSystem, TestsExistenceAndFolders) {
     host::entry_kind kind;
   };
   const kind_case cases[] = {
-      {"a.txt", host::entry_kind::file},     {"2008", host::entry_kind::folder},
+      {"a.txt", host::entry_kind::file},      {"2008", host::entry_kind::folder},
       {"missing", host::entry_kind::missing}, {"missing/x", host::entry_kind::missing},
       {"a.txt/x", host::entry_kind::missing},  // a file on the way
   };

@@ -189,7 +189,7 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
       }
     }
     // Occurrences that start in the piece and run on into the next ones: all start after
-    // those within it. An encoded text's bytes tell whether its closing characters start the
+    // those within it. An encoded text's bytes show whether its closing characters start the
     // placeholder; none can unless its last bytes hold the placeholder's first character.
     const encoded_text* disk = findable ? p.source->whole_encoded_text(p.begin, p.end) : nullptr;
     const size_t first_start = size >= length ? size - length + 1 : 0;
