@@ -22,6 +22,7 @@ over ten years, and out/ with its category/ and month/ folders. Every text file 
 932 (or UTF-8) with CR LF line ends. The same arguments always give the same bytes.
 """
 
+import argparse
 import os
 import random
 import shutil
@@ -357,19 +358,25 @@ def add_newest(folder):
 
 
 def main(argv):
-    args = argv[1:]
-    encoding = UTF8 if "--utf8" in args else CP932
-    tricky = "--tricky" in args
-    plain = [a for a in args if a not in ("--utf8", "--tricky")]
-    if len(args) == 2 and args[0] == "--add-newest":
-        add_newest(args[1])
-    elif len(plain) == 3 and plain[0] == "--long-entry" and plain[1].isdigit() \
-            and int(plain[1]) >= 12 and not tricky:
-        make_long_entry_site(int(plain[1]), plain[2], encoding)
-    elif len(plain) == 2 and plain[0].isdigit():
-        make_site(int(plain[0]), plain[1], tricky, encoding)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--add-newest", action="store_true")
+    parser.add_argument("--long-entry", type=int, metavar="LINES")
+    parser.add_argument("--tricky", action="store_true")
+    parser.add_argument("--utf8", action="store_true")
+    parser.add_argument("place", nargs="+", metavar="[N] FOLDER")
+    args = parser.parse_args(argv[1:])
+    encoding = UTF8 if args.utf8 else CP932
+    if args.add_newest and len(args.place) == 1 and not (args.tricky or args.utf8):
+        add_newest(args.place[0])
+    elif args.long_entry is not None and len(args.place) == 1 and not args.tricky:
+        if args.long_entry < 12:
+            parser.error("a long entry has at least 12 lines")
+        make_long_entry_site(args.long_entry, args.place[0], encoding)
+    elif len(args.place) == 2 and args.place[0].isdigit() and not args.add_newest:
+        make_site(int(args.place[0]), args.place[1], args.tricky, encoding)
     else:
-        sys.exit(__doc__)
+        parser.error("see make_site.py -h for its forms")
 
 
 if __name__ == "__main__":
