@@ -365,7 +365,7 @@ def main(argv):
     parser.add_argument("--tricky", action="store_true")
     parser.add_argument("--utf8", action="store_true")
     parser.add_argument("place", nargs="+", metavar="[N] FOLDER")
-    args = parser.parse_args(argv[1:])
+    args = parser.parse_intermixed_args(argv[1:])
     encoding = UTF8 if args.utf8 else CP932
     if args.add_newest and len(args.place) == 1 and not (args.tricky or args.utf8):
         add_newest(args.place[0])
