@@ -47,7 +47,7 @@ work=${BENCH_WORK:-/tmp/diarygen-goals}
 long_lines=(5000 20000)
 
 install_missing
-rm -rf "$work"
+rm -rf "$work/runs"
 mkdir -p "$work/runs"
 
 # One timed run of a command after an untimed preparation; hyperfine's figures go to FILE.
@@ -123,6 +123,7 @@ measure_size() {
   echo "== $n entries: making the sites" >&2
   new_site "$cp932" "$n"
   new_site "$utf8" "$n" --utf8
+  rm -rf "$reference"
   cp -a "$cp932" "$reference"
   echo "entries-new $(bytes_below "$cp932/src")" >>"$figures/facts"
   echo "entries-utf8 $(bytes_below "$utf8/src")" >>"$figures/facts"
@@ -161,6 +162,7 @@ measure_long_entry() {
   for lines in "${long_lines[@]}"; do
     new_site "$work/long-$lines" --long-entry "$lines"
     new_site "$work/long-$lines-utf8" --long-entry "$lines" --utf8
+    rm -rf "$work/long-$lines-ref"
     cp -a "$work/long-$lines" "$work/long-$lines-ref"
     cases+=("new-$lines $work/long-$lines $new" "utf8-$lines $work/long-$lines-utf8 $new"
             "ref-$lines $work/long-$lines-ref $ref")
