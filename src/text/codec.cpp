@@ -218,9 +218,11 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf,
       bytes = encoded_char(c, two, longer);
     }
     if (bytes.size() > 2) {
-      // Room for these bytes, CRs included, and two for each character still to come.
+      // Room for these bytes, CRs included, and two for each character still to come, grown by
+      // half at least, so that a text of many references stays linear.
       used = static_cast<size_t>(o - out.data());
-      out.resize(used + 2 * bytes.size() + 2 * (text.size() - i));
+      const size_t needed = used + 2 * bytes.size() + 2 * (text.size() - i);
+      if (needed > out.size()) out.resize(std::max(needed, out.size() + out.size() / 2));
       o = out.data() + used;
     }
     for (const char byte : bytes) {
