@@ -2,19 +2,61 @@
 # Runs two builds of diarygen side by side on the same synthetic site and fails unless both
 # print the same lines and leave byte-identical trees: the first run, an unchanged run, and a
 # run after one newer entry was added.
-#   bench/compare.sh REFERENCE_BINARY CANDIDATE_BINARY [N] [WORK_FOLDER] [--tricky]
-# --tricky sprinkles format sequences and placeholders into the entries (see make_site.py).
+#   bench/compare.sh REFERENCE_BINARY CANDIDATE_BINARY [N] [WORK_FOLDER] [SITE_OPTION ...]
+#   bench/compare.sh --all REFERENCE_BINARY CANDIDATE_BINARY [N] [WORK_FOLDER]
+# The site options are make_site.py's: --tricky sprinkles format sequences and placeholders into
+# the entries, --utf8 saves the site in UTF-8, --long-entry LINES makes a site of one entry of
+# that many lines instead of N entries.
+# --all runs every variant (plain, --tricky, --utf8, --tricky --utf8, a long entry in each
+# encoding), each in a folder of its own below WORK_FOLDER, and also checks that the candidate's
+# UTF-8 sites hold the same text as their code page 932 counterparts (same_text.py); it goes on
+# after a variant fails and exits 1 if any did.
 set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+
+compare_all() {
+  local reference=$1 candidate=$2 n=${3:-300} work=${4:-$(mktemp -d)}
+  local failed=0
+  local -A differs=()
+  local -a variants=("plain:" "tricky:--tricky" "utf8:--utf8" "tricky-utf8:--tricky --utf8"
+                     "long:--long-entry 5000" "long-utf8:--long-entry 5000 --utf8")
+  for variant in "${variants[@]}"; do
+    local name=${variant%%:*} options=${variant#*:}
+    echo "== $name${options:+ ($options)}"
+    # shellcheck disable=SC2086 # the options are words
+    "$0" "$reference" "$candidate" "$n" "$work/$name" $options || { failed=1; differs[$name]=1; }
+  done
+  local -a pairs=("plain utf8" "tricky tricky-utf8" "long long-utf8")
+  for pair in "${pairs[@]}"; do
+    local cp932=${pair% *} utf8=${pair#* }
+    echo "== $utf8 and $cp932: the same text"
+    if [ -n "${differs[$cp932]:-}${differs[$utf8]:-}" ]; then
+      echo "not compared: the builds differ on one of them"
+      continue
+    fi
+    python3 "$here/same_text.py" "$work/$cp932/b" "$work/$utf8/b" || failed=1
+  done
+  [ "$failed" -eq 0 ] && echo "every variant: same" || echo "some variant differs"
+  return "$failed"
+}
+
+if [ "${1:-}" = --all ]; then
+  shift
+  compare_all "$@"
+  exit
+fi
 
 reference=$(realpath "$1")
 candidate=$(realpath "$2")
 n=${3:-300}
 work=${4:-$(mktemp -d)}
-tricky=${5:-}
-here=$(cd "$(dirname "$0")" && pwd)
+site_options=("${@:5}")
+entries=("$n")
+[[ " ${site_options[*]} " == *" --long-entry "* ]] && entries=()
 
 mkdir -p "$work"
-python3 "$here/make_site.py" "$n" "$work/a" $tricky
+python3 "$here/make_site.py" "${entries[@]}" "$work/a" "${site_options[@]}"
 rm -rf "$work/b"
 cp -a "$work/a" "$work/b"
 

@@ -5,15 +5,24 @@
     make_site.py N FOLDER --tricky the same, with format sequences ("$&", "$`", "\\U"...)
                                    and placeholders sprinkled into names, titles and bodies,
                                    for comparing two builds (bench/compare.sh)
+    make_site.py --long-entry LINES FOLDER
+                                   a site of one entry of LINES lines (at least 12): the
+                                   cost of a long entry
     make_site.py --add-newest FOLDER
                                    adds one entry, newer than every other and in a month
-                                   of its own, to a site made by the first form
+                                   of its own, to a site made by one of the forms above,
+                                   in that site's encoding (the one of its config.txt)
+
+Each form of making a site also takes --utf8: the very same site saved in UTF-8 instead, the
+templates declaring charset utf-8 instead of Shift_JIS, so that its pages differ from those of
+the code page 932 site only by their encoding.
 
 The site has config.txt, the four templates, src/ with the entries in one folder per year
 over ten years, and out/ with its category/ and month/ folders. Every text file is code page
-932 with CR LF line ends. The same N always gives the same bytes.
+932 (or UTF-8) with CR LF line ends. The same arguments always give the same bytes.
 """
 
+import argparse
 import os
 import random
 import shutil
@@ -23,6 +32,11 @@ from datetime import datetime, timedelta
 FIRST_DAY = datetime(2015, 1, 1)
 YEARS = 10
 NEWEST_TIME = datetime(2025, 2, 14, 21, 30, 0)
+LONG_ENTRY_TIME = datetime(2020, 6, 1, 9, 0, 0)
+
+# Python's codec name and the charset the page templates declare, by the encoding of the site.
+CP932 = ("cp932", "Shift_JIS")
+UTF8 = ("utf-8", "utf-8")
 
 CATEGORIES = [
     "日記", "travel", "料理", "books", "散歩", "写真", "仕事", "music", "映画", "programming",
@@ -84,7 +98,7 @@ NAMES = [
 PAGE_HEAD = """<!DOCTYPE html>
 <html lang="ja">
 <head>
-<meta charset="Shift_JIS">
+<meta charset="{charset}">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <meta name="author" content="<%author>">
 <title><%title> - <%site_name></title>
@@ -189,9 +203,20 @@ CONFIG = """<config>
 </config>"""
 
 
-def write_text(path, text):
-    with open(path, "w", encoding="cp932", newline="\r\n") as f:
+def write_text(path, text, encoding):
+    with open(path, "w", encoding=encoding[0], newline="\r\n") as f:
         f.write(text)
+
+
+def site_encoding(folder):
+    # The configuration holds Japanese text, whose code page 932 bytes are not valid UTF-8.
+    with open(os.path.join(folder, "config.txt"), "rb") as f:
+        config = f.read()
+    try:
+        config.decode("utf-8")
+        return UTF8
+    except UnicodeDecodeError:
+        return CP932
 
 
 def category_weights():
@@ -267,19 +292,27 @@ def entry_file(src, when, serial):
                         f"{when:%m%d-%H%M}-{serial:06d}.txt")
 
 
-def make_site(n, folder, tricky=False):
-    rng = random.Random(8_000_000 + n)
-    weights = category_weights()
+def start_site(folder, encoding):
+    """Writes config.txt and the templates into an emptied FOLDER, with src/ and out/."""
     if os.path.exists(folder):
         shutil.rmtree(folder)
-    src = os.path.join(folder, "src")
     for sub in ("src", "out/category", "out/month"):
         os.makedirs(os.path.join(folder, sub))
-    write_text(os.path.join(folder, "config.txt"), CONFIG)
-    write_text(os.path.join(folder, "entry.html"), ENTRY_TEMPLATE)
-    write_text(os.path.join(folder, "archive.html"), ARCHIVE_TEMPLATE)
-    write_text(os.path.join(folder, "header.html"), HEADER_TEMPLATE)
-    write_text(os.path.join(folder, "rss.rdf"), FEED_TEMPLATE)
+    charset = encoding[1]
+    write_text(os.path.join(folder, "config.txt"), CONFIG, encoding)
+    write_text(os.path.join(folder, "entry.html"), ENTRY_TEMPLATE.replace("{charset}", charset),
+               encoding)
+    write_text(os.path.join(folder, "archive.html"),
+               ARCHIVE_TEMPLATE.replace("{charset}", charset), encoding)
+    write_text(os.path.join(folder, "header.html"), HEADER_TEMPLATE, encoding)
+    write_text(os.path.join(folder, "rss.rdf"), FEED_TEMPLATE, encoding)
+    return os.path.join(folder, "src")
+
+
+def make_site(n, folder, tricky=False, encoding=CP932):
+    rng = random.Random(8_000_000 + n)
+    weights = category_weights()
+    src = start_site(folder, encoding)
     last_day = datetime(FIRST_DAY.year + YEARS, 1, 1)
     span_minutes = int((last_day - FIRST_DAY).total_seconds() // 60)
     minutes = sorted(rng.sample(range(span_minutes), n))
@@ -287,7 +320,33 @@ def make_site(n, folder, tricky=False):
         os.makedirs(os.path.join(src, f"{year:04d}"))
     for serial, minute in enumerate(minutes):
         when = FIRST_DAY + timedelta(minutes=minute)
-        write_text(entry_file(src, when, serial), entry_text(rng, when, serial, weights, tricky))
+        write_text(entry_file(src, when, serial), entry_text(rng, when, serial, weights, tricky),
+                   encoding)
+
+
+def long_entry_text(rng, lines):
+    """An entry of exactly LINES lines: paragraphs and raw blocks, then one paragraph that
+    takes the lines left."""
+    text = ["%entry_name", "長い記録 A long entry", "%entry_time",
+            LONG_ENTRY_TIME.strftime("%Y.%m.%d.%H.%M.%S")]
+    for name in CATEGORIES[:3]:
+        text += ["%entry_category", name]
+    closing = 2  # the last paragraph's own %p lines
+    while True:
+        block = raw_block(rng, 0) if rng.random() < 0.1 else paragraph(rng)
+        if len(text) + len(block) + closing > lines:
+            break
+        text += block
+    left = lines - len(text) - closing
+    text += ["%p"] + [rng.choice(JAPANESE) for _ in range(left)] + ["%p"]
+    return "\n".join(text) + "\n"
+
+
+def make_long_entry_site(lines, folder, encoding=CP932):
+    src = start_site(folder, encoding)
+    os.makedirs(os.path.join(src, f"{LONG_ENTRY_TIME.year:04d}"))
+    write_text(entry_file(src, LONG_ENTRY_TIME, 0),
+               long_entry_text(random.Random(9_000_000 + lines), lines), encoding)
 
 
 def add_newest(folder):
@@ -295,16 +354,29 @@ def add_newest(folder):
     src = os.path.join(folder, "src")
     os.makedirs(os.path.join(src, f"{NEWEST_TIME.year:04d}"), exist_ok=True)
     write_text(entry_file(src, NEWEST_TIME, 999_999),
-               entry_text(rng, NEWEST_TIME, 999_999, category_weights()))
+               entry_text(rng, NEWEST_TIME, 999_999, category_weights()), site_encoding(folder))
 
 
 def main(argv):
-    if len(argv) == 3 and argv[1] == "--add-newest":
-        add_newest(argv[2])
-    elif len(argv) in (3, 4) and argv[1].isdigit() and argv[3:] in ([], ["--tricky"]):
-        make_site(int(argv[1]), argv[2], tricky=len(argv) == 4)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--add-newest", action="store_true")
+    parser.add_argument("--long-entry", type=int, metavar="LINES")
+    parser.add_argument("--tricky", action="store_true")
+    parser.add_argument("--utf8", action="store_true")
+    parser.add_argument("place", nargs="+", metavar="[N] FOLDER")
+    args = parser.parse_intermixed_args(argv[1:])
+    encoding = UTF8 if args.utf8 else CP932
+    if args.add_newest and len(args.place) == 1 and not (args.tricky or args.utf8):
+        add_newest(args.place[0])
+    elif args.long_entry is not None and len(args.place) == 1 and not args.tricky:
+        if args.long_entry < 12:
+            parser.error("a long entry has at least 12 lines")
+        make_long_entry_site(args.long_entry, args.place[0], encoding)
+    elif len(args.place) == 2 and args.place[0].isdigit() and not args.add_newest:
+        make_site(int(args.place[0]), args.place[1], args.tricky, encoding)
     else:
-        sys.exit(__doc__)
+        parser.error("see make_site.py -h for its forms")
 
 
 if __name__ == "__main__":

@@ -25,21 +25,7 @@ sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(1000 10000 50000)
 work=${BENCH_WORK:-/tmp/diarygen-bench}
 
-install_missing() {
-  local missing=()
-  command -v hyperfine >/dev/null || missing+=(hyperfine)
-  [ -x /usr/bin/time ] || missing+=(time)
-  command -v python3 >/dev/null || missing+=(python3)
-  [ ${#missing[@]} -eq 0 ] && return
-  local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  echo "installing: ${missing[*]}" >&2
-  # Their output goes with the progress lines, not with the figures.
-  "${sudo[@]}" apt-get update -q >&2
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-    "${missing[@]}" >&2
-}
-
+source "$here/tools.sh"
 install_missing
 if [ -z "${DIARYGEN:-}" ]; then
   "$repo/scripts/install-deps.sh" build
@@ -68,10 +54,6 @@ measure_pair() {
     echo "$name $(time_once "$prepare" "$command")" >>"$times"
     echo "$floor_name $(time_once "$floor_prepare" "$floor")" >>"$times"
   done
-}
-
-peak_kb() {
-  /usr/bin/time -f %M sh -c "$1" 2>&1 >/dev/null | tail -1
 }
 
 for n in "${sizes[@]}"; do

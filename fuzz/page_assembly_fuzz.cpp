@@ -1,7 +1,8 @@
 // Page assembly as a whole: a site of random templates, header fragment, settings and entries,
 // with placeholders cut at the edges of inserted values, is built the way the program builds it
 // and plainly, every page a sequence of whole-text replacements through the regular-expression
-// library. Both must print the same and write the same bytes, on a first and a second run.
+// library. Both must print the same and write the same bytes, on a first and a second run. Every
+// input is built in one folder, made once for the process.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 #include <time.h>
@@ -28,6 +29,12 @@ void remove_folder() {
   std::filesystem::remove_all(folder, ignored);
 }
 
+// Made on the first input, once the temporary folder is the current one.
+testing::assembly_folder& site_folder() {
+  static testing::assembly_folder made;
+  return made;
+}
+
 }  // namespace
 }  // namespace diarygen::fuzzing
 
@@ -48,10 +55,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace diarygen::testing;
+  using diarygen::fuzzing::site_folder;
   FuzzedDataProvider input(data, size);
   const site_case site = random_site_case(
       [&input](std::size_t n) { return input.ConsumeIntegralInRange<std::size_t>(0, n - 1); });
-  const std::optional<std::string> difference = page_assembly_difference(site);
+  const std::optional<std::string> difference = page_assembly_difference(site_folder(), site);
   if (difference) std::fprintf(stderr, "%s\n", difference->c_str());
   FUZZ_REQUIRE(!difference);
   return 0;

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDIARYGEN_TESTS=OFF
 cmake --build build -j"$(nproc)" --target diarygen
 build/diarygen --no-wait -C example
 echo

@@ -6,22 +6,12 @@
 #include <vector>
 
 #include "site_fixture.h"
+#include "temp_dir.h"
 #include "terminal.h"
+#include "text_helpers.h"
 
 namespace diarygen::testing {
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> files_below(const std::string& folder) {
-  std::vector<std::string> files;
-  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
-    files.push_back(item.path().string());
-  }
-  return files;
-}
 
 // A site of one entry whose month page cannot be written: one failure, one wait for it.
 void write_entry(const site& s) {
@@ -57,13 +47,13 @@ TEST(CommandLine, VersionAndHelpReadAndWriteNothing) {
     for (const std::string& part : c.printed) EXPECT_TRUE(contains(r.output, part)) << part;
     EXPECT_FALSE(contains(r.output, "fail to open")) << r.output;
     EXPECT_EQ(r.error_output, "");
-    EXPECT_TRUE(files_below(empty.path()).empty());
+    EXPECT_TRUE(tree_below(empty.path()).empty());
 
     site s;
     write_entry(s);
-    const std::vector<std::string> before = files_below(s.dir().path());
+    const file_tree before = tree_below(s.dir().path());
     EXPECT_EQ(run_diarygen(s.dir().path(), options).output, r.output);
-    EXPECT_EQ(files_below(s.dir().path()), before);
+    EXPECT_EQ(tree_below(s.dir().path()), before);
   }
 }
 
@@ -98,7 +88,7 @@ TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
     site s;
     write_entry(s);
     const std::string config = read_bytes(s.file("config.txt"));
-    const std::vector<std::string> before = files_below(s.dir().path());
+    const file_tree before = tree_below(s.dir().path());
     run_options options = with_args(args);
     options.split_error_output = true;
     const run_result r = s.run(options);
@@ -107,7 +97,7 @@ TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
     EXPECT_EQ(r.error_output.rfind("diarygen: ", 0), 0u) << r.error_output;
     EXPECT_TRUE(contains(r.error_output, "\nUsage: diarygen [-C DIR] [--no-wait] [-q]\n"))
         << r.error_output;
-    EXPECT_EQ(files_below(s.dir().path()), before);
+    EXPECT_EQ(tree_below(s.dir().path()), before);
     EXPECT_EQ(read_bytes(s.file("config.txt")), config);
   }
 }

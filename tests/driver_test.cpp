@@ -90,7 +90,7 @@ TEST(Driver, MismatchedTagsAreToldWithTheirLines) {
        "config.txt:3: <site_nam> is closed by </site_name>\n"},
       {"<config>\r\n\t<category>\r\n\t\t<item>a</item>\r\n\t</categories>\r\n</config>",
        "config.txt:4: <category> of line 2 is closed by </categories>\n"},
-      // The first mismatch in the text is told, an inner one before its element's own.
+      // The first mismatch in the text is reported, an inner one before its element's own.
       {"<config><a><b>x</c></d></config>", "config.txt:1: <b> is closed by </c>\n"},
   };
   for (const mismatch& c : cases) {

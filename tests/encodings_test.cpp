@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "site_fixture.h"
+#include "text_helpers.h"
 
 namespace diarygen::testing {
 namespace {
 
 const std::string kOld = "old bytes\r\n";
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // A site of two entries in two months and one category, whose pages and feed all hold kOld.
 struct old_site {
@@ -129,7 +126,7 @@ TEST(Utf8Site, PagesCategoriesAndConfigStayUtf8) {
 
 TEST(Utf8Site, ByteOrderMarkIsKeptInConfigAndPages) {
   site s;
-  write_bytes(s.file("config.txt"), "\xEF\xBB\xBF" + utf8_crlf(site::default_config()));
+  write_bytes(s.file("config.txt"), "\xEF\xBB\xBF" + crlf_line_ends(site::default_config()));
   write_bytes(s.file("archive.html"), "\xEF\xBB\xBF<%title>\r\n");
   s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");
   const run_result r = s.run();
@@ -138,7 +135,7 @@ TEST(Utf8Site, ByteOrderMarkIsKeptInConfigAndPages) {
   EXPECT_EQ(config.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_TRUE(contains(config, "<item>未分類</item>")) << config;
   EXPECT_EQ(read_bytes(s.file("out/month/2009.3.html")),
-            "\xEF\xBB\xBF" + utf8_crlf("2009年3月　アーカイブ\n"));
+            "\xEF\xBB\xBF" + crlf_line_ends("2009年3月　アーカイブ\n"));
 }
 
 // A code page 932 site with a UTF-8 entry and a UTF-8 entry template: each page in the encoding of
@@ -153,9 +150,9 @@ TEST(MixedSite, EachPageInItsTemplatesEncoding) {
   const run_result r = s.run();
   EXPECT_EQ(r.exit_status, 0) << r.output;
   EXPECT_EQ(read_bytes(s.file("out/a.html")),
-            utf8_crlf("<meta charset=\"UTF-8\">日記|<p>café 😀</p>\n"));
+            crlf_line_ends("<meta charset=\"UTF-8\">日記|<p>café 😀</p>\n"));
   EXPECT_EQ(read_bytes(s.file("out/b.html")),
-            utf8_crlf("<meta charset=\"UTF-8\">古い|<p>ｶﾀｶﾅ</p>\n"));
+            crlf_line_ends("<meta charset=\"UTF-8\">古い|<p>ｶﾀｶﾅ</p>\n"));
   EXPECT_EQ(read_bytes(s.file("out/category/category1.html")),
             cp932("カテゴリー 料理|[<a href=\"http://example.org/a.html\">日記</a>]|"
                   "<!--newer_li-->|<!--older_li-->\n"));
@@ -171,7 +168,7 @@ TEST(MixedSite, UndecodableConfigEndsTheRunBeforeAnythingIsWritten) {
   site s;
   s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");
   // Saved in UTF-8 but for one stray byte: valid in neither encoding.
-  const std::string config = utf8_crlf(site::default_config("<note>ねこ\xFF</note>\n"));
+  const std::string config = crlf_line_ends(site::default_config("<note>ねこ\xFF</note>\n"));
   write_bytes(s.file("config.txt"), config);
   write_bytes(s.file("out/a.html"), kOld);
   const run_result r = s.run();

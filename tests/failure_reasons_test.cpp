@@ -16,13 +16,11 @@
 #include <vector>
 
 #include "site_fixture.h"
+#include "temp_dir.h"
+#include "text_helpers.h"
 
 namespace diarygen::testing {
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 size_t count_of(const std::string& text, const std::string& part) {
   size_t count = 0;

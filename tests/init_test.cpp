@@ -21,28 +21,14 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// Everything below folder: each file with its bytes, each folder as "(folder)".
-std::map<std::string, std::string> everything_below(const std::string& folder) {
-  std::map<std::string, std::string> found;
-  for (const auto& e : stdfs::recursive_directory_iterator(folder)) {
-    found[stdfs::relative(e.path(), folder).string()] =
-        e.is_directory() ? "(folder)" : read_bytes(e.path().string());
-  }
-  return found;
-}
-
-// The site init makes, with the sample entry's time line as given: the skeleton's files byte
-// for byte, its folders without their .gitkeep.
-std::map<std::string, std::string> skeleton_site(const std::string& time_line) {
-  std::map<std::string, std::string> site;
+// The site init makes, with the sample entry's time line as given, as tree_below gives it: the
+// skeleton's files byte for byte, its folders without their .gitkeep.
+file_tree skeleton_site(const std::string& time_line) {
+  file_tree site;
   for (const auto& e : stdfs::recursive_directory_iterator(DIARYGEN_SKELETON)) {
     const std::string relative = stdfs::relative(e.path(), DIARYGEN_SKELETON).string();
     if (e.is_directory()) {
-      site[relative] = "(folder)";
+      site[relative + "/"] = "";
     } else if (e.path().filename() != ".gitkeep") {
       site[relative] = read_bytes(e.path().string());
     }
@@ -154,7 +140,7 @@ TEST(Init, MakesASiteThatBuildsAtOnce) {
     const std::string time_line = sample_time_line(site);
     const std::vector<std::string> now = run_times(start, end, "%Y.%m.%d.%H.%M.%S");
     EXPECT_NE(std::find(now.begin(), now.end(), time_line), now.end()) << time_line;
-    EXPECT_EQ(everything_below(site), skeleton_site(time_line));
+    EXPECT_EQ(tree_below(site), skeleton_site(time_line));
 
     // The plain run of the commands printed: every page, and config.txt as it was.
     run_options utf8_console;
@@ -207,12 +193,12 @@ TEST(Init, RefusesAFolderThatIsNotEmptyTouchingNothing) {
     SCOPED_TRACE(c.name);
     temp_dir dir;
     for (const auto& [name, bytes] : c.files) write_bytes(dir.file(name), bytes);
-    const auto before = everything_below(dir.path());
+    const auto before = tree_below(dir.path());
     const run_result r = init(dir.path(), c.args);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.error_output, c.error);
-    EXPECT_EQ(everything_below(dir.path()), before);
+    EXPECT_EQ(tree_below(dir.path()), before);
   }
 }
 
@@ -263,20 +249,20 @@ TEST(Init, ForceAddsWhatIsMissingAndWritesOverNothing) {
     if (!c.sample_added) expected.erase("in/welcome.txt");
     for (const auto& [name, bytes] : c.files) {
       for (stdfs::path p = stdfs::path(name).parent_path(); !p.empty(); p = p.parent_path()) {
-        expected[p.string()] = "(folder)";
+        expected[p.string() + "/"] = "";
       }
       expected[name] = bytes;
     }
-    EXPECT_EQ(everything_below(dir.file("site")), expected);
+    EXPECT_EQ(tree_below(dir.file("site")), expected);
 
     // Again: every file and folder is there, and nothing changes.
-    const auto made = everything_below(dir.file("site"));
+    const auto made = tree_below(dir.file("site"));
     const run_result again = init(dir.path(), {"init", "--force", "site"});
     EXPECT_EQ(again.exit_status, 0);
     for (const char* told : {"\nwrite ", "\nmake "}) {
       EXPECT_FALSE(contains("\n" + again.output, told)) << again.output;
     }
-    EXPECT_EQ(everything_below(dir.file("site")), made);
+    EXPECT_EQ(tree_below(dir.file("site")), made);
   }
 }
 

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "site_fixture.h"
+#include "temp_dir.h"
 
 namespace diarygen::testing {
 namespace {
@@ -40,8 +40,8 @@ void add_newest_entry(const site& s) {
 }
 
 struct clean_run {
-  std::map<std::string, std::string> before;  // the site before the newest entry was added
-  std::map<std::string, std::string> after;   // and after a run with it
+  file_tree before;  // the site before the newest entry was added
+  file_tree after;   // and after a run with it
   std::chrono::microseconds duration;
 };
 

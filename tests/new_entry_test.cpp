@@ -17,17 +17,15 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 const char kMark[] = "\xef\xbb\xbf";
 
 // The kinds of site an entry is written to.
 enum class site_kind {
-  made_by_init,  // UTF-8 with LF, input folder in/, the skeleton's templates
-  cp932,         // code page 932 with CR LF, input folder src/, templates "<%title>|<%header>|..."
-  utf8_marked,   // the same with config.txt in UTF-8 with the byte-order mark
+  made_by_init,  // UTF-8 with LF, input folder in/, the skeleton's templates, values as written
+  cp932,  // code page 932 with CR LF, input folder src/, templates "<%title>|<%header>|...", values
+          // read as formats
+  cp932_as_written,  // the same with <formats>off</formats>
+  utf8_marked,       // the same as cp932 with config.txt in UTF-8 with the byte-order mark
 };
 
 // A site in dir/site of the kind; its input folder's name.
@@ -40,9 +38,10 @@ std::string make_site(const temp_dir& dir, site_kind kind) {
   for (const char* folder : {"src", "out/category", "out/month"}) {
     stdfs::create_directories(site + "/" + folder);
   }
-  const std::string config = site::default_config();
+  const std::string config =
+      site::default_config(kind == site_kind::cp932_as_written ? "\t<formats>off</formats>\n" : "");
   write_bytes(site + "/config.txt",
-              kind == site_kind::cp932 ? cp932(config) : kMark + utf8_crlf(config));
+              kind == site_kind::utf8_marked ? kMark + crlf_line_ends(config) : cp932(config));
   write_bytes(site + "/entry.html", cp932("<%title>|<%header>|<%entry_body>\n"));
   write_bytes(site + "/archive.html", cp932("<%entry>\n"));
   write_bytes(site + "/header.html", cp932("[<%entry_name>]"));
@@ -89,10 +88,18 @@ TEST(NewEntry, WritesAnEntryOfNowThatTheNextRunShows) {
   const new_case cases[] = {
       {"no title", site_kind::made_by_init, {}, "", "", "%entry_name\n"},
       {"a title", site_kind::made_by_init, {kSea}, kSea, "", "%entry_name\n" + kSea},
+      // Values are inserted as written in the new site: the title is written as typed.
       {"format characters",
        site_kind::made_by_init,
        {"$5 \\n C:\\temp $& " + kYen},
-       "&#36;5 &#92;n C:&#92;temp &#36;& " + kYen,
+       "$5 \\n C:\\temp $& " + kYen,
+       "",
+       kMark + std::string("%entry_name\n$5")},
+      // Where they are read as formats, "$" and the backslash are written as references.
+      {"format characters read",
+       site_kind::utf8_marked,
+       {"$5 \\n C:\\temp $& " + kSea},
+       "&#36;5 &#92;n C:&#92;temp &#36;& " + kSea,
        "",
        kMark + std::string("%entry_name\n&#36;")},
       {"two-byte characters only",
@@ -120,6 +127,12 @@ TEST(NewEntry, WritesAnEntryOfNowThatTheNextRunShows) {
        "&#165;1,000 &#36;1",
        "",
        "%entry_name\r\n&#165;1,000 &#36;1\r\n"},
+      {"code page 932's yen sign, values as written",
+       site_kind::cp932_as_written,
+       {kYen + "1,000 $1 \\"},
+       "&#165;1,000 $1 \\",
+       "",
+       "%entry_name\r\n&#165;1,000 $1 \\\r\n"},
       {"a title in code page 932",
        site_kind::cp932,
        {"\x93\xfa\x8b\x4c", "--name", "a.txt"},
@@ -154,8 +167,9 @@ TEST(NewEntry, WritesAnEntryOfNowThatTheNextRunShows) {
       ASSERT_EQ(file.rfind(prefix + input + "/", 0), 0u) << file;
       const std::string bytes = read_bytes(dir.file("site/" + file.substr(prefix.size())));
       EXPECT_EQ(bytes.rfind(c.begins, 0), 0u) << bytes;
-      EXPECT_EQ(contains(bytes, "\r\n"), c.kind == site_kind::cp932);
-      std::string text = c.kind == site_kind::cp932 ? from_cp932(bytes) : bytes;
+      const bool cp932_site = c.kind == site_kind::cp932 || c.kind == site_kind::cp932_as_written;
+      EXPECT_EQ(contains(bytes, "\r\n"), cp932_site);
+      std::string text = cp932_site ? from_cp932(bytes) : bytes;
       if (text.rfind(kMark, 0) == 0) text = text.substr(3);
       const std::string time = value_after(text, "%entry_time");
       const std::vector<std::string> now = run_times(start, end, "%Y.%m.%d.%H.%M.%S");

@@ -13,32 +13,21 @@
 #include <vector>
 
 #include "site_fixture.h"
+#include "temp_dir.h"
+#include "text_helpers.h"
 
 namespace diarygen::testing {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-// The files below folder, relative to it, links included and not followed.
+// The names of the files and links below folder, relative to it, without its folders.
 std::set<std::string> files_below(const std::string& folder) {
   std::set<std::string> files;
-  for (const auto& e : stdfs::recursive_directory_iterator(folder)) {
-    if (!e.is_directory() || e.is_symlink()) {
-      files.insert(stdfs::relative(e.path(), folder).string());
-    }
+  for (const auto& item : tree_below(folder)) {
+    if (item.first.back() != '/') files.insert(item.first);
   }
   return files;
-}
-
-// Those files and their bytes.
-std::map<std::string, std::string> contents_below(const std::string& folder) {
-  std::map<std::string, std::string> contents;
-  for (const std::string& f : files_below(folder)) contents[f] = read_bytes(folder + "/" + f);
-  return contents;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 std::string repeated(const std::string& piece, size_t times) {
@@ -180,7 +169,7 @@ void make_read_only(const std::string& file) {
 TEST_F(unprivileged_site, ReadOnlyOutputFolderKeepsEveryPageAndFailsTheRun) {
   write_entries("old");
   ASSERT_EQ(s.run(options).exit_status, 0);
-  const std::map<std::string, std::string> old_pages = contents_below(s.file("out"));
+  const file_tree old_pages = tree_below(s.file("out"));
   ASSERT_TRUE(old_pages.count("a.html"));
 
   write_entries("new");
@@ -196,7 +185,7 @@ TEST_F(unprivileged_site, ReadOnlyOutputFolderKeepsEveryPageAndFailsTheRun) {
   }
   EXPECT_TRUE(contains(console, "write config.txt\ndone\n")) << console;
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(contents_below(s.file("out")), old_pages);
+  EXPECT_EQ(tree_below(s.file("out")), old_pages);
 }
 
 TEST_F(unprivileged_site, ReadOnlyConfigIsKeptAndFailsTheRun) {
@@ -497,7 +486,7 @@ struct leftover_site {
 TEST(Robustness, HiddenNamesAndEditorsLeftoversAreNoEntries) {
   const leftover_site clean;
   const std::string clean_output = clean.run_output();
-  const std::map<std::string, std::string> clean_pages = contents_below(clean.s.file("out"));
+  const file_tree clean_pages = tree_below(clean.s.file("out"));
   ASSERT_EQ(clean_pages.count("桜.html"), 1u);
   const std::string clean_config = read_bytes(clean.s.file("config.txt"));
   for (const leftover_case& c : kLeftoverCases) {
@@ -505,7 +494,7 @@ TEST(Robustness, HiddenNamesAndEditorsLeftoversAreNoEntries) {
     for (const auto& [file, bytes] : c.files) write_bytes(with.s.file(file), bytes);
     make_links(with.s, c.links);
     EXPECT_EQ(with.run_output(), clean_output) << c.name;
-    EXPECT_EQ(contents_below(with.s.file("out")), clean_pages) << c.name;
+    EXPECT_EQ(tree_below(with.s.file("out")), clean_pages) << c.name;
     EXPECT_EQ(read_bytes(with.s.file("config.txt")), clean_config) << c.name;
   }
 }
@@ -571,7 +560,7 @@ std::string nested_chain(size_t count) {
 }
 
 // The root and 1,000 levels below it, and 100,000 levels on one line; the line of the first
-// element too deep is told.
+// element too deep is reported.
 TEST(Robustness, ConfigNestedBeyondTheBoundIsNotWellFormed) {
   const std::pair<std::string, std::string> cases[] = {
       {nested_chain(1000), "1010"}, {repeated("<a>", 100000) + repeated("</a>", 100000), "11"}};

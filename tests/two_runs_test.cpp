@@ -5,14 +5,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
 
 #include "capture.h"
 #include "driver/run.h"
 #include "host/console.h"
 #include "site_fixture.h"
+#include "temp_dir.h"
 #include "time_zone.h"
 
 namespace diarygen::testing {
@@ -64,40 +63,24 @@ void make_clean_site(const site& s) {
           "%p\nwaves\n%p\n");
 }
 
-// Every file and folder below root by its relative path: a file's bytes, or nothing for a
-// folder.
-using tree = std::map<std::string, std::optional<std::string>>;
-
-tree tree_of(const std::string& root) {
-  tree t;
-  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string relative = std::filesystem::relative(item.path(), root).string();
-    if (item.is_directory()) {
-      t[relative] = std::nullopt;
-    } else {
-      t[relative] = read_bytes(item.path().string());
-    }
-  }
-  return t;
-}
-
-// Makes root hold exactly t again (a folder comes before what it holds in t's order).
-void restore(const std::string& root, const tree& t) {
+// Makes root hold exactly its files and folders of t again (a folder comes before what it holds
+// in t's order; the sites have no links).
+void restore(const std::string& root, const file_tree& t) {
   for (const auto& item : std::filesystem::directory_iterator(root)) {
     std::filesystem::remove_all(item.path());
   }
   for (const auto& [relative, bytes] : t) {
-    if (bytes) {
-      write_bytes(root + "/" + relative, *bytes);
-    } else {
+    if (relative.back() == '/') {
       std::filesystem::create_directories(root + "/" + relative);
+    } else {
+      write_bytes(root + "/" + relative, bytes);
     }
   }
 }
 
 struct site_result {
   run_result run;
-  tree files;
+  file_tree files;
 };
 
 // A run in this process with s as the current folder, its console waits on the empty input.
@@ -110,14 +93,14 @@ site_result run_in_this_process(const site& s) {
   result.run.output =
       captured([&] { result.run.exit_status = run_site(terminal).failed() ? 1 : 0; });
   std::filesystem::current_path(old_folder);
-  result.files = tree_of(s.dir().path());
+  result.files = tree_below(s.dir().path());
   return result;
 }
 
 site_result run_in_own_process(const site& s) {
   site_result result;
   result.run = s.run();
-  result.files = tree_of(s.dir().path());
+  result.files = tree_below(s.dir().path());
   return result;
 }
 
@@ -135,15 +118,15 @@ TEST(TwoRuns, InOneProcessGiveWhatTwoProcessesGive) {
   site clean;
   make_failing_site(failing);
   make_clean_site(clean);
-  const tree failing_before = tree_of(failing.dir().path());
-  const tree clean_before = tree_of(clean.dir().path());
+  const file_tree failing_before = tree_below(failing.dir().path());
+  const file_tree clean_before = tree_below(clean.dir().path());
 
   const site_result failing_here = run_in_this_process(failing);
   const site_result clean_here = run_in_this_process(clean);
 
   restore(failing.dir().path(), failing_before);
   restore(clean.dir().path(), clean_before);
-  ASSERT_EQ(tree_of(failing.dir().path()), failing_before);
+  ASSERT_EQ(tree_below(failing.dir().path()), failing_before);
   const site_result failing_alone = run_in_own_process(failing);
   const site_result clean_alone = run_in_own_process(clean);
 

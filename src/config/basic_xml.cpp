@@ -10,20 +10,18 @@ namespace {
 
 constexpr wchar_t kBackslash = L'\\';
 
-// True when t is in the form the parser reads: every backslash starts an escape pair, brackets
-// stand only in pairs.
-bool is_readable_text(const std::wstring& t) {
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == kBackslash) {
-      if (++i == t.size()) return false;
-    } else if (t[i] == L'<' || t[i] == L'>') {
+}  // namespace
+
+bool basic_xml::reads_back_as_is(std::wstring_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kBackslash) {
+      if (++i == text.size()) return false;
+    } else if (text[i] == L'<' || text[i] == L'>') {
       return false;
     }
   }
   return true;
 }
-
-}  // namespace
 
 basic_xml& basic_xml::child(const std::wstring& child_name) {
   return const_cast<basic_xml&>(std::as_const(*this).child(child_name));
@@ -93,7 +91,7 @@ void basic_xml::write(std::wstring& out, size_t depth) const {
 // bare. The written text then holds no bracket, and a lone backslash at its end, which would
 // escape the "<" of the closing tag, is doubled.
 void basic_xml::write_text(std::wstring& out) const {
-  if (is_readable_text(text)) {
+  if (reads_back_as_is(text)) {
     out += text;
     return;
   }

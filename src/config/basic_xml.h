@@ -4,6 +4,7 @@
 #define DIARYGEN_CONFIG_BASIC_XML_H_
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,10 @@ class basic_xml {
   // The markup of this element and its subtree: one TAB per level of depth, children on lines
   // of their own, no line end after the closing tag.
   std::wstring serialize() const;
+
+  // True when text, written as an element's text, reads back as it is: every backslash starts
+  // an escape pair and no bracket stands bare.
+  static bool reads_back_as_is(std::wstring_view text);
 
  private:
   void write(std::wstring& out, size_t depth) const;

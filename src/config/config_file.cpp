@@ -30,6 +30,20 @@ config_file config_file::of_bytes(std::string_view bytes) {
   return config;
 }
 
+const std::wstring* config_file::optional_setting(const std::wstring& key) const {
+  const basic_xml* found = tree_.find_child(key);
+  return found != nullptr ? &found->text : nullptr;
+}
+
+value_reading config_file::value_reading_of(reporter& report) const {
+  const std::wstring* formats = optional_setting(L"formats");
+  if (formats == nullptr || *formats == L"read") return value_reading::formats;
+  if (*formats == L"off") return value_reading::as_written;
+  report.line(L"warning: " + kConfigFileName + L": <formats>" + *formats +
+              L"</formats> is neither read nor off: values are read as formats");
+  return value_reading::formats;
+}
+
 const basic_xml& config_file::element(const std::wstring& key) const {
   if (const basic_xml* found = tree_.find_child(key)) return *found;
   std::wstring why;

@@ -10,6 +10,7 @@
 #include "config/basic_xml.h"
 #include "config/config_parser.h"
 #include "host/reporter.h"
+#include "text/format_characters.h"
 #include "text/text_encoding.h"
 
 namespace diarygen {
@@ -33,10 +34,17 @@ class config_file {
   // not found" with a line that says why it is missing when there is none.
   const basic_xml& element(const std::wstring& key) const;
   const std::wstring& setting(const std::wstring& key) const { return element(key).text; }
+  // The text of a setting that may be left out; null when it is.
+  const std::wstring* optional_setting(const std::wstring& key) const;
+
+  // How values are read, as the formats setting says: "off" inserts every value exactly as
+  // written, "read" (or no setting) reads its "$" and backslash sequences as formats. Any other
+  // text is reported on report and read as "read".
+  value_reading value_reading_of(reporter& report) const;
 
   basic_xml& tree() { return tree_; }
   text_encoding encoding() const { return encoding_; }
-  // The bytes config.txt held when it was read, to tell whether it changed since; none for a
+  // The bytes config.txt held when it was read, to detect a change since; none for a
   // tree not read from a file.
   const std::optional<std::string>& bytes() const { return bytes_; }
 

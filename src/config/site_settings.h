@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "text/format_characters.h"
+
 namespace diarygen {
 
 struct site_settings {
-  std::wstring home_addr;  // the start of every address
-  std::wstring site_name;  // the index page's title
+  std::wstring home_addr;                          // the start of every address
+  std::wstring site_name;                          // the index page's title
+  value_reading reading = value_reading::formats;  // of every value put in place of a placeholder
 };
 
 }  // namespace diarygen

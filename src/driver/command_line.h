@@ -1,4 +1,4 @@
-// The command line: which site folder to build, whether to wait for Enter, how much to tell;
+// The command line: which site folder to build, whether to wait for Enter, how much to print;
 // or a new site or a new entry to make; or a help, a version or a usage error instead.
 #ifndef DIARYGEN_DRIVER_COMMAND_LINE_H_
 #define DIARYGEN_DRIVER_COMMAND_LINE_H_
@@ -20,7 +20,7 @@ constexpr int kExitUsage = 2;    // an unknown option or an argument the command
 struct run_options {
   std::string site_folder;                     // the folder to run in; empty for the current folder
   bool no_wait = false;                        // never wait for Enter, even on a terminal
-  bool quiet = false;                          // tell only failures, errors and "done"
+  bool quiet = false;                          // print only failures, errors and "done"
   std::optional<serve_options> serve;          // diarygen serve: build, serve, rebuild on changes
   std::optional<init_options> init;            // diarygen init: make a new site instead of a run
   std::optional<new_entry_options> new_entry;  // diarygen new: write a new entry instead

@@ -61,8 +61,9 @@ std::wstring shell_word(const std::wstring& text) {
 
 class site_maker {
  public:
-  site_maker(const init_options& options, const command_folder& where, console& out)
-      : options_(options), where_(where), out_(out) {
+  site_maker(const init_options& options, const command_folder& where, console& out,
+             console& errors)
+      : options_(options), where_(where), out_(out), errors_(errors) {
     // "." is the current folder, named as when no folder is given.
     if (!options.folder.empty() && options.folder != ".")
       site_ = path(from_file_name(options.folder));
@@ -139,7 +140,7 @@ class site_maker {
   }
 
   bool refuse(const std::wstring& why) {
-    out_.write_error(L"diarygen: " + shown_site().text() + why + L"\n");
+    errors_.write(L"diarygen: " + shown_site().text() + why + L"\n");
     return false;
   }
 
@@ -165,8 +166,8 @@ class site_maker {
       return true;
     }
     if (!written.ok()) {
-      out_.write_error(L"diarygen: cannot write " + where_.shown(p).text() + L": " +
-                       from_file_name(written.reason()) + L"\n");
+      errors_.write(L"diarygen: cannot write " + where_.shown(p).text() + L": " +
+                    from_file_name(written.reason()) + L"\n");
       return false;
     }
     tell(L"write ", p);
@@ -176,20 +177,22 @@ class site_maker {
   const init_options& options_;
   const command_folder& where_;
   console& out_;
+  console& errors_;
   path site_;  // empty for the current folder
   file_access files_;
 };
 
 }  // namespace
 
-int init_site(const init_options& options, const command_folder& where, console& out) {
-  site_maker maker(options, where, out);
+int init_site(const init_options& options, const command_folder& where, console& out,
+              console& errors) {
+  site_maker maker(options, where, out, errors);
   try {
     if (!maker.may_make() || !maker.make()) return kExitFailure;
   } catch (const run_error& error) {
     std::wstring text = L"diarygen: ";
     for (const std::wstring& line : error.lines()) text += line + L"\n";
-    out.write_error(text);
+    errors.write(text);
     return kExitFailure;
   }
   maker.tell_next();

@@ -20,9 +20,10 @@ struct init_options {
 // and prints the commands that build and serve it. A folder that is not empty is refused before
 // anything is touched, unless force: then only what is missing is made, no file is written over,
 // and the sample entry is added only to an input folder without entries. Each file and folder is
-// told as "write", "make" or "keep" and its name; what went wrong goes to standard error. The exit
+// told as "write", "make" or "keep" and its name on out; what went wrong goes to errors. The exit
 // status: 0, or 1 when the site could not be made whole.
-int init_site(const init_options& options, const command_folder& where, console& out);
+int init_site(const init_options& options, const command_folder& where, console& out,
+              console& errors);
 
 }  // namespace diarygen
 

@@ -24,13 +24,11 @@ int main(int argc, char** argv) {
     }
   }
   const command_folder where{path(from_file_name(options.site_folder))};
-  if (options.init) {
+  if (options.init || options.new_entry) {
     console out(false);
-    return init_site(*options.init, where, out);
-  }
-  if (options.new_entry) {
-    console out(false);
-    return new_entry(*options.new_entry, where, out);
+    console errors(false, console_stream::error);
+    return options.init ? init_site(*options.init, where, out, errors)
+                        : new_entry(*options.new_entry, where, out, errors);
   }
   const verbosity level = options.quiet ? verbosity::failures : verbosity::all;
   if (options.serve) {

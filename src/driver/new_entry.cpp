@@ -16,9 +16,11 @@
 #include "host/file_read.h"
 #include "host/file_replace.h"
 #include "host/local_time.h"
+#include "host/reporter.h"
 #include "text/code_points.h"
 #include "text/codec.h"
 #include "text/file_name.h"
+#include "text/format_characters.h"
 #include "text/run_error.h"
 #include "text/text_encoding.h"
 #include "text/utf8.h"
@@ -38,10 +40,9 @@ bool is_kept_byte(wchar_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 std::wstring title_text(const std::string& bytes) {
   std::wstring title = from_file_name(bytes);
   if (std::any_of(title.begin(), title.end(), is_kept_byte)) {
-    title = decode_cp932(bytes);
-    if (title.find(L'\uFFFD') != std::wstring::npos) {
-      throw run_error(L"the title is neither UTF-8 nor code page 932 text");
-    }
+    const file_text cp932 = decode_text_file(bytes, text_encoding::cp932);
+    if (cp932.bad_line) throw run_error(L"the title is neither UTF-8 nor code page 932 text");
+    title = cp932.text;
   }
   if (title.find_first_of(L"\r\n") != std::wstring::npos) {
     throw run_error(L"the title is one line: it holds a line end");
@@ -74,20 +75,22 @@ path named_file(const std::string& given) {
   }
 }
 
-// A value as the entry holds it, so that every page shows it as typed: "$" and the backslash,
-// which the pages read as format characters (an entry's name twice in its header: once in
+// A value as the entry holds it, so that every page shows it as typed: where values are read as
+// formats, "$" and the backslash (an entry's name is read twice in its header: once in
 // header.html, once as part of the page), and in code page 932 a character that would come back
 // as another (the yen sign would be the backslash's byte), as numeric character references. A
 // page shows a reference as its character, and a format copies it as it is, however often it is
 // read.
-std::wstring entry_value(const std::wstring& value, text_encoding encoding) {
+std::wstring entry_value(const std::wstring& value, text_encoding encoding, value_reading reading) {
   std::wstring written;
   size_t i = 0;
   while (i < value.size()) {
     const size_t start = i;
     const char32_t code = next_code_point(value, i);
     const std::wstring_view character(value.data() + start, i - start);
-    if (code == U'$' || code == U'\\' || (!is_utf8(encoding) && !reads_back(character))) {
+    const bool format_character = code == U'$' || code == U'\\';
+    if ((format_character && reading == value_reading::formats) ||
+        (!is_utf8(encoding) && !reads_back(character))) {
       written += L"&#" + std::to_wstring(static_cast<std::uint32_t>(code)) + L";";
     } else {
       written += character;
@@ -132,8 +135,8 @@ std::wstring date_name(const std::tm& fields) {
 
 class entry_maker {
  public:
-  entry_maker(const new_entry_options& options, const command_folder& where, console& out)
-      : options_(options), where_(where), out_(out) {}
+  entry_maker(const new_entry_options& options, const command_folder& where, console& errors)
+      : options_(options), where_(where), errors_(errors) {}
 
   // Writes the entry and gives its file, or nothing when it cannot (having said why).
   bool make(path& file) {
@@ -148,15 +151,17 @@ class entry_maker {
     const config_file config = config_file::of_bytes(bytes);
     const path input(config.setting(L"in"));
     const text_encoding encoding = config.encoding();
+    reporter warnings(errors_);
+    const value_reading reading = config.value_reading_of(warnings);
 
     const std::int64_t now = current_time();
     std::tm fields{};
     if (!to_local_fields(now, fields)) return fail(L"the local time of now is not known");
     const std::wstring title = title_text(options_.title);
     entry_draft draft;
-    draft.name = entry_value(title.empty() ? date_name(fields) : title, encoding);
+    draft.name = entry_value(title.empty() ? date_name(fields) : title, encoding, reading);
     draft.time_text = entry_time_value(now);
-    draft.title = entry_value(title, encoding);
+    draft.title = entry_value(title, encoding, reading);
     const std::string text = entry_bytes(entry_source(draft), encoding);
 
     if (!options_.name.empty()) {
@@ -189,7 +194,7 @@ class entry_maker {
   }
 
   bool fail(const std::wstring& text) {
-    out_.write_error(L"diarygen: " + text + L"\n");
+    errors_.write(L"diarygen: " + text + L"\n");
     return false;
   }
 
@@ -213,21 +218,22 @@ class entry_maker {
 
   const new_entry_options& options_;
   const command_folder& where_;
-  console& out_;
+  console& errors_;
   file_access files_;
 };
 
 }  // namespace
 
-int new_entry(const new_entry_options& options, const command_folder& where, console& out) {
-  entry_maker maker(options, where, out);
+int new_entry(const new_entry_options& options, const command_folder& where, console& out,
+              console& errors) {
+  entry_maker maker(options, where, errors);
   path file;
   try {
     if (!maker.make(file)) return kExitFailure;
   } catch (const run_error& error) {
     std::wstring text;
     for (const std::wstring& line : error.lines()) text += line + L"\n";
-    out.write_error(L"diarygen: " + text);
+    errors.write(L"diarygen: " + text);
     return kExitFailure;
   }
   out.write_file_name(where.shown(file).text());

@@ -27,6 +27,7 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
   const bool index_auto = config.setting(L"index") == L"auto";
   run.settings.home_addr = config.setting(L"home_addr");
   run.settings.site_name = config.setting(L"site_name");
+  run.settings.reading = config.value_reading_of(run.report);
 
   const path input = fs::complete_path(path(in_text));
   outcome.layout =
@@ -34,20 +35,15 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
 
   run.categories.load(config);
   entry_list entries;
-  collect_entries(run.report, input, fs::list_folder(input), entries);
+  collect_entries(run.report, run.settings.reading, input, fs::list_folder(input), entries);
   // Oldest first, so that a new category is numbered by the oldest entry that uses it.
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) run.categories.count_entry(*it);
 
   write_site(run, config, entries, index_auto, *outcome.layout);
 
   const write_outcome saved =
-      run.categories.save(config, kConfigFileName, outcome.config_edit_kept);
+      run.categories.save(config, kConfigFileName, run.report, outcome.config_edit_kept);
   outcome.config_written = !saved.skipped && saved.written.ok();
-  if (outcome.config_edit_kept) {
-    run.report.line(kConfigFileName +
-                    L" changed while the run went on: the change is kept, and this run's new"
-                    L" categories are added to it");
-  }
   run.report.text_written(kConfigFileName, saved);
   run.report.done();
 }

@@ -10,7 +10,7 @@
 
 namespace diarygen {
 
-// Every message goes to out, as many as level tells; each run has a context of its own, so a
+// Every message goes to out, as many as level asks for; each run has a context of its own, so a
 // server can run many times in one process. The exit status is 1 when the outcome failed.
 run_outcome run_site(console& out, verbosity level = verbosity::all);
 

@@ -6,6 +6,7 @@
 
 #include "host/file_read.h"
 #include "host/text_file.h"
+#include "text/codec.h"
 #include "text/file_name.h"
 #include "text/run_error.h"
 
@@ -34,8 +35,50 @@ std::u16string utf16_units(const std::wstring& name) {
 
 }  // namespace
 
+namespace {
+
+// An item whose name would not read back as it is written ("<", ">", a backslash at its end) is
+// marked and written with a backslash before each of "<", ">" and backslash; an item without the
+// mark is its text as written, as config.txt has always held it.
+const basic_xml_attribute kEscaped = {L"escaped", L"yes"};
+
+bool is_escaped(const basic_xml& item) {
+  for (const basic_xml_attribute& a : item.attributes) {
+    if (a.name == kEscaped.name && a.value == kEscaped.value) return true;
+  }
+  return false;
+}
+
+std::wstring name_of(const basic_xml& item) {
+  if (!is_escaped(item)) return item.text;
+  std::wstring name;
+  for (size_t i = 0; i < item.text.size(); ++i) {
+    if (item.text[i] == L'\\' && i + 1 < item.text.size()) ++i;
+    name += item.text[i];
+  }
+  return name;
+}
+
+basic_xml item_of(const std::wstring& name) {
+  basic_xml item(L"item");
+  if (basic_xml::reads_back_as_is(name)) {
+    item.set_text(name);
+    return item;
+  }
+  std::wstring escaped;
+  for (const wchar_t c : name) {
+    if (c == L'<' || c == L'>' || c == L'\\') escaped += L'\\';
+    escaped += c;
+  }
+  item.set_text(escaped);
+  item.attributes.push_back(kEscaped);
+  return item;
+}
+
+}  // namespace
+
 void category_registry::load(const config_file& config) {
-  for (const basic_xml& item : config.element(L"category").children) add(item.text, 0);
+  for (const basic_xml& item : config.element(L"category").children) add(name_of(item), 0);
 }
 
 void category_registry::add(const std::wstring& name, int amount) {
@@ -108,27 +151,38 @@ std::optional<config_file> changed_since_read(const config_file& config,
 }  // namespace
 
 write_outcome category_registry::save(config_file& config, const std::wstring& file_name,
-                                      bool& kept_an_edit) const {
+                                      reporter& report, bool& kept_an_edit) const {
   std::vector<std::wstring> names;
   std::optional<config_file> changed = changed_since_read(config, file_name);
   kept_an_edit = changed.has_value();
   if (changed) {
+    report.line(file_name +
+                L" changed while the run went on: the change is kept, and this run's new"
+                L" categories are added to it");
     // The file's own list first, as the user left it; then what this run numbered that it lacks.
-    for (const basic_xml& item : changed->element(L"category").children) names.push_back(item.text);
+    for (const basic_xml& item : changed->element(L"category").children) {
+      names.push_back(name_of(item));
+    }
     config = std::move(*changed);
   }
   for (const category_info& info : by_number()) {
     if (std::find(names.begin(), names.end(), info.name) == names.end()) names.push_back(info.name);
   }
   basic_xml category(L"category");
-  for (const std::wstring& name : names) {
-    basic_xml item(L"item");
-    item.set_text(name);
-    category.add_child(std::move(item));
-  }
+  for (const std::wstring& name : names) category.add_child(item_of(name));
   config.tree().child(L"category") = std::move(category);
+  const std::wstring text = config.tree().serialize();
+  // A name that code page 932 cannot hold, or holds as another character, would read back as
+  // another category: such a file goes on in UTF-8, which holds every name.
+  text_encoding encoding = config.encoding();
+  if (encoding == text_encoding::cp932 && !reads_back(text)) {
+    encoding = text_encoding::utf8_with_mark;
+    report.line(file_name +
+                L" is written in UTF-8 from now on: a category name holds characters that code"
+                L" page 932 cannot keep");
+  }
   // config.txt holds the only record of the category numbers, so it goes to disk for certain.
-  return write_text_file(config.tree().serialize(), file_name, /*durable=*/true, config.encoding());
+  return write_text_file(text, file_name, /*durable=*/true, encoding);
 }
 
 }  // namespace diarygen

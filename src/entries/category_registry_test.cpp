@@ -23,8 +23,9 @@ class CategoryRegistry : public ::testing::Test {
   // What the run prints for saving the registry to file_name.
   std::string saved(config_file& config, const std::wstring& file_name) {
     bool kept_an_edit = false;
-    const std::string printed = captured(
-        [&] { report.text_written(file_name, categories.save(config, file_name, kept_an_edit)); });
+    const std::string printed = captured([&] {
+      report.text_written(file_name, categories.save(config, file_name, report, kept_an_edit));
+    });
     EXPECT_FALSE(kept_an_edit);
     return printed;
   }
@@ -141,7 +142,7 @@ TEST_F(CategoryRegistry, SaveReplacesCategoryElementInPlaceAndSkipsWhenUnchanged
       L"\t<category>\n"
       L"\t\t<item>travel</item>\n"
       L"\t\t<item>food</item>\n"
-      L"\t\t<item>a\\b\\\\</item>\n"
+      L"\t\t<item escaped=\"yes\">a\\<b\\></item>\n"
       L"\t\t<item>\u672a\u5206\u985e</item>\n"
       L"\t\t<item>\u65e5\u8a18</item>\n"
       L"\t</category>\n"
@@ -171,7 +172,7 @@ TEST_F(CategoryRegistry, EditSavedWhileTheRunWentOnIsKept) {
       L"mine</item>\n\t\t<item>a</item>\n\t</category>\n</config>";
   write_bytes(dir.file("config.txt"), text_to_disk(edit));
   bool kept_an_edit = false;
-  captured([&] { report.text_written(file, categories.save(config, file, kept_an_edit)); });
+  captured([&] { report.text_written(file, categories.save(config, file, report, kept_an_edit)); });
   EXPECT_TRUE(kept_an_edit);
   EXPECT_EQ(read_bytes(dir.file("config.txt")),
             text_to_disk(L"<config>\n\t<site_name>New</site_name>\n\t<category>\n\t\t<item>mine"
@@ -181,7 +182,7 @@ TEST_F(CategoryRegistry, EditSavedWhileTheRunWentOnIsKept) {
   const std::string broken = "<config><category><item>x</category></config>";
   write_bytes(dir.file("config.txt"), broken);
   try {
-    categories.save(config, file, kept_an_edit);
+    categories.save(config, file, report, kept_an_edit);
     ADD_FAILURE() << "no error for an edit that does not parse";
   } catch (const run_error& e) {
     EXPECT_EQ(
@@ -192,6 +193,47 @@ TEST_F(CategoryRegistry, EditSavedWhileTheRunWentOnIsKept) {
             L"config.txt:1: not well formed: </config> expected before the end of the text"}));
   }
   EXPECT_EQ(read_bytes(dir.file("config.txt")), broken);
+}
+
+// Every name reads back as it was saved, and so keeps its number and page: brackets and a
+// backslash at the end are written escaped; names in the form config.txt reads are written as
+// they are; a name code page 932 cannot keep turns the file to UTF-8, with the byte-order mark.
+TEST_F(CategoryRegistry, EveryNameReadsBackAsItWasSaved) {
+  const std::vector<std::wstring> names = {
+      L"C++ <3",    L"a\\b",   L"ends in \\", L"\\\\",   L"<>",         L"x\\<y", L"\u65e5\u8a18",
+      L"caf\u00e9", L"\u301c", L"\u00a5",     L"\u2014", L"\U0001F600", L"plain"};
+  for (const bool utf8 : {false, true}) {
+    temp_dir dir;
+    const std::wstring file = dir.wfile("config.txt");
+    config_file config(config_with({}).tree(), utf8 ? text_encoding::utf8 : text_encoding::cp932);
+    category_registry saving;
+    for (const std::wstring& name : names) saving.add(name, 1);
+    bool kept_an_edit = false;
+    const std::string printed = captured(
+        [&] { report.text_written(file, saving.save(config, file, report, kept_an_edit)); });
+    // A file read in code page 932 turns to UTF-8 with the byte-order mark, and says so.
+    EXPECT_EQ(printed.find("config.txt is written in UTF-8 from now on") != std::string::npos,
+              !utf8)
+        << printed;
+    EXPECT_EQ(read_bytes(dir.file("config.txt")).rfind("\xef\xbb\xbf", 0) == 0, !utf8);
+    const config_file again = config_file::of_bytes(read_bytes(dir.file("config.txt")));
+    category_registry next_run;
+    next_run.load(again);
+    EXPECT_EQ(names_of(next_run.by_number()), names);
+  }
+  // Names code page 932 keeps leave the file in code page 932.
+  temp_dir dir;
+  config_file config = config_with({});
+  category_registry saving;
+  saving.add(L"\u65e5\u8a18", 1);
+  saving.add(L"a<b", 1);
+  bool kept_an_edit = false;
+  captured([&] { saving.save(config, dir.wfile("config.txt"), report, kept_an_edit); });
+  category_registry next_run;
+  next_run.load(config_file::of_bytes(read_bytes(dir.file("config.txt"))));
+  EXPECT_EQ(names_of(next_run.by_number()), (std::vector<std::wstring>{L"\u65e5\u8a18", L"a<b"}));
+  EXPECT_EQ(config_file::of_bytes(read_bytes(dir.file("config.txt"))).encoding(),
+            text_encoding::cp932);
 }
 
 TEST_F(CategoryRegistry, SavedListNumbersTheSameInTheNextRun) {

@@ -44,8 +44,9 @@ constexpr unsigned kMostWalksOfOneFolder = 100;
 // another path is walked again, as its entries have other names there.
 class folder_walk {
  public:
-  folder_walk(reporter& report, const path& input_folder, entry_list& entries)
-      : reader_(report), input_folder_(input_folder), entries_(entries) {
+  folder_walk(reporter& report, value_reading reading, const path& input_folder,
+              entry_list& entries)
+      : reader_(report, reading), input_folder_(input_folder), entries_(entries) {
     enter_input_folder_and_above();
   }
 
@@ -85,7 +86,7 @@ class folder_walk {
 
   void walk_folder(const path& folder) {
     host::folder_identity identity;
-    // A folder whose identity cannot be told is walked: listing it raises the host's error.
+    // A folder whose identity cannot be found out is walked: listing it raises the host's error.
     if (!host::identity_of(folder.text(), identity).ok()) {
       collect(fs::list_folder_entries(folder));
       return;
@@ -122,12 +123,12 @@ class folder_walk {
 
 }  // namespace
 
-void collect_entries(reporter& report, const path& input_folder, const std::vector<path>& items,
-                     entry_list& entries) {
+void collect_entries(reporter& report, value_reading reading, const path& input_folder,
+                     const std::vector<path>& items, entry_list& entries) {
   std::vector<listed_entry> listed;
   listed.reserve(items.size());
   for (const path& item : items) listed.push_back({item, host::entry_kind::unknown});
-  folder_walk(report, input_folder, entries).collect(listed);
+  folder_walk(report, reading, input_folder, entries).collect(listed);
   // Entries are large to move: their order is found first, and each is then moved once.
   std::vector<size_t> order(entries.size());
   std::iota(order.begin(), order.end(), size_t{0});

@@ -8,6 +8,7 @@
 #include "entries/entry.h"
 #include "fs/path.h"
 #include "host/reporter.h"
+#include "text/format_characters.h"
 
 namespace diarygen {
 
@@ -23,8 +24,8 @@ using entry_list = std::vector<entry>;
 // walked again. A folder reached by more than a hundred paths ends the walk with a std::wstring
 // naming the last. Then sorts entries stably, newest first. Syntax and file-system errors pass to
 // the caller.
-void collect_entries(reporter& report, const path& input_folder, const std::vector<path>& items,
-                     entry_list& entries);
+void collect_entries(reporter& report, value_reading reading, const path& input_folder,
+                     const std::vector<path>& items, entry_list& entries);
 
 }  // namespace diarygen
 

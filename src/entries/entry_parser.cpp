@@ -16,6 +16,7 @@
 #include "host/file_system.h"
 #include "text/codec.h"
 #include "text/file_name.h"
+#include "text/format_characters.h"
 #include "text/text_encoding.h"
 
 namespace diarygen {
@@ -193,7 +194,7 @@ void read_raw_block(Lines& lines, encoded_text& body) {
   }
 }
 
-// Gives the body's text to e, and lets go of the room of a very long body.
+// Gives the body's text to e, and frees the buffer of a very long body.
 void take_body(entry& e, encoded_text& body) {
   constexpr std::size_t kKeptBytes = 1 << 20;
   e.entry_body = body;
@@ -275,12 +276,47 @@ entry entry_reader::parse(const path& input_folder, const path& source) {
                     source.text() + L": " + from_file_name(read.reason()));
   }
   const text_encoding encoding = file_encoding(bytes);
-  if (encoding == text_encoding::cp932 && read_bytes(bytes, source, e)) return e;
+  if (encoding == text_encoding::cp932 && read_bytes(bytes, source, e)) {
+    if (may_hold_formats(e)) warn_of_formats(text_from_disk(bytes), source);
+    return e;
+  }
   const file_text file = decode_text_file(bytes, encoding);
   bytes = file_bytes();
   if (file.bad_line) report_.undecodable(source.text(), *file.bad_line);
   read_text(file.text, source, e);
+  if (may_hold_formats(e)) warn_of_formats(file.text, source);
   return e;
+}
+
+bool entry_reader::may_hold_formats(const entry& e) const {
+  if (reading_ != value_reading::formats) return false;
+  const auto holds = [](const std::wstring& text) { return holds_format_characters(text); };
+  return e.entry_body.has_format() || holds(e.entry_name) || holds(e.title) ||
+         e.rss.contains('$') || e.rss.contains('\\') ||
+         std::any_of(e.entry_category.begin(), e.entry_category.end(), holds);
+}
+
+void entry_reader::warn_of_formats(const std::wstring& text, const path& source) {
+  std::size_t first_line = 0;
+  std::wstring_view first_word;
+  std::size_t lines = 0;
+  text_lines each(text);
+  while (each.next()) {
+    const std::wstring_view word = price_or_path_read_as_format(each.text());
+    if (word.empty()) continue;
+    if (lines++ == 0) {
+      first_line = each.number();
+      first_word = word;
+    }
+  }
+  if (lines == 0) return;
+  std::wstring warning = L"warning: " + source.text() + L":" + std::to_wstring(first_line) +
+                         L": \"" + std::wstring(first_word) +
+                         L"\" is read as a format and changes; write $$ for a \"$\" and two "
+                         L"backslashes (yen signs) for one, or set <formats>off</formats> in "
+                         L"config.txt";
+  if (lines > 1) warning += L" (" + std::to_wstring(lines - 1) + L" more lines of this entry)";
+  report_.line(warning);
 }
 
 }  // namespace diarygen

@@ -12,17 +12,20 @@
 #include "host/file_replace.h"
 #include "host/reporter.h"
 #include "text/encoded_text.h"
+#include "text/format_characters.h"
 #include "text/run_error.h"
 
 namespace diarygen {
 
 // Reads entries from their files. What it keeps from entry to entry saves work over the many
-// entries of a run: the folder it opened a file in last (file_access), and the room the bodies
+// entries of a run: the folder it opened a file in last (file_access), and the buffer the bodies
 // are put together in, of which each entry takes a copy of just its size (a buffer grown and
 // trimmed for every entry would take fresh memory each time).
 class entry_reader {
  public:
-  explicit entry_reader(reporter& report) : report_(report) {}
+  // reading: how the values of the entries are read; read as formats, a price or a path a format
+  // would change is warned of, naming the file and its line.
+  entry_reader(reporter& report, value_reading reading) : report_(report), reading_(reading) {}
 
   // Reads the file source below input_folder, in code page 932 or UTF-8 (text/text_encoding.h),
   // into an entry; bytes that decode in neither are reported, and the entry is what did decode.
@@ -43,7 +46,13 @@ class entry_reader {
   bool read_bytes(std::string_view bytes, const path& source, entry& e);
 
  private:
+  bool may_hold_formats(const entry& e) const;
+  // A warning of the first line of text that reading as a format would change where it looks
+  // like a price or a path, with the count of the others.
+  void warn_of_formats(const std::wstring& text, const path& source);
+
   reporter& report_;
+  value_reading reading_;
   file_access files_;
   encoded_text body_;
 };

@@ -19,12 +19,14 @@
 #include "temp_dir.h"
 #include "text/codec.h"
 #include "text/run_error.h"
+#include "text_helpers.h"
 #include "time_zone.h"
 
 namespace diarygen {
 namespace {
 
 using testing::captured;
+using testing::crlf_line_ends;
 using testing::local_seconds;
 using testing::scoped_time_zone;
 using testing::temp_dir;
@@ -68,7 +70,7 @@ class ParseEntry : public ::testing::Test {
   temp_dir dir;
   console terminal;
   reporter report{terminal};
-  entry_reader reader{report};
+  entry_reader reader{report, value_reading::formats};
 };
 
 TEST_F(ParseEntry, ReadsTheExampleEntry) {
@@ -76,7 +78,7 @@ TEST_F(ParseEntry, ReadsTheExampleEntry) {
   const std::string text = std::string("%entry_name\n") + kDiary +
                            "\n%entry_time\n2008.01.05.18.30.00\n%entry_category\ntravel\n"
                            "%p\nWe left at noon.\nThe sea was calm.\n%p\n%\na line of markup\n%\n";
-  const entry e = parse("2008/diary-0105.txt", text_to_disk(decode_cp932(text)));
+  const entry e = parse("2008/diary-0105.txt", crlf_line_ends(text));
   EXPECT_EQ(e.entry_path, L"2008/diary-0105.html");
   EXPECT_EQ(e.entry_name, L"\u65e5\u8a18");
   EXPECT_EQ(e.entry_time, local_seconds(2008, 1, 5, 18, 30, 0));
@@ -148,7 +150,7 @@ TEST_F(ParseEntry, FollowsTheDirectiveRules) {
       {"%p\n&amp; &lt;\n%p\n", L"<p>&amp; &lt;</p>", L"", L"", L"&amp; &lt;", {}},
   };
   for (const parse_case& c : cases) {
-    const entry e = parse("a.txt", text_to_disk(decode_cp932(c.content)));
+    const entry e = parse("a.txt", crlf_line_ends(c.content));
     SCOPED_TRACE(c.content);
     EXPECT_EQ(e.entry_body, c.body);
     EXPECT_EQ(e.entry_name, c.name);
@@ -163,7 +165,7 @@ TEST_F(ParseEntry, FollowsTheDirectiveRules) {
 TEST_F(ParseEntry, LfOnlyAndCrLfFilesReadAlike) {
   const std::string lf = std::string("%title\n") + kDiary + "\n%p\na\nb\n%p\n";
   const entry from_lf = parse("a.txt", lf);
-  const entry from_crlf = parse("b.txt", text_to_disk(decode_cp932(lf)));
+  const entry from_crlf = parse("b.txt", crlf_line_ends(lf));
   EXPECT_EQ(from_lf.title, L"\u65e5\u8a18");
   EXPECT_EQ(from_crlf.title, from_lf.title);
   EXPECT_EQ(from_crlf.entry_body, from_lf.entry_body);
@@ -187,7 +189,7 @@ TEST_F(ParseEntry, ThrowsSyntaxErrorForALineThatIsNoDirective) {
       {"\n", L""},
   };
   for (const error_case& c : cases) {
-    EXPECT_EQ(syntax_error(text_to_disk(decode_cp932(c.content))), bad_syntax(c.line)) << c.content;
+    EXPECT_EQ(syntax_error(crlf_line_ends(c.content)), bad_syntax(c.line)) << c.content;
   }
   // A lone CR stays in the line.
   EXPECT_EQ(syntax_error("%title\r\nt\r\n%p\r\r\n"), bad_syntax(L"%p\r"));
@@ -228,7 +230,7 @@ class ReadEntryBytes : public ::testing::Test {
  protected:
   console terminal;
   reporter report{terminal};
-  entry_reader reader{report};
+  entry_reader reader{report, value_reading::formats};
 };
 
 TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {

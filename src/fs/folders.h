@@ -23,17 +23,17 @@ path complete_path(const path& p);
 // Returns the leaf of p; p becomes its branch.
 path split_leaf(path& p);
 
-// An entry of a listing with its kind as the listing told it, which saves looking up files and
+// An entry of a listing with its kind as the listing gave it, which saves looking up files and
 // folders (not links) again.
 struct listed_entry {
   path item;
   host::entry_kind kind;
 };
 // Whether anything is at p, and whether it is a folder (links followed); a failure of the host
-// to tell throws run_error.
+// to find out throws run_error.
 bool exists(const path& p);
 bool is_folder(const path& p);
-// What is at p (links followed); a failure of the host to tell throws run_error.
+// What is at p (links followed); a failure of the host to find out throws run_error.
 host::entry_kind kind_of(const path& p);
 
 // The entries of folder as folder + "/" + name with their kinds, in the host's enumeration

@@ -1,6 +1,5 @@
 #include "fs/folders.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +15,7 @@ namespace diarygen {
 namespace {
 
 using testing::temp_dir;
+using testing::tree_below;
 
 // Creates the entries below root: a name ending with "/" is a folder, any other a file.
 void make_entries(const temp_dir& root, const std::vector<std::string>& entries) {
@@ -43,12 +43,11 @@ std::vector<std::wstring> host_order(const std::string& folder) {
   return out;
 }
 
+// The names of everything below root, sorted, a folder's ending in "/".
 std::vector<std::string> all_below(const temp_dir& root) {
-  std::vector<std::string> out;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
-    out.push_back(entry.path().lexically_relative(root.path()).string());
-  }
-  return out;
+  std::vector<std::string> names;
+  for (const auto& item : tree_below(root.path())) names.push_back(item.first);
+  return names;
 }
 
 TEST(CompletePath, ResolvesByTextAgainstTheBase) {
@@ -313,23 +312,23 @@ TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
   struct branch_case {
     std::vector<std::string> entries;
     const wchar_t* rel;
-    std::vector<std::string> expected;  // every entry below the base afterwards, sorted
+    std::vector<std::string> expected;  // every entry below the base afterwards, as all_below
   };
   const branch_case cases[] = {
-      {{}, L"2008/01/diary1.html", {"2008", "2008/01"}},
-      {{"2008/"}, L"2008/01/diary1.html", {"2008", "2008/01"}},
-      {{"2008/01/"}, L"2008/01/diary1.html", {"2008", "2008/01"}},
+      {{}, L"2008/01/diary1.html", {"2008/", "2008/01/"}},
+      {{"2008/"}, L"2008/01/diary1.html", {"2008/", "2008/01/"}},
+      {{"2008/01/"}, L"2008/01/diary1.html", {"2008/", "2008/01/"}},
       {{}, L"diary1.html", {}},
-      {{"2008-01/"}, L"2008.01/x.html", {"2008-01"}},
-      {{"2008/01/"}, L"20.8/0./x.html", {"2008", "2008/01"}},
+      {{"2008-01/"}, L"2008.01/x.html", {"2008-01/"}},
+      {{"2008/01/"}, L"20.8/0./x.html", {"2008/", "2008/01/"}},
       // Two entries match, so the name is created as it is.
-      {{"2008/", "2009/"}, L"200./x.html", {"200.", "2008", "2009"}},
-      {{"Abc/"}, L"abc/x.html", {"Abc", "abc"}},
+      {{"2008/", "2009/"}, L"200./x.html", {"200./", "2008/", "2009/"}},
+      {{"Abc/"}, L"abc/x.html", {"Abc/", "abc/"}},
       {{"a.txt"}, L"a.txt/b/x.html", {"a.txt"}},
-      {{}, L"a/../b/x.html", {"a", "b"}},
-      {{}, L"./a/x.html", {"a"}},
+      {{}, L"a/../b/x.html", {"a/", "b/"}},
+      {{}, L"./a/x.html", {"a/"}},
       // An empty component names no folder and ends the chain.
-      {{}, L"2008//01/x.html", {"2008"}},
+      {{}, L"2008//01/x.html", {"2008/"}},
       {{}, L"/2008/x.html", {}},
   };
   for (const branch_case& c : cases) {
@@ -340,9 +339,7 @@ TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
     file_access files;
     fs::make_branch(files, c.rel, base);
     EXPECT_EQ(base.text(), dir.wpath());
-    std::vector<std::string> below = all_below(dir);
-    std::sort(below.begin(), below.end());
-    EXPECT_EQ(below, c.expected);
+    EXPECT_EQ(all_below(dir), c.expected);
   }
 }
 
@@ -351,10 +348,8 @@ TEST(MakeBranch, StepsToTheParentOfTheBase) {
   make_entries(dir, {"in/"});
   file_access files;
   fs::make_branch(files, L"../out/x.html", dir.wfile("in"));
-  std::vector<std::string> below = all_below(dir);
-  std::sort(below.begin(), below.end());
-  const std::vector<std::string> expected = {"in", "out"};
-  EXPECT_EQ(below, expected);
+  const std::vector<std::string> expected = {"in/", "out/"};
+  EXPECT_EQ(all_below(dir), expected);
 }
 
 TEST(MakeBranch, CreatesNothingBelowAMissingBase) {
@@ -369,15 +364,15 @@ TEST(MakeFolders, MakesTheFolderAndTheMissingOnesAboveItOutermostFirst) {
     std::vector<std::string> entries;
     std::string folder;
     std::vector<std::string> made;      // in the order made
-    std::vector<std::string> expected;  // every entry below the base afterwards, sorted
+    std::vector<std::string> expected;  // every entry below the base afterwards, as all_below
   };
   const folders_case cases[] = {
-      {{}, "a", {"a"}, {"a"}},
-      {{}, "a/b/c", {"a", "a/b", "a/b/c"}, {"a", "a/b", "a/b/c"}},
-      {{"a/"}, "a/b", {"a/b"}, {"a", "a/b"}},
-      {{"a/b/"}, "a/b", {}, {"a", "a/b"}},
+      {{}, "a", {"a"}, {"a/"}},
+      {{}, "a/b/c", {"a", "a/b", "a/b/c"}, {"a/", "a/b/", "a/b/c/"}},
+      {{"a/"}, "a/b", {"a/b"}, {"a/", "a/b/"}},
+      {{"a/b/"}, "a/b", {}, {"a/", "a/b/"}},
       // A name is never read as a pattern.
-      {{"2008-01/"}, "2008.01", {"2008.01"}, {"2008-01", "2008.01"}},
+      {{"2008-01/"}, "2008.01", {"2008.01"}, {"2008-01/", "2008.01/"}},
   };
   for (const folders_case& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -390,9 +385,7 @@ TEST(MakeFolders, MakesTheFolderAndTheMissingOnesAboveItOutermostFirst) {
     std::vector<std::string> expected_made;
     for (const std::string& folder : c.made) expected_made.push_back(dir.file(folder));
     EXPECT_EQ(made, expected_made);
-    std::vector<std::string> below = all_below(dir);
-    std::sort(below.begin(), below.end());
-    EXPECT_EQ(below, c.expected);
+    EXPECT_EQ(all_below(dir), c.expected);
   }
 }
 

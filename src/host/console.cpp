@@ -62,17 +62,12 @@ void console::write_file_name(std::wstring_view name) {
   write_narrow(to_file_name(with_controls_escaped(name)));
 }
 
-void console::write_error(std::wstring_view text) {
-  const std::string bytes = encoded(text);
-  std::fflush(stdout);
-  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
-}
-
 void console::write_narrow(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  if (stream_ == console_stream::error) std::fflush(stdout);
+  std::fwrite(bytes.data(), 1, bytes.size(), stream_ == console_stream::error ? stderr : stdout);
 }
 
-void console::flush() { std::fflush(stdout); }
+void console::flush() { std::fflush(stream_ == console_stream::error ? stderr : stdout); }
 
 void console::wait_after_message() {
   if (waits_) {

@@ -1,6 +1,6 @@
-// The console: the run's messages on standard output (and the errors of commands whose output is
-// a result on standard error), in UTF-8 when the locale's character set
-// is UTF-8 and in code page 932 otherwise, and the waits for the user's Enter on standard input.
+// The console: the run's messages on standard output (or standard error), in UTF-8 when the
+// locale's character set is UTF-8 and in code page 932 otherwise, and the waits for the user's
+// Enter on standard input.
 #ifndef DIARYGEN_HOST_CONSOLE_H_
 #define DIARYGEN_HOST_CONSOLE_H_
 
@@ -9,11 +9,16 @@
 
 namespace diarygen {
 
+// Where a console writes: standard output, or standard error for what goes wrong in a command
+// whose standard output is a result that a script reads (the file name diarygen new prints).
+enum class console_stream { output, error };
+
 class console {
  public:
   // waits: the run waits for the user's Enter where its messages ask for it; without, it never
   // reads standard input.
-  explicit console(bool waits = true) : waits_(waits), utf8_(locale_is_utf8()) {}
+  explicit console(bool waits = true, console_stream stream = console_stream::output)
+      : waits_(waits), utf8_(locale_is_utf8()), stream_(stream) {}
 
   // Whether standard input is a terminal, where someone can answer a wait; a pipe, a file or
   // /dev/null (scripts, cron, CI) has nobody to press Enter.
@@ -24,8 +29,9 @@ class console {
   static bool locale_is_utf8();
 
   // The text encoded in the console's encoding (a file name that is not UTF-8 as its bytes), its
-  // control characters but the line end and the tab shown as "\x1b". Both writes share standard
-  // output, so their lines appear in the order they were written.
+  // control characters but the line end and the tab shown as "\x1b". Every write shares its
+  // stream, so their lines appear in the order they were written; one on standard error comes
+  // after what was written on standard output before it.
   void write(std::wstring_view text);
   // A file name as the bytes the file system knows it by, whatever the locale, its control
   // characters shown as write shows them: a result that a script opens (the name diarygen new
@@ -33,9 +39,6 @@ class console {
   void write_file_name(std::wstring_view name);
   // The bytes as they are.
   void write_narrow(std::string_view bytes);
-  // The text as write encodes it, on standard error: what went wrong where standard output
-  // carries a result that a script reads (the file name diarygen new prints).
-  void write_error(std::wstring_view text);
   // Sends what was written on, for a reader of a pipe that waits for a line while the program
   // goes on (as under diarygen serve).
   void flush();
@@ -53,6 +56,7 @@ class console {
 
   bool waits_;
   bool utf8_;
+  console_stream stream_;
 };
 
 }  // namespace diarygen

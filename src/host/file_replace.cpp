@@ -258,10 +258,10 @@ status finish_file(int fd, mode_t mode, const std::vector<std::string_view>& byt
   return filled;
 }
 
-// Allocates the room for a temporary file's bytes before they are written. Renaming a file over
-// another makes ext4 (with its default auto_da_alloc) write out the new file's data that is not
-// yet placed on disk, within the rename itself; room allocated in advance leaves none of that to
-// do there, and the data is written back later like any other. Only a hint: where the file
+// Allocates the disk space for a temporary file's bytes before they are written. Renaming a file
+// over another makes ext4 (with its default auto_da_alloc) write out the new file's data that is
+// not yet placed on disk, within the rename itself; room allocated in advance leaves none of that
+// to do there, and the data is written back later like any other. Only a hint: where the file
 // system cannot allocate in advance, the write goes on as it would have.
 void reserve_room(int fd, const std::vector<std::string_view>& bytes) {
   off_t total = 0;
@@ -366,9 +366,9 @@ void put_back(int fd, std::string_view old, size_t written) {
   if (written > old.size()) ::ftruncate(fd, static_cast<off_t>(old.size()));
 }
 
-// Writes bytes over the old ones of target, the file facts tell of, and cuts it to their length;
-// should that fail, the old bytes are put back. Nothing when target cannot be opened for that as
-// the file read (a link, or no file now): it is to be replaced the other way.
+// Writes bytes over the old ones of target, which the file facts describe, and cuts it to their
+// length; should that fail, the old bytes are put back. Nothing when target cannot be opened for
+// that as the file read (a link, or no file now): it is to be replaced the other way.
 std::optional<status> overwrite(known_folders* known, const std::string& target,
                                 const std::vector<std::string_view>& bytes, const file_bytes& old) {
   // Without O_NONBLOCK, opening a FIFO put there meanwhile would wait for a reader.

@@ -21,6 +21,7 @@ namespace {
 
 using testing::read_bytes;
 using testing::temp_dir;
+using testing::tree_below;
 using testing::write_bytes;
 
 std::wstring wide(const std::string& name) { return std::wstring(name.begin(), name.end()); }
@@ -191,7 +192,7 @@ TEST(FileAccess, MakesFoldersAsTheSystemDoes) {
 // The plain functions and a file_access, given the same steps in two equal trees, give the same
 // result at every step and leave the same files: what the object keeps and knows only saves
 // asking the system. A step names its files below the tree; a folder removed outside is removed
-// by another process, say, which the object is not told of. (A folder moved elsewhere is the one
+// by another process, say, which the object does not learn of. (A folder moved elsewhere is the one
 // difference: the kept descriptor still opens it, FindsTheFolderNowUnderTheName.)
 TEST(FileAccess, GivesWhatThePlainFunctionsGive) {
   enum class act { make, read, write, write_durably, remove_outside };
@@ -279,11 +280,9 @@ TEST(FileAccess, GivesWhatThePlainFunctionsGive) {
       }
       results.push_back(std::string(s.name) + ": " + result);
     }
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-      const std::string below = entry.path().string().substr(dir.path().size());
-      results.push_back(below + (entry.is_regular_file() ? " " + read_bytes(entry.path()) : ""));
+    for (const auto& [below, bytes] : tree_below(dir.path())) {
+      results.push_back(below + " " + bytes);
     }
-    std::sort(results.end() - (results.size() - std::size(steps)), results.end());
     return results;
   };
   const temp_dir plain_tree;

@@ -16,7 +16,7 @@ namespace diarygen::host {
 
 // What is at a path, links followed: nothing (it or a folder on the way is missing, which is
 // no failure), a regular file, a folder, or anything else (a FIFO, a device, a socket). A listing
-// gives unknown for a link, whose target may be anything, and where the host does not tell.
+// gives unknown for a link, whose target may be anything, and where the host does not say.
 enum class entry_kind { unknown, missing, file, folder, other };
 status kind_of(const std::wstring& p, entry_kind& kind);
 

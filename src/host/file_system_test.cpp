@@ -22,7 +22,7 @@ namespace {
 using testing::temp_dir;
 using testing::write_bytes;
 
-// What is at p, as kind_of tells it.
+// What is at p, as kind_of returns it.
 host::entry_kind kind_at(const std::wstring& p) {
   host::entry_kind kind;
   EXPECT_TRUE(host::kind_of(p, kind).ok());

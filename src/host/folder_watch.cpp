@@ -114,7 +114,7 @@ bool changed_below(const std::string& folder, const change_stamp& since) {
 
 change_stamp next_change_stamp() {
   // The host stamps a change with this clock as it last ticked (or a finer time, never earlier):
-  // a change in the tick where the wait began could not be told from one before it.
+  // a change in the tick where the wait began could not be told apart from one before it.
   const timespec began = coarse_clock();
   timespec now = began;
   while (!(began < now)) {
@@ -193,7 +193,7 @@ void folder_watch::add_tree(const std::string& folder) {
 status folder_watch::watch_files(const std::wstring& folder,
                                  const std::vector<std::wstring>& names) {
   const int wd = inotify_add_watch(inotify_fd_, to_file_name(folder).c_str(), kFileEvents);
-  if (watch_refused(wd)) return status();  // every look over the trees tells of them too
+  if (watch_refused(wd)) return status();  // every look over the trees sees them too
   if (wd < 0) return status::open_failure(errno);
   for (const std::wstring& name : names) files_[wd].insert(to_file_name(name));
   return status();

@@ -33,7 +33,7 @@ bool tree_changed_since(const std::wstring& folder, const change_stamp& since);
 // after it, which then only wait() sees. Make it before any other thread.
 class folder_watch {
  public:
-  // opened() tells whether the watch could be set up.
+  // opened() returns whether the watch could be set up.
   folder_watch();
   ~folder_watch();
   folder_watch(const folder_watch&) = delete;
@@ -49,7 +49,7 @@ class folder_watch {
   // Forgets every watch, before the watches of another layout of the site.
   void clear();
   // True when a folder or the files could not be watched, the host's limit on inotify watches
-  // being reached: wait() then also looks over the watched trees every second, and tells of a
+  // being reached: wait() then also looks over the watched trees every second, and reports a
   // change of the watched files each time, for the caller to compare them.
   bool limit_reached() const { return limit_reached_; }
 

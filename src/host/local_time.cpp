@@ -16,7 +16,7 @@ bool from_local_fields(std::tm fields, std::int64_t& seconds) {
   fields.tm_isdst = -1;
   errno = 0;
   const std::time_t t = std::mktime(&fields);
-  // -1 is also the valid moment one second before the epoch; only errno tells them apart.
+  // -1 is also the valid moment one second before the epoch; only errno distinguishes them.
   if (t == static_cast<std::time_t>(-1) && errno != 0) return false;
   seconds = static_cast<std::int64_t>(t);
   return true;

@@ -23,7 +23,7 @@ void reporter::undecodable(const std::wstring& file_name, size_t line) {
 }
 
 void reporter::text_written(const std::wstring& file_name, const write_outcome& outcome) {
-  // A page is looked for before it is compared; a missing one is told but not waited for.
+  // A page is looked for before it is compared; a missing one is reported but not waited for.
   if (!outcome.read.ok() && tells_all()) {
     out_.write(kOpenInputFailure + file_name + L"\n");
     if (!outcome.read.missing()) out_.write(file_name + L": " + reason_of(outcome.read) + L"\n");

@@ -1,4 +1,4 @@
-// The one place that tells the user what the run does: it prints the run's messages in the order
+// The one place that shows the user what the run does: it prints the run's messages in the order
 // the run meets them, does the waits that follow failures, and keeps the list of the failures
 // reported, which makes the exit status and what the preview server shows over its pages. The
 // layers below return what happened (a status, a write_outcome) or throw the run_error that
@@ -17,7 +17,7 @@
 
 namespace diarygen {
 
-// How much a run tells: every message, or only what went wrong and "done" (for sites whose
+// How much a run prints: every message, or only what went wrong and "done" (for sites whose
 // thousands of "write" and "skip" lines would hide a failure).
 enum class verbosity { all, failures };
 

@@ -18,7 +18,7 @@ const std::string kNameBytes = "\x93\xfa\x8b\x4c.html";
 
 // What one message prints with a console that waits (standard input is empty, so the wait
 // returns at once), whether it ends with a wait (a console that does not wait ends the line
-// there instead), what it prints when only failures are told, and whether the run failed
+// there instead), what it prints when only failures are printed, and whether the run failed
 // after it.
 struct message_case {
   const char* name;

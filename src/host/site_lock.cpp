@@ -13,7 +13,7 @@ namespace diarygen {
 
 namespace {
 
-// A lock on the whole file. A record lock rather than flock(), as the system then tells which
+// A lock on the whole file. A record lock rather than flock(), as the system then reports which
 // process holds it.
 struct flock whole_file(short type) {
   struct flock region = {};
@@ -22,7 +22,7 @@ struct flock whole_file(short type) {
   return region;
 }
 
-// The process that holds the lock of fd, 0 when the system does not tell.
+// The process that holds the lock of fd, 0 when the system does not say.
 long holder_of(int fd) {
   struct flock region = whole_file(F_WRLCK);
   return ::fcntl(fd, F_GETLK, &region) == 0 && region.l_type != F_UNLCK ? region.l_pid : 0;

@@ -25,7 +25,7 @@ class site_lock {
   site_lock& operator=(const site_lock&) = delete;
 
   // Takes the lock of the site in the current folder. When another process holds it, waiting is
-  // called once with that process's number (0 when the system does not tell), and the lock is
+  // called once with that process's number (0 when the system does not say), and the lock is
   // then waited for. A site folder where the lock file cannot be made gives the failure, and no
   // lock.
   status take(const std::function<void(long holder)>& waiting);

@@ -1,5 +1,5 @@
 // The one result of every operation of the host that can fail, as leveldb's Status is one type
-// everywhere: ok, or a failure with the system's reason. A failure tells whether it came before
+// everywhere: ok, or a failure with the system's reason. A failure says whether it came before
 // anything was changed (a file that cannot be opened or read, a folder that cannot be listed or
 // made) or once a file was being written, which the run reports differently.
 #ifndef DIARYGEN_HOST_STATUS_H_

@@ -61,7 +61,7 @@ TEST(ReadTextFile, FailsForWhatCannotBeReadAndPrintsNothing) {
   }
 }
 
-// What the run prints for a write, as the reporter tells it.
+// What the run prints for a write, as the reporter prints it.
 class WriteTextFile : public ::testing::Test {
  protected:
   std::string written(const std::wstring& content, const std::wstring& file_name) {

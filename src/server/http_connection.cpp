@@ -113,7 +113,7 @@ class http_connection : public site_connection,
   std::uint64_t remaining_ = 0;
   std::vector<char> part_;
 
-  // An event stream: what is being written, and the build the page was last told of.
+  // An event stream: what is being written, and the build the page was last notified of.
   std::string stream_text_;
   std::uint64_t told_build_ = 0;
   bool writing_ = false;
@@ -429,7 +429,7 @@ void http_connection::write_event_stream() {
 }
 
 void http_connection::send_event() {
-  if (closed_ || writing_) return;  // a write under way tells the newest build when it ends
+  if (closed_ || writing_) return;  // a write under way sends the newest build when it ends
   ping_.cancel();
   stream_text_ = site_.event_text();
   told_build_ = site_.build;

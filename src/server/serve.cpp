@@ -60,7 +60,7 @@ run_outcome build_noting_inputs(const std::function<run_outcome()>& build,
   return result;
 }
 
-// Watches the site as layout places it, and tells whether the site changed since the build
+// Watches the site as layout places it, and returns whether the site changed since the build
 // began, before this watch could see it.
 bool watch_site(host::folder_watch& watch, const std::wstring& folder, const site_layout& layout,
                 const build_inputs& inputs) {

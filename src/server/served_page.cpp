@@ -113,7 +113,7 @@ std::string with_script(std::string_view page, std::string_view script) {
 std::string reload_script(const std::string& events_path, const std::string& home_path) {
   // The error is shown in a box of its own, above everything the page has; a page that is
   // still there after a successful rebuild is loaded again, one that is gone gives the home
-  // page. The first event tells the build the page was sent after, so a reconnection of the
+  // page. The first event names the build the page was sent after, so a reconnection of the
   // event stream reloads nothing.
   return "<script>(function(){var seen=null;"
          "function box(){var b=document.getElementById('diarygen-serve-error');"

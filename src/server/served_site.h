@@ -21,7 +21,7 @@ class io_context;
 
 namespace diarygen {
 
-// The server's limits, in one place; the manual's SERVE section tells them.
+// The server's limits, in one place; the manual's SERVE section lists them.
 constexpr std::size_t kHeaderMaxBytes = 8192;            // a request's line and headers
 constexpr std::size_t kBodyMaxBytes = 8192;              // a request's body
 constexpr std::size_t kHeaderMaxCount = 100;             // a request's headers
@@ -60,7 +60,7 @@ class served_site {
 
   // A build is about to write the output folder: reads from it wait until it has finished.
   void begin_build();
-  // A build has finished: the site it left is served, reads go on, event streams are told.
+  // A build has finished: the site it left is served, reads go on, event streams are notified.
   void finish_build(const site_layout& built, const std::optional<std::string>& build_error);
 
   // Calls go once the output folder may be read (no build runs) and, when hold is above 0,
@@ -73,7 +73,7 @@ class served_site {
   void add(site_connection* connection) { connections_.insert(connection); }
   void remove(site_connection* connection);
   std::size_t connection_count() const { return connections_.size(); }
-  // Called once when a connection ends while the server waits for room for one more.
+  // Called once when a connection ends while the server waits for a free descriptor for one more.
   void when_room(std::function<void()> resume) { room_ = std::move(resume); }
   void add_stream(site_connection* stream) { streams_.insert(stream); }
   void remove_stream(site_connection* stream) { streams_.erase(stream); }

@@ -1,7 +1,7 @@
 // The local HTTP server of the output folder, through Boost.Asio and Boost.Beast on one thread
 // of its own, which make the socket calls themselves: pages and the feed with the site's address
 // replaced by the local one, HTML pages with the reload script, other files sent in parts, and
-// the event stream that tells the pages when a rebuild has finished. Nothing of the output
+// the event stream that notifies the pages when a rebuild has finished. Nothing of the output
 // folder is read while a build writes it.
 #ifndef DIARYGEN_SERVER_SITE_SERVER_H_
 #define DIARYGEN_SERVER_SITE_SERVER_H_

@@ -22,7 +22,7 @@ void write_page(run_context& run, const std::wstring& name, const std::wstring& 
                 const std::shared_ptr<const text_source>& archive_template, text_encoding encoding,
                 entry_headers& headers, const entry_list& entries,
                 const std::vector<size_t>& members) {
-  pieced_text page(archive_template);
+  pieced_text page(archive_template, run.settings.reading);
   page.replace_placeholder(L"<%title>", L"カテゴリー " + name);
   page.replace_placeholder(L"<%newer_li>", L"<!--newer_li-->");
   page.replace_placeholder(L"<%older_li>", L"<!--older_li-->");

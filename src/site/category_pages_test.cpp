@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "site/site_test_support.h"
+#include "site_test_support.h"
 
 namespace diarygen {
 namespace {

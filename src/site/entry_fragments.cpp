@@ -1,6 +1,5 @@
 #include "site/entry_fragments.h"
 
-#include <functional>
 #include <utility>
 
 #include "entries/category_registry.h"
@@ -51,9 +50,9 @@ std::wstring entry_header(const run_context& run, const entry& e,
   static const std::wstring kTime = L"<%entry_time>";
   static const std::wstring kCategory = L"<%entry_category>";
   std::wstring fragment = header_template;
-  replace_placeholder(fragment, kName, entry_link(run.settings, e));
-  replace_placeholder(fragment, kTime, entry_time_text(e));
-  replace_placeholder(fragment, kCategory, category_links(run, e));
+  replace_placeholder(fragment, kName, entry_link(run.settings, e), run.settings.reading);
+  replace_placeholder(fragment, kTime, entry_time_text(e), run.settings.reading);
+  replace_placeholder(fragment, kCategory, category_links(run, e), run.settings.reading);
   return fragment;
 }
 
@@ -65,14 +64,7 @@ entry_headers::entry_headers(const run_context& run, const entry_list& entries,
       headers_(entries.size()) {}
 
 const encoded_text& entry_headers::of(const entry& e) {
-  const std::less_equal<const entry*> not_after;
-  const bool listed =
-      !entries_.empty() && not_after(&entries_.front(), &e) && not_after(&e, &entries_.back());
-  if (!listed) {
-    other_ = encoded_text(entry_header(run_, e, template_));
-    return other_;
-  }
-  std::optional<encoded_text>& header = headers_[static_cast<size_t>(&e - &entries_.front())];
+  std::optional<encoded_text>& header = headers_[static_cast<size_t>(&e - entries_.data())];
   if (!header) header = encoded_text(entry_header(run_, e, template_));
   return *header;
 }

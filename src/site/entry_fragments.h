@@ -37,8 +37,8 @@ class entry_headers {
  public:
   entry_headers(const run_context& run, const entry_list& entries, std::wstring header_template);
 
-  // entry_header(e, header_template), kept for the run when e is one of the list's entries,
-  // else until the next header asked for an entry outside the list.
+  // entry_header(e, header_template), made once and kept for the run. e must be one of the
+  // list's entries (itself, not a copy): pages show the headers of the entries they list.
   const encoded_text& of(const entry& e);
 
  private:
@@ -46,7 +46,6 @@ class entry_headers {
   const entry_list& entries_;
   std::wstring template_;
   std::vector<std::optional<encoded_text>> headers_;  // by position in the list, once made
-  encoded_text other_;  // the header of an entry that is not in the list
 };
 
 }  // namespace diarygen

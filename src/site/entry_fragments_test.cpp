@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "site/site_test_support.h"
+#include "site_test_support.h"
 #include "text/run_error.h"
 
 namespace diarygen {
@@ -87,11 +87,9 @@ TEST_F(EntryFragments, HeadersAreTheEntriesHeadersMadeOnce) {
   const std::wstring header_template = L"[<%entry_name>|<%entry_category>]";
   const entry_list entries = {make_entry(L"a.html", L"\u65e5 $& A", time),
                               make_entry(L"b.html", L"B \u2603", time)};
-  const entry outside = make_entry(L"c.html", L"C", time);
   entry_headers headers(run, entries, header_template);
   for (int round = 0; round < 2; ++round) {
     for (const entry& e : entries) EXPECT_EQ(headers.of(e), entry_header(run, e, header_template));
-    EXPECT_EQ(headers.of(outside), entry_header(run, outside, header_template));
   }
   EXPECT_EQ(&headers.of(entries[1]), &headers.of(entries[1]));
 }

@@ -53,7 +53,7 @@ void write_page_from(run_context& run, const entry& e, const entry* newer, const
       if (branched != nullptr) *branched = folder;
     }
   }
-  pieced_text page(entry_template);
+  pieced_text page(entry_template, run.settings.reading);
   page.replace_placeholder(kHeader, headers.of(e));
   page.replace_placeholder(kEntryBody, e.entry_body);
   page.replace_placeholder(kNewerItem, newer_item(run.settings, newer));

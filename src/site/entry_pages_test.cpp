@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "site/site_test_support.h"
+#include "site_test_support.h"
 
 namespace diarygen {
 namespace {
@@ -153,12 +153,10 @@ TEST_F(EntryPages, AddressLeadingOutOfTheOutputFolderIsNotWritten) {
                   file_name + "\n" + file_name +
                   ": the page's address leads outside the output folder")
         << file_name;
-    size_t outside = 0;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(root.path())) {
-      const std::string name = item.path().filename().string();
-      if (name != "out" && name != ".keep" && name != "index.html") ++outside;
-    }
-    EXPECT_EQ(outside, 0u) << file_name;
+    std::vector<std::string> below;
+    for (const auto& item : testing::tree_below(root.path())) below.push_back(item.first);
+    EXPECT_EQ(below, (std::vector<std::string>{"out/", "out/.keep", "out/index.html"}))
+        << file_name;
     EXPECT_FALSE(file_exists("/tmp/escaped.html"));
   }
 }

@@ -50,7 +50,7 @@ std::wstring item_element(const site_settings& settings, const entry& e) {
   return item;
 }
 
-// crlf_line_ends(to_utf8(feed.str())), without the copies.
+// to_utf8(feed.str()) with every LF as CR LF, without the copies.
 std::string utf8_file_bytes(const pieced_text& feed) {
   std::string bytes;
   bytes.reserve(feed.size() + feed.size() / 8);
@@ -75,7 +75,7 @@ bool append_item_utf8(const site_settings& settings, const entry& e, std::string
                      !e.rss.contains('\\');
   if (!plain) {
     const std::optional<std::wstring> formatted =
-        formatted_part(kItems, item_element(settings, e), false);
+        formatted_part(kItems, item_element(settings, e), false, settings.reading);
     return formatted && append_utf8_text(*formatted, true, out);
   }
   return put_item_element(
@@ -163,7 +163,7 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
   std::optional<page_template> feed_template = read_template(run.report, L"rss.rdf");
   // Without its template the feed is not written: the old one stays.
   if (!feed_template) return;
-  pieced_text feed(std::move(feed_template->text));
+  pieced_text feed(std::move(feed_template->text), settings.reading);
   feed.replace_placeholder(L"<%rss>", settings.home_addr + config.setting(L"rss"));
   feed.replace_placeholder(L"<%home_addr>", settings.home_addr);
   feed.replace_placeholder(L"<%site_name>", config.setting(L"site_name"));

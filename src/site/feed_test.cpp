@@ -7,14 +7,16 @@
 
 #include "file_size_limit.h"
 #include "site/page_address.h"
-#include "site/site_test_support.h"
+#include "site_test_support.h"
 #include "template/placeholder.h"
 #include "text/codec.h"
 #include "text/utf8.h"
+#include "text_helpers.h"
 
 namespace diarygen {
 namespace {
 
+using testing::crlf_line_ends;
 using testing::disk_bytes;
 using testing::file_exists;
 using testing::local_seconds;

@@ -60,7 +60,7 @@ entry_list::const_iterator write_page_from(
     const std::shared_ptr<const text_source>& archive_template, text_encoding encoding,
     entry_headers& headers, const std::wstring& out) {
   if (run_start == list_end) return run_start;
-  pieced_text page(archive_template);
+  pieced_text page(archive_template, run.settings.reading);
   const year_month run_month = month_of(*run_start);
   page.replace_placeholder(L"<%title>", decimal_text(run_month.year) + L"年" +
                                             decimal_text(run_month.month) + L"月　アーカイブ");

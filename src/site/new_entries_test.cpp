@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "site/site_test_support.h"
+#include "site_test_support.h"
 
 namespace diarygen {
 namespace {

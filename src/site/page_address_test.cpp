@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "site/site_test_support.h"
+#include "site_test_support.h"
 #include "text/run_error.h"
 
 namespace diarygen {

@@ -8,7 +8,7 @@
 
 #include "page_assembly_check.h"
 #include "site/entry_pages.h"
-#include "site/site_test_support.h"
+#include "site_test_support.h"
 
 namespace diarygen {
 namespace {
@@ -63,8 +63,10 @@ testing::site_case edge_site(const edge_case& c) {
 
 TEST_F(PageAssembly, EveryPageIsThePlainReplacementSequence) {
   enter_dir();
+  testing::assembly_folder folder;
   for (const edge_case& c : kEdgeCases) {
-    const std::optional<std::string> difference = testing::page_assembly_difference(edge_site(c));
+    const std::optional<std::string> difference =
+        testing::page_assembly_difference(folder, edge_site(c));
     EXPECT_FALSE(difference) << c.page << ": " << *difference;
   }
   // Enough generated sites that every kind of placeholder part lands at every kind of edge.
@@ -73,7 +75,7 @@ TEST_F(PageAssembly, EveryPageIsThePlainReplacementSequence) {
     std::mt19937 random(seed);
     const testing::site_case site =
         testing::random_site_case([&random](std::size_t n) { return random() % n; });
-    const std::optional<std::string> difference = testing::page_assembly_difference(site);
+    const std::optional<std::string> difference = testing::page_assembly_difference(folder, site);
     EXPECT_FALSE(difference) << "site of seed " << seed << ": " << *difference;
   }
 }

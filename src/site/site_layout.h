@@ -1,5 +1,5 @@
 // Where a run found the site: the folders it read and wrote, as complete paths, the home_addr its
-// pages link to, and the encodings its entry and archive templates wrote pages in, which tell a
+// pages link to, and the encodings its entry and archive templates wrote pages in, which give a
 // page's charset.
 #ifndef DIARYGEN_SITE_SITE_LAYOUT_H_
 #define DIARYGEN_SITE_SITE_LAYOUT_H_

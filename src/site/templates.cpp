@@ -14,9 +14,10 @@ namespace diarygen {
 
 namespace {
 
-void fill_common(templates& t, const std::wstring& placeholder, const std::wstring& value) {
-  if (t.entry) replace_placeholder(t.entry->text, placeholder, value);
-  if (t.archive) replace_placeholder(t.archive->text, placeholder, value);
+void fill_common(templates& t, const std::wstring& placeholder, const std::wstring& value,
+                 value_reading reading) {
+  if (t.entry) replace_placeholder(t.entry->text, placeholder, value, reading);
+  if (t.archive) replace_placeholder(t.archive->text, placeholder, value, reading);
 }
 
 // The encoding a template's pages are written in: that of its file, but for a file of ASCII
@@ -75,14 +76,15 @@ templates prepare_templates(run_context& run, const config_file& config,
   t.archive = read_template(run.report, L"archive.html");
   t.header = read_template(run.report, L"header.html");
   const site_settings& settings = run.settings;
-  fill_common(t, L"<%rss>", settings.home_addr + config.setting(L"rss"));
-  fill_common(t, L"<%site_name>", settings.site_name);
-  fill_common(t, L"<%home_addr>", settings.home_addr);
-  fill_common(t, L"<%author>", config.setting(L"author"));
-  fill_common(t, L"<%category_li>", category_list(run));
-  fill_common(t, L"<%month_li>", month_list(settings, entries));
+  fill_common(t, L"<%rss>", settings.home_addr + config.setting(L"rss"), settings.reading);
+  fill_common(t, L"<%site_name>", settings.site_name, settings.reading);
+  fill_common(t, L"<%home_addr>", settings.home_addr, settings.reading);
+  fill_common(t, L"<%author>", config.setting(L"author"), settings.reading);
+  fill_common(t, L"<%category_li>", category_list(run), settings.reading);
+  fill_common(t, L"<%month_li>", month_list(settings, entries), settings.reading);
   fill_common(t, L"<%new_li>",
-              new_entries_list(settings, entries, newli_count(config.setting(L"newli_size"))));
+              new_entries_list(settings, entries, newli_count(config.setting(L"newli_size"))),
+              settings.reading);
   return t;
 }
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "site/site_test_support.h"
+#include "site_test_support.h"
 #include "text/run_error.h"
 
 namespace diarygen {

@@ -131,7 +131,8 @@ std::wstring value_parts::str() const {
   return text;
 }
 
-pieced_text::pieced_text(std::shared_ptr<const text_source> base) {
+pieced_text::pieced_text(std::shared_ptr<const text_source> base, value_reading reading)
+    : reading_(reading) {
   // Room for the few values a page's placeholders take, so that they need not be moved.
   constexpr size_t kValues = 8;
   sources_.reserve(kValues);
@@ -139,8 +140,8 @@ pieced_text::pieced_text(std::shared_ptr<const text_source> base) {
   sources_.push_back(std::move(base));
 }
 
-pieced_text::pieced_text(std::wstring text)
-    : pieced_text(std::make_shared<const text_source>(std::move(text))) {}
+pieced_text::pieced_text(std::wstring text, value_reading reading)
+    : pieced_text(std::make_shared<const text_source>(std::move(text)), reading) {}
 
 bool pieced_text::matches_at(size_t index, size_t position, const std::wstring& placeholder) const {
   size_t matched = 0;
@@ -188,7 +189,7 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
       }
     }
     // Occurrences that start in the piece and run on into the next ones: all start after
-    // those within it. An encoded text's bytes tell whether its closing characters start the
+    // those within it. An encoded text's bytes show whether its closing characters start the
     // placeholder; none can unless its last bytes hold the placeholder's first character.
     const encoded_text* disk = findable ? p.source->whole_encoded_text(p.begin, p.end) : nullptr;
     const size_t first_start = size >= length ? size - length + 1 : 0;
@@ -288,7 +289,7 @@ std::optional<encoded_text> formatted_disk_part(const std::wstring& placeholder,
 }  // namespace
 
 std::optional<std::vector<std::shared_ptr<const text_source>>> pieced_text::formatted_sources(
-    const std::wstring& placeholder, value_parts& value) {
+    const std::wstring& placeholder, value_parts& value) const {
   if (!is_literal_placeholder(placeholder)) return std::nullopt;
   // Disk texts following one another are copied together in chunks of about this many bytes
   // where there are several: a page then has few pieces however many entries it shows.
@@ -298,10 +299,14 @@ std::optional<std::vector<std::shared_ptr<const text_source>>> pieced_text::form
   // The wide parts that hold no format are taken over once every part is known to be read:
   // until then the value may still be needed whole. By their places in sources and parts.
   std::vector<std::pair<size_t, size_t>> taken_over;
+  // A value read as written is taken as its parts are.
+  const auto read_as_format = [this](bool holds_format) {
+    return holds_format && reading_ == value_reading::formats;
+  };
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     if (const auto* wide = std::get_if<std::wstring>(&parts[i])) {
-      if (!holds_format_characters(*wide)) {
+      if (!read_as_format(holds_format_characters(*wide))) {
         taken_over.emplace_back(sources.size(), i);
         sources.emplace_back();
         continue;
@@ -312,14 +317,14 @@ std::optional<std::vector<std::shared_ptr<const text_source>>> pieced_text::form
       continue;
     }
     const encoded_text& disk = *std::get<const encoded_text*>(parts[i]);
-    if (disk.has_format()) {
+    if (read_as_format(disk.has_format())) {
       std::optional<encoded_text> formatted = formatted_disk_part(placeholder, disk, last);
       if (!formatted) return std::nullopt;
       sources.push_back(std::make_shared<const text_source>(std::move(*formatted)));
       continue;
     }
     const bool run_on = !last && std::holds_alternative<const encoded_text*>(parts[i + 1]) &&
-                        !std::get<const encoded_text*>(parts[i + 1])->has_format();
+                        !read_as_format(std::get<const encoded_text*>(parts[i + 1])->has_format());
     if (!run_on) {
       sources.push_back(std::make_shared<const text_source>(&disk));
       continue;
@@ -327,7 +332,7 @@ std::optional<std::vector<std::shared_ptr<const text_source>>> pieced_text::form
     encoded_text chunk;
     for (; i < parts.size(); ++i) {
       const auto* next = std::get_if<const encoded_text*>(&parts[i]);
-      if (next == nullptr || (*next)->has_format()) break;
+      if (next == nullptr || read_as_format((*next)->has_format())) break;
       if (!chunk.empty() && chunk.bytes().size() + (*next)->bytes().size() > kChunkBytes) {
         chunk.shrink_to_fit();
         sources.push_back(std::make_shared<const text_source>(std::move(chunk)));
@@ -348,8 +353,8 @@ std::optional<std::vector<std::shared_ptr<const text_source>>> pieced_text::form
 
 void pieced_text::replace_by_pattern(const std::wstring& placeholder, const value_parts& value) {
   std::wstring whole = str();
-  replace_placeholder_by_pattern(whole, placeholder, value.str());
-  *this = pieced_text(std::move(whole));
+  replace_placeholder_by_pattern(whole, placeholder, value.str(), reading_);
+  *this = pieced_text(std::move(whole), reading_);
 }
 
 void pieced_text::replace_placeholder(const std::wstring& placeholder, value_parts value) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "text/encoded_text.h"
+#include "text/format_characters.h"
 #include "text/text_in_pieces.h"
 
 namespace diarygen {
@@ -99,11 +100,13 @@ class value_parts {
 
 class pieced_text {
  public:
-  explicit pieced_text(std::shared_ptr<const text_source> base);
-  explicit pieced_text(std::wstring text);
+  // reading: how every value put in place of a placeholder is read.
+  explicit pieced_text(std::shared_ptr<const text_source> base,
+                       value_reading reading = value_reading::formats);
+  explicit pieced_text(std::wstring text, value_reading reading = value_reading::formats);
 
-  // What replace_placeholder(text, placeholder, value.str()) does to the whole text, done on
-  // the pieces: exactly the same text results.
+  // What replace_placeholder(text, placeholder, value.str(), reading) does to the whole text,
+  // done on the pieces: exactly the same text results.
   void replace_placeholder(const std::wstring& placeholder, value_parts value);
 
   std::wstring str() const;
@@ -123,8 +126,8 @@ class pieced_text {
     size_t end;
   };
 
-  static std::optional<std::vector<std::shared_ptr<const text_source>>> formatted_sources(
-      const std::wstring& placeholder, value_parts& value);
+  std::optional<std::vector<std::shared_ptr<const text_source>>> formatted_sources(
+      const std::wstring& placeholder, value_parts& value) const;
   void replace_by_pattern(const std::wstring& placeholder, const value_parts& value);
   bool matches_at(size_t index, size_t position, const std::wstring& placeholder) const;
   void replace_matches(const std::vector<size_t>& starts, size_t length,
@@ -134,6 +137,7 @@ class pieced_text {
 
   std::vector<piece> pieces_;
   std::vector<std::shared_ptr<const text_source>> sources_;
+  value_reading reading_;
 };
 
 }  // namespace diarygen

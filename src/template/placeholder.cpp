@@ -198,9 +198,10 @@ bool is_literal_placeholder(std::wstring_view placeholder) {
 }
 
 std::optional<std::wstring> formatted_part(const std::wstring& placeholder,
-                                           const std::wstring& part, bool last) {
+                                           const std::wstring& part, bool last,
+                                           value_reading reading) {
   if (!is_literal_placeholder(placeholder)) return std::nullopt;
-  if (!holds_format_characters(part)) return part;
+  if (reading == value_reading::as_written || !holds_format_characters(part)) return part;
   if (may_use_context(part)) return std::nullopt;
   // A form ends within its part unless the part ends inside one; and a case change may carry on
   // into the next part.
@@ -221,16 +222,20 @@ size_t find_placeholder(std::wstring_view text, std::wstring_view placeholder, s
 }
 
 void replace_placeholder_by_pattern(std::wstring& text, const std::wstring& placeholder,
-                                    const std::wstring& value) {
+                                    const std::wstring& value, value_reading reading) {
   const placeholder_regex& pattern = compiled_pattern(placeholder);
+  if (reading == value_reading::as_written) {
+    text = boost::regex_replace(text, pattern, value, boost::regex_constants::format_literal);
+    return;
+  }
   text = boost::regex_replace(text, pattern, format_for_library(value, pattern.mark_count()));
 }
 
 void replace_placeholder(std::wstring& text, const std::wstring& placeholder,
-                         const std::wstring& value) {
-  const std::optional<std::wstring> replacement = formatted_part(placeholder, value, true);
+                         const std::wstring& value, value_reading reading) {
+  const std::optional<std::wstring> replacement = formatted_part(placeholder, value, true, reading);
   if (!replacement) {
-    replace_placeholder_by_pattern(text, placeholder, value);
+    replace_placeholder_by_pattern(text, placeholder, value, reading);
     return;
   }
   size_t match = find_placeholder(text, placeholder, 0);

@@ -97,8 +97,8 @@ decode_tables& decode_table() {
   return tables;
 }
 
-// Decodes bytes; with crlf, a CR decoded just before an LF is dropped, as text mode reads them.
-std::wstring decode(std::string_view bytes, bool crlf) {
+// Decodes bytes as text mode reads them: a CR decoded just before an LF is dropped.
+std::wstring decode(std::string_view bytes) {
   decode_tables& t = decode_table();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
@@ -115,7 +115,7 @@ std::wstring decode(std::string_view bytes, bool crlf) {
     }
     const wchar_t c = t.next(b, i, size);
     // An LF after a CR replaces it; the CR is the character just written.
-    if (crlf && c == L'\n' && o != begin && o[-1] == L'\r') --o;
+    if (c == L'\n' && o != begin && o[-1] == L'\r') --o;
     *o++ = c;
   }
   out.resize(static_cast<size_t>(o - begin));
@@ -218,9 +218,11 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf,
       bytes = encoded_char(c, two, longer);
     }
     if (bytes.size() > 2) {
-      // Room for these bytes, CRs included, and two for each character still to come.
+      // Room for these bytes, CRs included, and two for each character still to come, grown by
+      // half at least, so that a text of many references stays linear.
       used = static_cast<size_t>(o - out.data());
-      out.resize(used + 2 * bytes.size() + 2 * (text.size() - i));
+      const size_t needed = used + 2 * bytes.size() + 2 * (text.size() - i);
+      if (needed > out.size()) out.resize(std::max(needed, out.size() + out.size() / 2));
       o = out.data() + used;
     }
     for (const char byte : bytes) {
@@ -307,15 +309,13 @@ std::uint8_t ask_round_trip(const unsigned char* bytes, size_t size) {
 
 }  // namespace
 
-std::wstring decode_cp932(std::string_view bytes) { return decode(bytes, false); }
-
 std::string encode_cp932(std::wstring_view text) {
   std::string out;
   append_encoded(text, out, false);
   return out;
 }
 
-std::wstring text_from_disk(std::string_view bytes) { return decode(bytes, true); }
+std::wstring text_from_disk(std::string_view bytes) { return decode(bytes); }
 
 std::string text_to_disk(std::wstring_view text) {
   std::string out;
@@ -327,16 +327,6 @@ bool append_text_to_disk(std::wstring_view text, std::string& out) {
   bool text_reads_back = true;
   append_encoded(text, out, true, &text_reads_back);
   return text_reads_back;
-}
-
-std::string crlf_line_ends(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 16);
-  for (char c : bytes) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 bool reads_back(std::wstring_view text) {

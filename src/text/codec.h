@@ -11,16 +11,14 @@
 
 namespace diarygen {
 
-// Decodes code page 932 bytes. A byte sequence that is not valid (or is cut off at the end)
-// becomes U+FFFD and decoding goes on with the next byte.
-std::wstring decode_cp932(std::string_view bytes);
-
 // Encodes wide text in code page 932. A character the code page cannot represent is written as
 // the numeric character reference "&#" + decimal code + ";", so no text is ever lost or cut.
 std::string encode_cp932(std::wstring_view text);
 
 // Text mode: bytes on disk to text in memory (decode, then every CR LF becomes LF) and back
-// (every LF becomes CR LF, then encode). No byte-order mark is written or skipped.
+// (every LF becomes CR LF, then encode). No byte-order mark is written or skipped. A byte
+// sequence that is not valid (or is cut off at the end) decodes to U+FFFD, and decoding goes on
+// with the next byte.
 std::wstring text_from_disk(std::string_view bytes);
 std::string text_to_disk(std::wstring_view text);
 
@@ -47,9 +45,6 @@ struct round_trip_facts {
 // The facts of bytes that hold no LF, when every character of them is as round_trip_facts says;
 // none otherwise (and for bytes that end within a character).
 std::optional<round_trip_facts> round_trip(std::string_view bytes);
-
-// Text mode line ends only, for the UTF-8 feed: every LF becomes CR LF.
-std::string crlf_line_ends(std::string_view bytes);
 
 }  // namespace diarygen
 

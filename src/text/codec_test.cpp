@@ -22,7 +22,7 @@ struct decode_case {
   std::wstring text;
 };
 
-TEST(DecodeCp932, KeepsAsciiAndJapaneseAndMarksBadBytes) {
+TEST(TextFromDisk, KeepsAsciiAndJapaneseAndMarksBadBytes) {
   const decode_case cases[] = {
       {"ascii with backslash and tilde", "a\\b~", L"a\\b~"},
       {"double-byte kana", "\x82\xa0\x83\x4a", L"\u3042\u30ab"},
@@ -33,7 +33,7 @@ TEST(DecodeCp932, KeepsAsciiAndJapaneseAndMarksBadBytes) {
       {"NUL is kept", std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
       {"utf-8 byte-order mark is not skipped", "\xef\xbb\xbfx", L"\ufffd\uff7b\uff7fx"},
   };
-  for (const auto& c : cases) EXPECT_EQ(decode_cp932(c.bytes), c.text) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(text_from_disk(c.bytes), c.text) << c.name;
 }
 
 TEST(EncodeCp932, WritesUnrepresentableCharactersAsReferences) {
@@ -54,7 +54,6 @@ TEST(TextMode, TranslatesLineEndsBothWays) {
   EXPECT_EQ(text_from_disk("a\r\nb\nc\rd\r\n\r\n"), L"a\nb\nc\rd\n\n");
   EXPECT_EQ(text_to_disk(L"a\nb\n"), "a\r\nb\r\n");
   EXPECT_EQ(text_from_disk(text_to_disk(L"\u65e5\u8a18\n%p\n")), L"\u65e5\u8a18\n%p\n");
-  EXPECT_EQ(crlf_line_ends("x\ny"), "x\r\ny");
 }
 
 std::string random_bytes(std::mt19937& random, size_t size) {
@@ -125,7 +124,6 @@ TEST(Cp932Tables, DecodeEveryBytePairAsTheConverterDoesInOnePiece) {
       all_pairs += static_cast<char>(next);
     }
   }
-  EXPECT_EQ(decode_cp932(all_pairs), reference_decode(all_pairs));
   // Text mode: the decoded text with every CR LF joined, as a second step.
   auto reference_text = [](const std::string& bytes) {
     std::wstring text = reference_decode(bytes);
@@ -140,7 +138,6 @@ TEST(Cp932Tables, DecodeEveryBytePairAsTheConverterDoesInOnePiece) {
   std::mt19937 random(932);
   for (int round = 0; round < 20000; ++round) {
     const std::string bytes = random_bytes(random, random() % (round % 2 == 0 ? 12 : 40));
-    ASSERT_EQ(decode_cp932(bytes), reference_decode(bytes)) << round;
     ASSERT_EQ(text_from_disk(bytes), reference_text(bytes)) << round;
   }
 }
@@ -152,7 +149,13 @@ TEST(Cp932Tables, EncodeEveryCharacterAsTheConverterDoesInOnePiece) {
   all += static_cast<wchar_t>(0x110000);
   all += static_cast<wchar_t>(-1);
   EXPECT_EQ(encode_cp932(all), reference_encode(all));
-  EXPECT_EQ(text_to_disk(all), crlf_line_ends(reference_encode(all)));
+  // Text mode: every LF becomes CR LF, then the text is encoded.
+  std::wstring all_crlf;
+  for (const wchar_t c : all) {
+    if (c == L'\n') all_crlf += L'\r';
+    all_crlf += c;
+  }
+  EXPECT_EQ(text_to_disk(all), reference_encode(all_crlf));
   std::string appended = "kept";
   append_text_to_disk(all, appended);
   EXPECT_EQ(appended, "kept" + text_to_disk(all));
@@ -169,9 +172,11 @@ TEST(ReadsBack, HoldsForCharactersWhoseBytesDecodeToThem) {
     const wchar_t c = static_cast<wchar_t>(code);
     const std::string bytes = encode_cp932(std::wstring(1, c));
     bool expected =
-        c != L'\0' && bytes.rfind("&#", 0) != 0 && decode_cp932(bytes) == std::wstring(1, c);
+        c != L'\0' && bytes.rfind("&#", 0) != 0 && text_from_disk(bytes) == std::wstring(1, c);
     for (const unsigned char next : kFollowing) {
-      expected = expected && decode_cp932(bytes + static_cast<char>(next))[0] == c;
+      // A CR and the LF after it are read as one LF, as reads_back says.
+      if (c == L'\r' && next == '\n') continue;
+      expected = expected && text_from_disk(bytes + static_cast<char>(next))[0] == c;
     }
     ASSERT_EQ(reads_back(std::wstring(1, c)), expected) << std::hex << code;
     reading_back += expected;

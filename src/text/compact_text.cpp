@@ -10,10 +10,10 @@ namespace diarygen {
 
 namespace {
 
-// The form of UTF-8 that reaches 31 bits (one to six bytes, the lead byte telling how many),
+// The form of UTF-8 that reaches 31 bits (one to six bytes, the lead byte giving how many),
 // with one more form for values from 2^31 on: the byte 0xFE and six bytes of six bits each.
 // Surrogates and values beyond U+10FFFF are kept like any other value. Writes at out, which
-// has room for seven bytes, and gives the end.
+// has space for seven bytes, and returns the end.
 char* put_compact(std::uint32_t value, char* out) {
   if (value < 0x80) {
     *out++ = static_cast<char>(value);

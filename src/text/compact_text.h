@@ -21,7 +21,7 @@ class compact_text {
 
   // Appends text, as if the whole were given at once.
   void append(std::wstring_view text);
-  // Gives back the room that appending left unused.
+  // Frees the capacity that appending left unused.
   void shrink_to_fit() { bytes_.shrink_to_fit(); }
 
   // The text as it was given.

@@ -29,11 +29,11 @@ class encoded_text {
   // Appends the text of bytes that round_trip (codec.h) gave facts for, taking the bytes as they
   // are.
   void append_round_trip(std::string_view bytes, const round_trip_facts& facts);
-  // Empties the text, keeping the room its bytes took.
+  // Empties the text, keeping its capacity.
   void clear();
-  // How many bytes the text has room for.
+  // How many bytes the text has capacity for.
   size_t capacity() const { return bytes_.capacity(); }
-  // Gives back the room that appending left unused.
+  // Frees the capacity that appending left unused.
   void shrink_to_fit() { bytes_.shrink_to_fit(); }
 
   // The text as it was given.
@@ -49,10 +49,10 @@ class encoded_text {
   bool has_nul() const { return has_nul_; }
   // True when the text holds "$" or a backslash, which a placeholder value reads as a format.
   bool has_format() const { return has_format_; }
-  // False when the text does not hold pattern, as its bytes tell when it reads back and pattern
+  // False when the text does not hold pattern, as its bytes show when it reads back and pattern
   // is findable in them; true when it may.
   bool may_contain(std::wstring_view pattern) const;
-  // True when the bytes of a text that reads back tell where it holds pattern: pattern is ASCII
+  // True when the bytes of a text that reads back show where it holds pattern: pattern is ASCII
   // without line ends and starts below "@" (no byte of a two-byte character is that low).
   static bool findable_in_bytes(std::wstring_view pattern);
   // Whether the last count characters (count at most size() and below pattern's length) are the

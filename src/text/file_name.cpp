@@ -21,12 +21,16 @@ std::string to_file_name(const std::wstring& name) {
   out.reserve(name.size());
   size_t i = 0;
   while (i < name.size()) {
-    // Names are mostly ASCII, which is its own bytes: a run of it is taken at once.
-    const size_t used = out.size();
-    out.resize(used + name.size() - i);
-    const size_t run = ascii_wide_prefix(std::wstring_view(name).substr(i), kNoStops, &out[used]);
-    out.resize(used + run);
-    i += run;
+    // Names are mostly ASCII, which is its own bytes: a run of it is taken at once, measured
+    // before room is made for it.
+    const std::wstring_view rest = std::wstring_view(name).substr(i);
+    const size_t run = ascii_wide_prefix(rest, kNoStops, nullptr);
+    if (run > 0) {
+      const size_t used = out.size();
+      out.resize(used + run);
+      ascii_wide_prefix(rest.substr(0, run), kNoStops, &out[used]);
+      i += run;
+    }
     if (i == name.size()) break;
     const char32_t code = next_code_point(name, i);
     if (code < 0x80) {

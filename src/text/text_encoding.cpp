@@ -88,13 +88,18 @@ file_text decode_text_file(std::string_view bytes, text_encoding encoding) {
 std::string text_to_utf8_disk(std::wstring_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
+  constexpr ascii_stops kLineEnds = {'\n', kNoStop};
   size_t i = 0;
   while (i < text.size()) {
-    const size_t used = out.size();
-    out.resize(used + text.size() - i);
-    const size_t run = ascii_wide_prefix(text.substr(i), {'\n', kNoStop}, &out[used]);
-    out.resize(used + run);
-    i += run;
+    // The run is measured before room is made for it: making room for all the rest of the text
+    // at every character beyond ASCII would make a long text quadratic.
+    const size_t run = ascii_wide_prefix(text.substr(i), kLineEnds, nullptr);
+    if (run > 0) {
+      const size_t used = out.size();
+      out.resize(used + run);
+      ascii_wide_prefix(text.substr(i, run), kLineEnds, &out[used]);
+      i += run;
+    }
     if (i == text.size()) break;
     const char32_t c = next_code_point(text, i);
     if (c == U'\n') {

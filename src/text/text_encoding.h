@@ -1,4 +1,4 @@
-// The two encodings a text file may be saved in, told apart by its bytes: code page 932, the
+// The two encodings a text file may be saved in, detected from its bytes: code page 932, the
 // encoding of the site's own files, and UTF-8, the one editors on Linux save in.
 #ifndef DIARYGEN_TEXT_TEXT_ENCODING_H_
 #define DIARYGEN_TEXT_TEXT_ENCODING_H_

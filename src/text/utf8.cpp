@@ -9,7 +9,7 @@ namespace diarygen {
 
 namespace {
 
-// Writes the UTF-8 form of code at out, which has room for four bytes, and gives the end;
+// Writes the UTF-8 form of code at out, which has space for four bytes, and returns the end;
 // nullptr when the code point cannot be encoded.
 char* put_utf8(char32_t code, char* out) {
   if (code < 0x80) {

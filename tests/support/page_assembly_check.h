@@ -8,6 +8,7 @@
 #define DIARYGEN_TESTS_SUPPORT_PAGE_ASSEMBLY_CHECK_H_
 
 #include <stdio.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,12 +17,11 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,11 +46,13 @@
 #include "site/run_context.h"
 #include "site/templates.h"
 #include "site/write_site.h"
+#include "temp_dir.h"
 #include "template/placeholder.h"
 #include "text/codec.h"
 #include "text/file_name.h"
 #include "text/run_error.h"
 #include "text/utf8.h"
+#include "text_helpers.h"
 
 namespace diarygen::testing {
 
@@ -67,7 +69,8 @@ struct site_case {
   std::wstring newli_size = L"3";
   std::vector<std::wstring> registered;  // the category items of config.txt
   bool index_auto = true;
-  entry_list entries;  // newest first
+  value_reading reading = value_reading::formats;  // <formats>off</formats> for as_written
+  entry_list entries;                              // newest first
 };
 
 // A number below n (n > 0), drawn from whatever source of randomness the caller has.
@@ -413,7 +416,10 @@ inline site_case random_site_case(const pick_function& pick) {
   c.newli_size = any_of({L"3", L"0", L"1", L" +2", L"x", L"99999999999"}, pick);
   for (std::size_t n = pick(3); n > 0; --n) c.registered.push_back(random_text(pick, 1));
   c.index_auto = pick(4) != 0;
-  const std::size_t count = pick(5);
+  c.reading = pick(4) == 0 ? value_reading::as_written : value_reading::formats;
+  // Up to three entries: enough for one with a newer and an older neighbour, two in one month and
+  // one in another, and a new-entries list cut short, and few pages for each input to build.
+  const std::size_t count = pick(4);
   for (std::size_t i = 0; i < count; ++i) c.entries.push_back(random_entry(pick, i));
   std::stable_sort(c.entries.begin(), c.entries.end(),
                    [](const entry& a, const entry& b) { return a.entry_time > b.entry_time; });
@@ -449,6 +455,7 @@ inline config_file config_of(const site_case& c) {
 inline void set_up_run(run_context& run, const site_case& c, const config_file& config) {
   run.settings.home_addr = c.home_addr;
   run.settings.site_name = c.site_name;
+  run.settings.reading = c.reading;
   run.categories.load(config);
   for (auto it = c.entries.rbegin(); it != c.entries.rend(); ++it) run.categories.count_entry(*it);
 }
@@ -465,17 +472,18 @@ inline void fast_run(run_context& run, const site_case& c) {
   write_site(run, config, c.entries, c.index_auto, layout);
 }
 
-inline std::wstring replaced(std::wstring text, const std::wstring& placeholder,
-                             const std::wstring& value) {
-  replace_placeholder_by_pattern(text, placeholder, value);
+inline std::wstring replaced(value_reading reading, std::wstring text,
+                             const std::wstring& placeholder, const std::wstring& value) {
+  replace_placeholder_by_pattern(text, placeholder, value, reading);
   return text;
 }
 
 inline std::wstring plain_header(const run_context& run, const entry& e,
                                  const std::wstring& header_template) {
-  std::wstring header = replaced(header_template, L"<%entry_name>", entry_link(run.settings, e));
-  header = replaced(header, L"<%entry_time>", entry_time_text(e));
-  return replaced(header, L"<%entry_category>", category_links(run, e));
+  std::wstring header = replaced(run.settings.reading, header_template, L"<%entry_name>",
+                                 entry_link(run.settings, e));
+  header = replaced(run.settings.reading, header, L"<%entry_time>", entry_time_text(e));
+  return replaced(run.settings.reading, header, L"<%entry_category>", category_links(run, e));
 }
 
 // An archive page: the template with its title and neighbour items, and the headers of entries.
@@ -483,19 +491,20 @@ inline std::wstring plain_archive(const run_context& run, const std::wstring& ar
                                   const std::wstring& title, const std::wstring& newer,
                                   const std::wstring& older, const std::vector<const entry*>& shown,
                                   const std::wstring& header_template) {
-  std::wstring page = replaced(archive_template, L"<%title>", title);
-  page = replaced(page, L"<%newer_li>", newer);
-  page = replaced(page, L"<%older_li>", older);
+  std::wstring page = replaced(run.settings.reading, archive_template, L"<%title>", title);
+  page = replaced(run.settings.reading, page, L"<%newer_li>", newer);
+  page = replaced(run.settings.reading, page, L"<%older_li>", older);
   std::wstring headers;
   for (const entry* e : shown) headers += plain_header(run, *e, header_template);
-  return replaced(page, L"<%entry>", headers);
+  return replaced(run.settings.reading, page, L"<%entry>", headers);
 }
 
 inline std::wstring plain_feed(run_context& run, const site_case& c, const config_file& config) {
   std::wstring feed = read_template(run.report, L"rss.rdf").value_or(page_template(L"")).text;
-  feed = replaced(feed, L"<%rss>", run.settings.home_addr + config.setting(L"rss"));
-  feed = replaced(feed, L"<%home_addr>", run.settings.home_addr);
-  feed = replaced(feed, L"<%site_name>", config.setting(L"site_name"));
+  feed = replaced(run.settings.reading, feed, L"<%rss>",
+                  run.settings.home_addr + config.setting(L"rss"));
+  feed = replaced(run.settings.reading, feed, L"<%home_addr>", run.settings.home_addr);
+  feed = replaced(run.settings.reading, feed, L"<%site_name>", config.setting(L"site_name"));
   std::wstring references;
   std::wstring items;
   for (const entry& e : c.entries) {
@@ -505,8 +514,8 @@ inline std::wstring plain_feed(run_context& run, const site_case& c, const confi
              url + L"</link><description>" + e.rss.str() + L"</description><dc:date>" +
              rss_date(e) + L"</dc:date></item>";
   }
-  feed = replaced(feed, L"<%rdf_li>", references);
-  return replaced(feed, L"<%rdf_item>", items);
+  feed = replaced(run.settings.reading, feed, L"<%rdf_li>", references);
+  return replaced(run.settings.reading, feed, L"<%rdf_item>", items);
 }
 
 // The pages, each a whole text replaced placeholder by placeholder, written by the plain
@@ -538,8 +547,8 @@ inline void plain_run(run_context& run, const site_case& c) {
     run.report.text_written(file_name, write_text_file(text, file_name, false, encoding));
   };
   for (const auto& [placeholder, value] : common) {
-    entry_template = replaced(entry_template, placeholder, value);
-    archive_template = replaced(archive_template, placeholder, value);
+    entry_template = replaced(run.settings.reading, entry_template, placeholder, value);
+    archive_template = replaced(run.settings.reading, archive_template, placeholder, value);
   }
 
   const std::wstring feed_name = out + L"/" + config.setting(L"rss");
@@ -584,83 +593,128 @@ inline void plain_run(run_context& run, const site_case& c) {
     const std::wstring file_name = output_path(out, e.entry_path);
     std::filesystem::create_directories(
         std::filesystem::path(to_file_name(file_name)).parent_path());
-    std::wstring page =
-        replaced(entry_template, L"<%header>", plain_header(run, e, header_template));
-    page = replaced(page, L"<%entry_body>", e.entry_body.str());
-    page = replaced(page, L"<%newer_li>", newer_item(settings, newer));
-    page = replaced(page, L"<%older_li>", older_item(settings, older));
+    std::wstring page = replaced(run.settings.reading, entry_template, L"<%header>",
+                                 plain_header(run, e, header_template));
+    page = replaced(run.settings.reading, page, L"<%entry_body>", e.entry_body.str());
+    page = replaced(run.settings.reading, page, L"<%newer_li>", newer_item(settings, newer));
+    page = replaced(run.settings.reading, page, L"<%older_li>", older_item(settings, older));
     if (c.index_auto && newer == nullptr) {
-      write_text(replaced(page, L"<%title>", settings.site_name), output_path(out, L"index.html"),
-                 entry_file.encoding);
+      write_text(replaced(run.settings.reading, page, L"<%title>", settings.site_name),
+                 output_path(out, L"index.html"), entry_file.encoding);
     }
-    write_text(replaced(page, L"<%title>", display_title(e)), file_name, entry_file.encoding);
+    write_text(replaced(run.settings.reading, page, L"<%title>", display_title(e)), file_name,
+               entry_file.encoding);
   }
 }
 
-// What run printed, the end of the run by an error included as the driver prints it.
-inline std::string console_of(const std::function<void(run_context&)>& build) {
-  std::fflush(stdout);
-  FILE* capture = std::tmpfile();
-  const int saved = ::dup(1);
-  ::dup2(::fileno(capture), 1);
-  console terminal;
-  reporter report(terminal);
-  run_context run(report);
-  try {
-    build(run);
-  } catch (const run_error& error) {
-    report.run_ended(error);
-  } catch (const std::exception& e) {
-    report.run_ended(run_error(from_file_name(e.what())));
+// The files below the output folder. Its folders are left out: the program reads a page address
+// by its own rules (a backslash separates folders too), the plain run by the file system's.
+inline file_tree pages_below_output() {
+  file_tree pages = tree_below("out");
+  for (auto it = pages.begin(); it != pages.end();) {
+    it = it->first.back() == '/' ? pages.erase(it) : std::next(it);
   }
-  std::fflush(stdout);
-  ::dup2(saved, 1);
-  ::close(saved);
-  std::rewind(capture);
-  std::string printed;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, capture)) > 0;) {
-    printed.append(buffer, n);
-  }
-  std::fclose(capture);
-  return printed;
+  return pages;
 }
 
-inline void write_file(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-using files = std::map<std::string, std::string>;  // by path below the output folder
-
-inline files output_files() {
-  files found;
-  const std::filesystem::path out = std::filesystem::current_path() / "out";
-  for (const auto& item : std::filesystem::recursive_directory_iterator(out)) {
-    if (!item.is_regular_file()) continue;
-    std::ifstream in(item.path(), std::ios::binary);
-    found[item.path().lexically_relative(out).string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return found;
-}
-
-// What two runs of build into a fresh output folder print and leave there.
+// What two runs of a build into an empty output folder print and leave there.
 struct outcome {
   std::string first_console;
   std::string second_console;
-  files pages;
+  file_tree pages;  // by path below the output folder
 };
 
-inline outcome outcome_of(const std::function<void(run_context&)>& build) {
-  std::filesystem::remove_all("out");
-  std::filesystem::create_directories("out/category");
-  std::filesystem::create_directories("out/month");
-  outcome o;
-  o.first_console = console_of(build);
-  o.second_console = console_of(build);
-  o.pages = output_files();
-  return o;
-}
+}  // namespace page_assembly
+
+// The current folder as the site every check builds in, with what stays the same from one site
+// to the next made once: out/ with its category/ and month/ folders, the console, and the
+// memory file its output is captured in. Many sites are checked in one folder (a fuzz target
+// checks one per input), so a site costs only its own files.
+class assembly_folder {
+ public:
+  assembly_folder() : capture_(::memfd_create("console", 0)) {
+    if (capture_ < 0) throw std::runtime_error("cannot make the console's capture file");
+    std::filesystem::create_directories("out/category");
+    std::filesystem::create_directories("out/month");
+  }
+  ~assembly_folder() { ::close(capture_); }
+  assembly_folder(const assembly_folder&) = delete;
+  assembly_folder& operator=(const assembly_folder&) = delete;
+
+  // Writes the four templates of c, each only when its bytes differ from the file's.
+  void write_templates(const site_case& c) {
+    write_template(0, "entry.html", c.entry_template);
+    write_template(1, "archive.html", c.archive_template);
+    write_template(2, "header.html", c.header_template);
+    write_template(3, "rss.rdf", c.rss_template);
+  }
+
+  // What two runs of build print and leave, from an output folder emptied but for out/category/
+  // and out/month/.
+  page_assembly::outcome outcome_of(const std::function<void(run_context&)>& build) {
+    empty_output();
+    page_assembly::outcome o;
+    o.first_console = console_of(build);
+    o.second_console = console_of(build);
+    o.pages = page_assembly::pages_below_output();
+    return o;
+  }
+
+ private:
+  void write_template(std::size_t index, const char* name, const std::string& bytes) {
+    if (written_[index] == bytes) return;
+    write_bytes(name, bytes);
+    written_[index] = bytes;
+  }
+
+  static void empty_output() {
+    for (const auto& item : std::filesystem::directory_iterator("out")) {
+      const std::string name = item.path().filename().string();
+      if (name == "category" || name == "month") {
+        for (const auto& page : std::filesystem::directory_iterator(item.path())) {
+          std::filesystem::remove_all(page.path());
+        }
+      } else {
+        std::filesystem::remove_all(item.path());
+      }
+    }
+  }
+
+  // What build printed, the end of the run by an error included as the driver prints it.
+  std::string console_of(const std::function<void(run_context&)>& build) {
+    std::fflush(stdout);
+    if (::ftruncate(capture_, 0) != 0 || ::lseek(capture_, 0, SEEK_SET) != 0) {
+      throw std::runtime_error("cannot empty the console's capture file");
+    }
+    const int saved = ::dup(1);
+    ::dup2(capture_, 1);
+    reporter report(terminal_);
+    run_context run(report);
+    try {
+      build(run);
+    } catch (const run_error& error) {
+      report.run_ended(error);
+    } catch (const std::exception& e) {
+      report.run_ended(run_error(from_file_name(e.what())));
+    }
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    std::string printed;
+    char buffer[4096];
+    for (ssize_t n;
+         (n = ::pread(capture_, buffer, sizeof buffer, static_cast<off_t>(printed.size()))) > 0;) {
+      printed.append(buffer, static_cast<std::size_t>(n));
+    }
+    return printed;
+  }
+
+  const int capture_;
+  console terminal_;  // the runs' messages go to standard output, their waits read standard input
+  std::optional<std::string> written_[4];  // what each template file holds, once written
+};
+
+namespace page_assembly {
 
 inline std::string quoted(const std::string& bytes, std::size_t at) {
   const std::size_t from = at > 40 ? at - 40 : 0;
@@ -689,18 +743,8 @@ inline std::optional<std::string> difference(const std::string& what, const std:
   return what + " differs " + quoted(fast, at) + " (fast) and " + quoted(plain, at) + " (plain)";
 }
 
-}  // namespace page_assembly
-
-// Builds the site of c in the current folder (its templates, and out/ with its category/ and
-// month/ folders) both ways; how the fast build differs from the plain one, if it does.
-inline std::optional<std::string> page_assembly_difference(const site_case& c) {
-  using namespace page_assembly;
-  write_file("entry.html", c.entry_template);
-  write_file("archive.html", c.archive_template);
-  write_file("header.html", c.header_template);
-  write_file("rss.rdf", c.rss_template);
-  const outcome fast = outcome_of([&c](run_context& run) { fast_run(run, c); });
-  const outcome plain = outcome_of([&c](run_context& run) { plain_run(run, c); });
+// How the fast build of a site differs from the plain one, if it does.
+inline std::optional<std::string> builds_difference(const outcome& fast, const outcome& plain) {
   if (auto d = difference("the first run's console", fast.first_console, plain.first_console)) {
     return d;
   }
@@ -716,6 +760,19 @@ inline std::optional<std::string> page_assembly_difference(const site_case& c) {
     if (plain.pages.count(page.first) == 0) return "out/" + page.first + " should not be there";
   }
   return std::nullopt;
+}
+
+}  // namespace page_assembly
+
+// Builds the site of c in folder both ways; how the fast build differs from the plain one, if it
+// does.
+inline std::optional<std::string> page_assembly_difference(assembly_folder& folder,
+                                                           const site_case& c) {
+  using namespace page_assembly;
+  folder.write_templates(c);
+  const outcome fast = folder.outcome_of([&c](run_context& run) { fast_run(run, c); });
+  const outcome plain = folder.outcome_of([&c](run_context& run) { plain_run(run, c); });
+  return builds_difference(fast, plain);
 }
 
 }  // namespace diarygen::testing

@@ -31,8 +31,6 @@ namespace diarygen::testing {
 
 std::string cp932(const std::string& utf8_text) { return text_to_disk(from_file_name(utf8_text)); }
 
-std::string utf8_crlf(const std::string& utf8_text) { return crlf_line_ends(utf8_text); }
-
 std::string from_cp932(const std::string& bytes) { return to_utf8(text_from_disk(bytes)); }
 
 std::string run_result::output_utf8() const { return from_cp932(output); }
@@ -190,17 +188,6 @@ run_result run_diarygen(const std::string& folder, const run_options& options) {
   return result;
 }
 
-std::map<std::string, std::string> tree_below(const std::string& folder) {
-  std::map<std::string, std::string> tree;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-    if (e.is_directory()) continue;
-    // A FIFO is never read: it would wait for a writer.
-    tree[std::filesystem::relative(e.path(), folder).string()] =
-        e.is_regular_file() ? read_bytes(e.path().string()) : "(not a regular file)";
-  }
-  return tree;
-}
-
 site::site() {
   for (const char* folder : {"src", "out/category", "out/month"}) {
     std::filesystem::create_directories(dir_.file(folder));
@@ -217,7 +204,7 @@ void site::write(const std::string& relative, const std::string& utf8_text) cons
 }
 
 void site::write_utf8(const std::string& relative, const std::string& utf8_text) const {
-  write_bytes(dir_.file(relative), utf8_crlf(utf8_text));
+  write_bytes(dir_.file(relative), crlf_line_ends(utf8_text));
 }
 
 std::string site::read_utf8(const std::string& relative) const {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "text_helpers.h"
 
 namespace diarygen::testing {
 
-// Wide text (in tests: UTF-8 source literals) as it lies on disk: code page 932, CR LF.
+// Wide text (in tests: UTF-8 source literals) as it lies on disk: code page 932, CR LF. In
+// UTF-8 with CR LF it is crlf_line_ends(utf8_text).
 std::string cp932(const std::string& utf8_text);
-// The same in UTF-8, CR LF.
-std::string utf8_crlf(const std::string& utf8_text);
 // Code page 932 text as it lies on disk, in UTF-8 with LF line ends.
 std::string from_cp932(const std::string& bytes);
 
@@ -77,10 +77,6 @@ run_result run_diarygen(const std::string& folder, const run_options& options = 
 // A site: config.txt built from the given settings and category items, templates, and the
 // folders src/, out/, out/category/ and out/month/. Every text is given in UTF-8 and written
 // in code page 932.
-// The files below folder, relative to it, with their bytes (what is no regular file, a FIFO
-// say, is not read).
-std::map<std::string, std::string> tree_below(const std::string& folder);
-
 class site {
  public:
   site();

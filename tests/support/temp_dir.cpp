@@ -4,8 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "text/file_name.h"
 
@@ -51,12 +52,31 @@ void write_bytes(const std::string& file, const std::string& bytes) {
 
 std::string read_bytes(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return bytes.str();
 }
 
 bool file_exists(const std::string& file) {
   std::error_code ignored;
   return std::filesystem::exists(std::filesystem::symlink_status(file, ignored));
+}
+
+file_tree tree_below(const std::string& folder) {
+  file_tree tree;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = item.path().lexically_relative(folder).string();
+    if (item.is_symlink()) {
+      tree[name] = "-> " + std::filesystem::read_symlink(item.path()).string();
+    } else if (item.is_directory()) {
+      tree[name + "/"];
+    } else if (item.is_regular_file()) {
+      tree[name] = read_bytes(item.path().string());
+    } else {
+      tree[name] = "(not a regular file)";  // a FIFO, say, which a read would wait on
+    }
+  }
+  return tree;
 }
 
 }  // namespace diarygen::testing

@@ -2,6 +2,7 @@
 #ifndef DIARYGEN_TESTS_SUPPORT_TEMP_DIR_H_
 #define DIARYGEN_TESTS_SUPPORT_TEMP_DIR_H_
 
+#include <map>
 #include <string>
 
 namespace diarygen::testing {
@@ -29,6 +30,12 @@ class temp_dir {
 void write_bytes(const std::string& file, const std::string& bytes);
 std::string read_bytes(const std::string& file);
 bool file_exists(const std::string& file);
+
+// Everything below a folder by its path relative to it, links not followed: a file with its
+// bytes, a folder with "/" at the end of its name and no bytes, a link with "-> " and its target,
+// anything else (a FIFO, say) as "(not a regular file)", unread.
+using file_tree = std::map<std::string, std::string>;
+file_tree tree_below(const std::string& folder);
 
 }  // namespace diarygen::testing
 

@@ -1,8 +1,8 @@
 // Shared set-up of the site generation tests: a run context of the test's own (settings, a fresh
 // registry, a reporter on the console), UTC as the local time zone, a temporary output folder,
 // entries made from local calendar fields, and captured console output.
-#ifndef DIARYGEN_SITE_SITE_TEST_SUPPORT_H_
-#define DIARYGEN_SITE_SITE_TEST_SUPPORT_H_
+#ifndef DIARYGEN_TESTS_SUPPORT_SITE_TEST_SUPPORT_H_
+#define DIARYGEN_TESTS_SUPPORT_SITE_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -99,4 +99,4 @@ class site_test : public ::testing::Test {
 
 }  // namespace diarygen::testing
 
-#endif  // DIARYGEN_SITE_SITE_TEST_SUPPORT_H_
+#endif  // DIARYGEN_TESTS_SUPPORT_SITE_TEST_SUPPORT_H_
