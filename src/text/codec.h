@@ -15,8 +15,10 @@ namespace diarygen {
 // becomes U+FFFD and decoding goes on with the next byte.
 std::wstring decode_cp932(std::string_view bytes);
 
-// Encodes wide text in code page 932. A character the code page cannot represent is written as
-// the numeric character reference "&#" + decimal code + ";", so no text is ever lost or cut.
+// Encodes wide text in code page 932. A character the code page cannot represent, or whose bytes
+// decode to another character (the yen sign U+00A5, whose byte is the backslash's; the wave dash
+// U+301C, whose bytes are those of U+FF5E), is written as the numeric character reference "&#" +
+// decimal code + ";", so no text is ever lost, cut or changed.
 std::string encode_cp932(std::wstring_view text);
 
 // Text mode: bytes on disk to text in memory (decode, then every CR LF becomes LF) and back

@@ -39,11 +39,11 @@ TEST(FileEncoding, EveryBytePairIsCodePage932) {
 }
 
 // Half-width katakana words, the one code page 932 text that can be valid UTF-8: some are
-// (ﾈｺ is C8 BA), but none with a three-byte character.
+// (ﾈｺ is C8 BA), but none with a three-byte character. The yen sign of a price is the byte 0x5C.
 TEST(FileEncoding, HalfWidthKatakanaIsCodePage932) {
   const std::vector<std::wstring> words = {
-      L"ﾈｺ",  L"ﾐｿ",   L"ﾅｼ",         L"ﾗｼﾞｵ",         L"ﾌｼﾞｲ",     L"ｶﾀｶﾅ",
-      L"ﾃｽﾄ", L"ｺｰﾋｰ", L"ｶﾌﾞｼｷｶﾞｲｼｬ", L"ｺﾞｳｹｲ ¥1,000", L"ﾔﾏﾀﾞ ﾀﾛｳ", L"ﾒﾆｭｰ ﾗｰﾒﾝ ｷﾞｮｳｻﾞ"};
+      L"ﾈｺ",  L"ﾐｿ",   L"ﾅｼ",         L"ﾗｼﾞｵ",          L"ﾌｼﾞｲ",     L"ｶﾀｶﾅ",
+      L"ﾃｽﾄ", L"ｺｰﾋｰ", L"ｶﾌﾞｼｷｶﾞｲｼｬ", L"ｺﾞｳｹｲ \\1,000", L"ﾔﾏﾀﾞ ﾀﾛｳ", L"ﾒﾆｭｰ ﾗｰﾒﾝ ｷﾞｮｳｻﾞ"};
   size_t valid_utf8 = 0;
   for (const std::wstring& word : words) {
     const std::string bytes = text_to_disk(word);
