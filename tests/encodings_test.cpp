@@ -197,9 +197,9 @@ TEST(MixedSite, UndecodableEntryAndTemplateAreNamedAndFailTheRun) {
             "A|[<a href=\"http://example.org/a.html\">A</a>]|<p>x&#65533;y</p>||\n");
 }
 
-// A file name that is not UTF-8 gives a lone surrogate, which UTF-8 cannot carry: in a UTF-8 page
-// it is a character reference, as in a code page 932 page.
-TEST(Utf8Site, LoneSurrogateOfAFileNameIsACharacterReference) {
+// A file name that is not UTF-8 is held as lone surrogates, which neither encoding can carry: a
+// link to its page names its bytes, in a UTF-8 page as in a code page 932 page.
+TEST(Utf8Site, LinkToAFileNameThatIsNotUtf8NamesItsBytes) {
   site s;
   s.write_utf8("header.html", "「<%entry_name>」");
   s.write("src/\xFF.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");
@@ -208,7 +208,9 @@ TEST(Utf8Site, LoneSurrogateOfAFileNameIsACharacterReference) {
   s.write_utf8("entry.html", "「<%header>」");
   s.run();
   EXPECT_EQ(read_bytes(s.file("out/\xFF.html")),
-            "「「<a href=\"http://example.org/&#56575;.html\">A</a>」」");
+            "「「<a href=\"http://example.org/%FF.html\">A</a>」」");
+  EXPECT_TRUE(contains(read_bytes(s.file("out/month/2009.3.html")),
+                       cp932("「<a href=\"http://example.org/%FF.html\">A</a>」")));
 }
 
 TEST(Console, FollowsTheLocalesCharacterSet) {

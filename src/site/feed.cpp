@@ -164,7 +164,7 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
   // Without its template the feed is not written: the old one stays.
   if (!feed_template) return;
   pieced_text feed(std::move(feed_template->text));
-  feed.replace_placeholder(L"<%rss>", settings.home_addr + config.setting(L"rss"));
+  feed.replace_placeholder(L"<%rss>", page_url(settings, config.setting(L"rss")));
   feed.replace_placeholder(L"<%home_addr>", settings.home_addr);
   feed.replace_placeholder(L"<%site_name>", config.setting(L"site_name"));
   value_parts references;

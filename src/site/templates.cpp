@@ -8,6 +8,7 @@
 #include "site/category_pages.h"
 #include "site/month_pages.h"
 #include "site/new_entries.h"
+#include "site/page_address.h"
 #include "template/placeholder.h"
 
 namespace diarygen {
@@ -75,7 +76,7 @@ templates prepare_templates(run_context& run, const config_file& config,
   t.archive = read_template(run.report, L"archive.html");
   t.header = read_template(run.report, L"header.html");
   const site_settings& settings = run.settings;
-  fill_common(t, L"<%rss>", settings.home_addr + config.setting(L"rss"));
+  fill_common(t, L"<%rss>", page_url(settings, config.setting(L"rss")));
   fill_common(t, L"<%site_name>", settings.site_name);
   fill_common(t, L"<%home_addr>", settings.home_addr);
   fill_common(t, L"<%author>", config.setting(L"author"));

@@ -493,7 +493,7 @@ inline std::wstring plain_archive(const run_context& run, const std::wstring& ar
 
 inline std::wstring plain_feed(run_context& run, const site_case& c, const config_file& config) {
   std::wstring feed = read_template(run.report, L"rss.rdf").value_or(page_template(L"")).text;
-  feed = replaced(feed, L"<%rss>", run.settings.home_addr + config.setting(L"rss"));
+  feed = replaced(feed, L"<%rss>", page_url(run.settings, config.setting(L"rss")));
   feed = replaced(feed, L"<%home_addr>", run.settings.home_addr);
   feed = replaced(feed, L"<%site_name>", config.setting(L"site_name"));
   std::wstring references;
@@ -523,7 +523,7 @@ inline void plain_run(run_context& run, const site_case& c) {
   std::wstring entry_template = entry_file.text;
   std::wstring archive_template = archive_file.text;
   const std::pair<const wchar_t*, std::wstring> common[] = {
-      {L"<%rss>", settings.home_addr + config.setting(L"rss")},
+      {L"<%rss>", page_url(settings, config.setting(L"rss"))},
       {L"<%site_name>", settings.site_name},
       {L"<%home_addr>", settings.home_addr},
       {L"<%author>", config.setting(L"author")},
