@@ -167,6 +167,38 @@ TEST(MixedSite, EachPageInItsTemplatesEncoding) {
   EXPECT_TRUE(contains(read_bytes(s.file("config.txt")), cp932("<item>料理</item>")));
 }
 
+// An ASCII template's pages are in the encoding it declares, in every spelling a browser reads.
+TEST(MixedSite, AsciiTemplateGivesPagesInTheEncodingItDeclares) {
+  const struct {
+    const char* head;
+    bool utf8;
+  } cases[] = {
+      {"<meta charset=\"utf-8\">", true},
+      {"<meta charset='utf-8'>", true},
+      {"<meta charset = \"UTF-8\">", true},
+      {"<META CHARSET=utf8>", true},
+      {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", true},
+      {"<meta content='text/html;charset=UTF-8' http-equiv=content-type>", true},
+      {"<meta charset=\"Shift_JIS\">", false},
+      {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">", false},
+      {"<meta charset=\"shift_jis\"><meta charset=\"utf-8\">", false},
+      {"<!-- <meta charset=\"utf-8\"> -->", false},
+      {"<meta content=\"text/html; charset=utf-8\">", false},  // without http-equiv
+      {"<title>charset=utf-8</title>", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    site s;
+    s.write("entry.html", std::string(c.head) + "<%title>\n");
+    s.write("src/a.txt", "%entry_name\n日記\n%entry_time\n2009.03.05.10.00.00\n");
+    const run_result r = s.run();
+    EXPECT_EQ(r.exit_status, 0) << c.head << r.output;
+    EXPECT_EQ(read_bytes(s.file("out/a.html")), c.utf8 ? utf8_crlf(std::string(c.head) + "日記\n")
+                                                       : cp932(std::string(c.head) + "日記\n"))
+        << c.head;
+  }
+}
+
 TEST(MixedSite, UndecodableConfigEndsTheRunBeforeAnythingIsWritten) {
   site s;
   s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");

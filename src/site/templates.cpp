@@ -1,11 +1,15 @@
 #include "site/templates.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "config/white_space.h"
+#include "host/file_read.h"
 #include "host/text_file.h"
 #include "site/category_pages.h"
+#include "site/declared_charset.h"
 #include "site/month_pages.h"
 #include "site/new_entries.h"
 #include "site/page_address.h"
@@ -21,19 +25,13 @@ void fill_common(templates& t, const std::wstring& placeholder, const std::wstri
 }
 
 // The encoding a template's pages are written in: that of its file, but for a file of ASCII
-// alone, which reads the same in both, the one it declares when it declares UTF-8.
-text_encoding page_encoding(const file_text& file) {
-  if (file.encoding != text_encoding::cp932) return file.encoding;
-  std::wstring lower;
-  lower.reserve(file.text.size());
-  for (const wchar_t c : file.text) {
-    if (c >= 0x80) return text_encoding::cp932;
-    lower += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-  }
-  return lower.find(L"charset=\"utf-8\"") != std::wstring::npos ||
-                 lower.find(L"charset=utf-8") != std::wstring::npos
-             ? text_encoding::utf8
-             : text_encoding::cp932;
+// alone, which reads the same in both, the one it declares as a browser reads the declaration,
+// when it declares UTF-8 or Shift_JIS.
+text_encoding page_encoding(const file_text& file, std::string_view bytes) {
+  const bool ascii =
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+  if (!ascii) return file.encoding;
+  return declared_charset(bytes).value_or(file.encoding);
 }
 
 }  // namespace
@@ -58,14 +56,15 @@ std::uint32_t newli_count(const std::wstring& text) {
 }
 
 std::optional<page_template> read_template(reporter& report, const std::wstring& file_name) {
-  file_text file;
-  const status read = read_text_file(file_name, file);
+  file_bytes bytes;
+  const status read = read_file_bytes(file_name, bytes);
   if (!read.ok()) {
     report.read_failed(file_name, read);
     return std::nullopt;
   }
+  file_text file = read_text(bytes);
   if (file.bad_line) report.undecodable(file_name, *file.bad_line);
-  const text_encoding encoding = page_encoding(file);
+  const text_encoding encoding = page_encoding(file, bytes);
   return page_template(std::move(file.text), encoding);
 }
 
