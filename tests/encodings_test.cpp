@@ -141,6 +141,87 @@ TEST(Utf8Site, ByteOrderMarkIsKeptInConfigAndPages) {
             "\xEF\xBB\xBF" + utf8_crlf("2009年3月　アーカイブ\n"));
 }
 
+// A site whose config.txt names UTF-8: files without Japanese (whose characters take two bytes in
+// UTF-8, which the rule reads as code page 932) are read as UTF-8, ASCII templates without a
+// declaration give UTF-8 pages, and config.txt is written back in UTF-8.
+TEST(SiteEncoding, Utf8SiteWithoutJapaneseIsReadAndWrittenInUtf8) {
+  for (const char* setting : {"<encoding>utf-8</encoding>\n", "<encoding> UTF-8\n</encoding>\n"}) {
+    site s;
+    std::string config = site::default_config(setting);
+    config.replace(config.find("<site_name>Site"), 15, "<site_name>Café Zoë");
+    s.write_utf8("config.txt", config);
+    s.write_utf8("entry.html", "<%title>|<%site_name>|<%entry_body>\n");
+    s.write_utf8("header.html", "");
+    s.write_utf8("src/a.txt",
+                 "%entry_name\nПривет\n%entry_time\n2009.03.05.10.00.00\n%entry_category\n旅\n"
+                 "%p\n¥1,000 — naïve\n%p\n");
+    const run_result r = s.run();
+    EXPECT_EQ(r.exit_status, 0) << r.output;
+    EXPECT_EQ(read_bytes(s.file("out/a.html")),
+              utf8_crlf("Привет|Café Zoë|<p>¥1,000 — naïve</p>\n"))
+        << setting;
+    // The category an entry brought, in the encoding of the rest of the file.
+    const std::string written = s.read_utf8("config.txt");
+    EXPECT_TRUE(contains(written, "<site_name>Café Zoë</site_name>")) << written;
+    EXPECT_TRUE(contains(written, "<item>旅</item>")) << written;
+    EXPECT_TRUE(contains(written, setting)) << written;
+  }
+}
+
+// config.txt of ASCII alone is read the same in both; named UTF-8, it is written back in UTF-8.
+TEST(SiteEncoding, AsciiConfigNamingUtf8IsWrittenBackInUtf8) {
+  site s;
+  s.write("config.txt", site::default_config("<encoding>utf-8</encoding>\n"));
+  s.write_utf8("src/a.txt",
+               "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%entry_category\n旅\n");
+  EXPECT_EQ(s.run().exit_status, 0);
+  EXPECT_TRUE(contains(read_bytes(s.file("config.txt")), "<item>\xE6\x97\x85</item>"));
+}
+
+// Named code page 932, files without the byte-order mark are read in it, which the rule would read
+// as UTF-8; a file with the mark is still UTF-8.
+TEST(SiteEncoding, NamedCodePage932ReadsEveryFileWithoutTheMarkInIt) {
+  site s;
+  s.write("config.txt", site::default_config("<encoding>cp932</encoding>\n"));
+  s.write("header.html", "");
+  // E6 97 A5, 日 in UTF-8, which the rule would read as UTF-8, are a kanji and ･ in code page 932
+  // and are written again as they are.
+  write_bytes(s.file("src/a.txt"), cp932("%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%p\n") +
+                                       "\xE6\x97\xA5\r\n%p\r\n");
+  write_bytes(s.file("src/b.txt"),
+              "\xEF\xBB\xBF" + utf8_crlf("%entry_name\nB\n%entry_time\n2009.02.01.08.00.00\n%p\n"
+                                         "é\n%p\n"));
+  const run_result r = s.run();
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_TRUE(contains(read_bytes(s.file("out/a.html")), "<p>\xE6\x97\xA5</p>"));
+  EXPECT_TRUE(contains(read_bytes(s.file("out/b.html")), "<p>&#233;</p>"));
+}
+
+TEST(SiteEncoding, WrongSettingEndsTheRunBeforeAnythingIsWritten) {
+  const struct {
+    const char* name;
+    std::string config;
+    std::string output;
+  } cases[] = {
+      {"an unknown encoding", cp932(site::default_config("<encoding>latin1</encoding>\n")),
+       "unknown encoding, what=latin1, file=config.txt\n"
+       "config.txt: <encoding> names the encoding of the site's files: utf-8 or cp932\n"},
+      {"code page 932 bytes named UTF-8",
+       cp932(site::default_config("<note>ねこ</note>\n<encoding>utf-8</encoding>\n")),
+       "bad encoding, line=11, file=config.txt\n"},
+  };
+  for (const auto& c : cases) {
+    site s;
+    write_bytes(s.file("config.txt"), c.config);
+    s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");
+    const run_result r = s.run();
+    EXPECT_EQ(r.output, c.output) << c.name;
+    EXPECT_EQ(r.exit_status, 1) << c.name;
+    EXPECT_EQ(read_bytes(s.file("config.txt")), c.config) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(s.file("out/a.html"))) << c.name;
+  }
+}
+
 // A code page 932 site with a UTF-8 entry and a UTF-8 entry template: each page in the encoding of
 // its template, and in code page 932 what it cannot hold as a character reference.
 TEST(MixedSite, EachPageInItsTemplatesEncoding) {

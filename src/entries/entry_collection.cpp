@@ -44,8 +44,9 @@ constexpr unsigned kMostWalksOfOneFolder = 100;
 // another path is walked again, as its entries have other names there.
 class folder_walk {
  public:
-  folder_walk(reporter& report, const path& input_folder, entry_list& entries)
-      : reader_(report), input_folder_(input_folder), entries_(entries) {
+  folder_walk(reporter& report, std::optional<text_encoding> site_encoding,
+              const path& input_folder, entry_list& entries)
+      : reader_(report, site_encoding), input_folder_(input_folder), entries_(entries) {
     enter_input_folder_and_above();
   }
 
@@ -122,12 +123,13 @@ class folder_walk {
 
 }  // namespace
 
-void collect_entries(reporter& report, const path& input_folder, const std::vector<path>& items,
+void collect_entries(reporter& report, std::optional<text_encoding> site_encoding,
+                     const path& input_folder, const std::vector<path>& items,
                      entry_list& entries) {
   std::vector<listed_entry> listed;
   listed.reserve(items.size());
   for (const path& item : items) listed.push_back({item, host::entry_kind::unknown});
-  folder_walk(report, input_folder, entries).collect(listed);
+  folder_walk(report, site_encoding, input_folder, entries).collect(listed);
   // Entries are large to move: their order is found first, and each is then moved once.
   std::vector<size_t> order(entries.size());
   std::iota(order.begin(), order.end(), size_t{0});

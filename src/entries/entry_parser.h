@@ -4,6 +4,7 @@
 #ifndef DIARYGEN_ENTRIES_ENTRY_PARSER_H_
 #define DIARYGEN_ENTRIES_ENTRY_PARSER_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "host/reporter.h"
 #include "text/encoded_text.h"
 #include "text/run_error.h"
+#include "text/text_encoding.h"
 
 namespace diarygen {
 
@@ -22,10 +24,13 @@ namespace diarygen {
 // trimmed for every entry would take fresh memory each time).
 class entry_reader {
  public:
-  explicit entry_reader(reporter& report) : report_(report) {}
+  // A reader of the entries of a site whose config.txt names site_encoding, or none.
+  entry_reader(reporter& report, std::optional<text_encoding> site_encoding)
+      : report_(report), site_encoding_(site_encoding) {}
 
-  // Reads the file source below input_folder, in code page 932 or UTF-8 (text/text_encoding.h),
-  // into an entry; bytes that decode in neither are reported, and the entry is what did decode.
+  // Reads the file source below input_folder, in code page 932 or UTF-8 as a run reads its files
+  // (decode_site_file), into an entry. Bytes that decode in neither are reported with the line of
+  // the first, and the entry is what did decode.
   // Its entry_path is the source's path below input_folder with the extension "html"; its time
   // defaults to the file's last write time. A file that cannot be read throws run_error "fail to
   // open input file, " + source's text, with the system's reason; so does a link whose target is
@@ -44,6 +49,7 @@ class entry_reader {
 
  private:
   reporter& report_;
+  std::optional<text_encoding> site_encoding_;
   file_access files_;
   encoded_text body_;
 };

@@ -68,7 +68,7 @@ class ParseEntry : public ::testing::Test {
   temp_dir dir;
   console terminal;
   reporter report{terminal};
-  entry_reader reader{report};
+  entry_reader reader{report, std::nullopt};
 };
 
 TEST_F(ParseEntry, ReadsTheExampleEntry) {
@@ -228,7 +228,7 @@ class ReadEntryBytes : public ::testing::Test {
  protected:
   console terminal;
   reporter report{terminal};
-  entry_reader reader{report};
+  entry_reader reader{report, std::nullopt};
 };
 
 TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "config/white_space.h"
-#include "host/file_read.h"
 #include "host/text_file.h"
 #include "site/category_pages.h"
 #include "site/declared_charset.h"
@@ -55,15 +54,15 @@ std::uint32_t newli_count(const std::wstring& text) {
   return count;
 }
 
-std::optional<page_template> read_template(reporter& report, const std::wstring& file_name) {
+std::optional<page_template> read_template(run_context& run, const std::wstring& file_name) {
+  file_text file;
   file_bytes bytes;
-  const status read = read_file_bytes(file_name, bytes);
+  const status read = read_text_file(file_name, run.settings.encoding, file, &bytes);
   if (!read.ok()) {
-    report.read_failed(file_name, read);
+    run.report.read_failed(file_name, read);
     return std::nullopt;
   }
-  file_text file = read_text(bytes);
-  if (file.bad_line) report.undecodable(file_name, *file.bad_line);
+  if (file.bad_line) run.report.undecodable(file_name, *file.bad_line);
   const text_encoding encoding = page_encoding(file, bytes);
   return page_template(std::move(file.text), encoding);
 }
@@ -71,9 +70,9 @@ std::optional<page_template> read_template(reporter& report, const std::wstring&
 templates prepare_templates(run_context& run, const config_file& config,
                             const entry_list& entries) {
   templates t;
-  t.entry = read_template(run.report, L"entry.html");
-  t.archive = read_template(run.report, L"archive.html");
-  t.header = read_template(run.report, L"header.html");
+  t.entry = read_template(run, L"entry.html");
+  t.archive = read_template(run, L"archive.html");
+  t.header = read_template(run, L"header.html");
   const site_settings& settings = run.settings;
   fill_common(t, L"<%rss>", page_url(settings, config.setting(L"rss")));
   fill_common(t, L"<%site_name>", settings.site_name);

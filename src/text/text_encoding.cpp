@@ -52,6 +52,16 @@ std::wstring decode_utf8_text(std::string_view bytes, std::optional<size_t>& bad
 
 }  // namespace
 
+text_encoding file_encoding(std::string_view bytes, std::optional<text_encoding> site_encoding) {
+  if (starts_with_mark(bytes)) return text_encoding::utf8_with_mark;
+  if (site_encoding) return *site_encoding;
+  return file_encoding(bytes);
+}
+
+file_text decode_site_file(std::string_view bytes, std::optional<text_encoding> site_encoding) {
+  return decode_text_file(bytes, file_encoding(bytes, site_encoding));
+}
+
 text_encoding file_encoding(std::string_view bytes) {
   if (starts_with_mark(bytes)) return text_encoding::utf8_with_mark;
   bool long_character = false;
