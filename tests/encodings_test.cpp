@@ -222,6 +222,19 @@ TEST(SiteEncoding, WrongSettingEndsTheRunBeforeAnythingIsWritten) {
   }
 }
 
+// On a UTF-8 site a code page 932 entry is a file of the other encoding: named by its first bad
+// line, its old page kept.
+TEST(SiteEncoding, EntryInTheOtherEncodingKeepsItsPage) {
+  old_site old;
+  old.s.write_utf8("config.txt", site::default_config("<encoding>utf-8</encoding>\n"));
+  old.s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%p\nねこ\n%p\n");
+  const run_result r = old.s.run();
+  EXPECT_TRUE(contains(r.output, "bad encoding, line=6, file=" + old.s.file("src/a.txt")))
+      << r.output;
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(read_bytes(old.s.file("out/a.html")), kOld);
+}
+
 // A code page 932 site with a UTF-8 entry and a UTF-8 entry template: each page in the encoding of
 // its template, and in code page 932 what it cannot hold as a character reference.
 TEST(MixedSite, EachPageInItsTemplatesEncoding) {
@@ -295,19 +308,61 @@ TEST(MixedSite, UndecodableConfigEndsTheRunBeforeAnythingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(s.file("out/index.rdf")));
 }
 
-TEST(MixedSite, UndecodableEntryAndTemplateAreNamedAndFailTheRun) {
-  site s;
+TEST(MixedSite, UndecodableEntryKeepsItsPageAndTemplateIsNamed) {
+  old_site old;
+  site& s = old.s;
   write_bytes(s.file("src/a.txt"),
               "%entry_name\r\nA\r\n%entry_time\r\n2009.03.05.10.00.00\r\n%p\r\nx\x80y\r\n%p\r\n");
-  write_bytes(s.file("archive.html"), "<%title>\r\n\xFF\r\n");
+  write_bytes(s.file("archive.html"), "<%title>|<%entry>\r\n\xFF\r\n");
   const run_result r = s.run();
   EXPECT_TRUE(contains(r.output, "bad encoding, line=6, file=" + s.file("src/a.txt") + "\n"))
       << r.output;
   EXPECT_TRUE(contains(r.output, "bad encoding, line=2, file=archive.html\n")) << r.output;
+  EXPECT_TRUE(contains(
+      r.output, "keep " + s.file("out/index.html") + "\nkeep " + s.file("out/a.html") + "\n"))
+      << r.output;
   EXPECT_TRUE(contains(r.output, "done\n"));
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(s.read("out/a.html"),
-            "A|[<a href=\"http://example.org/a.html\">A</a>]|<p>x&#65533;y</p>||\n");
+  // The entry's page, and the index page it is again, stay; the pages that list it show what
+  // did decode, and the template what of it did.
+  EXPECT_EQ(read_bytes(s.file("out/a.html")), kOld);
+  EXPECT_EQ(read_bytes(s.file("out/index.html")), kOld);
+  EXPECT_EQ(s.read("out/b.html"),
+            "B|[<a href=\"http://example.org/b.html\">B</a>]||<li class=\"newer\">Newer: <a "
+            "href=\"http://example.org/a.html\" title=\"previous page\">"
+            "<a href=\"http://example.org/a.html\">A</a></a></li>|\n");
+  EXPECT_EQ(s.read("out/month/2009.3.html"),
+            "2009年3月　アーカイブ|[<a href=\"http://example.org/a.html\">A</a>]\n&#65533;\n");
+}
+
+// A file of both encodings: the line named is that of the first byte that does not decode in the
+// encoding the file is in up to there, and the entry's old page stays.
+TEST(MixedSite, FileOfBothEncodingsIsNamedByItsFirstBadLine) {
+  const std::string head = "%entry_name\r\nA\r\n%entry_time\r\n2009.03.05.10.00.00\r\n%p\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t line;
+  } cases[] = {
+      {"a UTF-8 entry with a stray byte", head + utf8_crlf("ねこ\nいぬ\n") + "\xFF\r\n%p\r\n", 8},
+      {"a code page 932 entry with a UTF-8 line",
+       head + cp932("ねこ\nいぬ\n") + utf8_crlf("ねこ\n"), 8},
+      {"a UTF-8 line first", head + utf8_crlf("ねこ\n") + cp932("いぬ\n"), 7},
+      {"a stray byte in code page 932", head + cp932("ねこ\n") + "\x80\r\n", 7},
+      {"a stray byte after the byte-order mark", "\xEF\xBB\xBF" + head + "\x80\r\n", 6},
+  };
+  for (const auto& c : cases) {
+    old_site old;
+    write_bytes(old.s.file("src/a.txt"), c.bytes);
+    const run_result r = old.s.run();
+    EXPECT_TRUE(contains(r.output, "bad encoding, line=" + std::to_string(c.line) +
+                                       ", file=" + old.s.file("src/a.txt") + "\n"))
+        << c.name << "\n"
+        << r.output;
+    EXPECT_EQ(r.exit_status, 1) << c.name;
+    EXPECT_EQ(read_bytes(old.s.file("out/a.html")), kOld) << c.name;
+    EXPECT_NE(read_bytes(old.s.file("out/b.html")), kOld) << c.name;
+  }
 }
 
 // A file name that is not UTF-8 is held as lone surrogates, which neither encoding can carry: a

@@ -280,7 +280,10 @@ entry entry_reader::parse(const path& input_folder, const path& source) {
   }
   const file_text file = decode_site_file(bytes, site_encoding_);
   bytes = file_bytes();
-  if (file.bad_line) report_.undecodable(source.text(), *file.bad_line);
+  if (file.bad_line) {
+    report_.undecodable(source.text(), *file.bad_line);
+    e.undecodable = true;
+  }
   read_text(file.text, source, e);
   return e;
 }

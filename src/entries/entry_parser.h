@@ -30,7 +30,7 @@ class entry_reader {
 
   // Reads the file source below input_folder, in code page 932 or UTF-8 as a run reads its files
   // (decode_site_file), into an entry. Bytes that decode in neither are reported with the line of
-  // the first, and the entry is what did decode.
+  // the first, and the entry is what did decode, marked undecodable.
   // Its entry_path is the source's path below input_folder with the extension "html"; its time
   // defaults to the file's last write time. A file that cannot be read throws run_error "fail to
   // open input file, " + source's text, with the system's reason; so does a link whose target is

@@ -315,6 +315,23 @@ std::uint8_t ask_round_trip(const unsigned char* bytes, size_t size) {
 
 std::wstring decode_cp932(std::string_view bytes) { return decode(bytes, false); }
 
+size_t cp932_decodable_prefix(std::string_view bytes) {
+  decode_tables& t = decode_table();
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t i = 0;
+  while (i < size) {
+    if (b[i] < 0x80) {
+      i += ascii_prefix(bytes.substr(i), kNoStops);
+      continue;
+    }
+    const std::uint32_t e = t.entry(b, i, size);
+    if ((e & kStateMask) == kBadByte) return i;
+    i += (e & kStateMask) == kTwoBytes ? 2 : 1;
+  }
+  return size;
+}
+
 std::string encode_cp932(std::wstring_view text) {
   std::string out;
   append_encoded(text, out, false);

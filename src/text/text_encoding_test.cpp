@@ -121,9 +121,12 @@ TEST(DecodeSiteFile, ReadsInTheSitesEncodingOrByTheRuleAndNamesTheFirstBadLine) 
       {"the mark on a code page 932 site", "\xEF\xBB\xBF" + cafe, kCp932,
        text_encoding::utf8_with_mark, std::nullopt},
       {"code page 932 on a UTF-8 site", "a\r\n" + cp932, kUtf8, text_encoding::utf8, 2},
+      {"UTF-8 with a stray byte, by the rule", utf8 + utf8 + "\xFF", kRule, text_encoding::utf8, 3},
       {"code page 932 with a UTF-8 line, by the rule", cp932 + cp932 + utf8, kRule,
        text_encoding::cp932, 3},
       {"a stray byte in both, by the rule", "a\r\n\x80", kRule, text_encoding::cp932, 2},
+      {"valid UTF-8 but not code page 932, by the rule", "\xD0\x9F\xD1\x80\xD0\xB8", kRule,
+       text_encoding::utf8, std::nullopt},
       {"UTF-8 with a stray byte on a code page 932 site", utf8 + utf8 + "\xFF", kCp932,
        text_encoding::cp932, 1},
   };
@@ -137,6 +140,19 @@ TEST(DecodeSiteFile, ReadsInTheSitesEncodingOrByTheRuleAndNamesTheFirstBadLine) 
   EXPECT_EQ(file_encoding(utf8, kCp932), text_encoding::cp932);
   EXPECT_EQ(file_encoding("\xEF\xBB\xBF", kCp932), text_encoding::utf8_with_mark);
   EXPECT_EQ(file_encoding(utf8, kRule), text_encoding::utf8);
+}
+
+TEST(Cp932DecodablePrefix, EndsAtTheFirstByteThatDoesNotDecode) {
+  EXPECT_EQ(cp932_decodable_prefix(""), 0u);
+  EXPECT_EQ(cp932_decodable_prefix("plain text"), 10u);
+  EXPECT_EQ(cp932_decodable_prefix("a\x82\xA0\xB1"
+                                   "b"),
+            5u);
+  EXPECT_EQ(cp932_decodable_prefix("ab\x80"
+                                   "c"),
+            2u);
+  EXPECT_EQ(cp932_decodable_prefix("a\x82\r\n"), 1u);
+  EXPECT_EQ(cp932_decodable_prefix("a\x82"), 1u);  // a lead byte at the end
 }
 
 TEST(TextToDisk, Utf8WritesEveryCharacterAndReferencesWhatUtf8CannotCarry) {
