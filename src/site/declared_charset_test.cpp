@@ -44,6 +44,7 @@ TEST(DeclaredCharset, ReadsTheDeclarationAsBrowsersDo) {
        "<meta http-equiv=content-type content='charset=\"utf-8'>", kNone},
       {"charset attribute wins over content",
        "<meta http-equiv=content-type content='charset=shift_jis' charset=utf-8>", kUtf8},
+      // The standard's rule; Chromium takes the last of a repeated attribute.
       {"repeated attribute: the first counts", "<meta charset=shift_jis charset=utf-8>", kCp932},
       {"the first declaration counts", "<meta charset=shift_jis><meta charset=utf-8>", kCp932},
       {"another encoding ends the search", "<meta charset=latin1><meta charset=utf-8>", kNone},
