@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A run of its own for each input; it never waits for a typed line.
   console terminal(false);
   reporter report(terminal);
-  entry_reader reader(report, value_reading::formats);
+  entry_reader reader(report, site_settings());
   try {
     check_entry(reader.parse(from_file_name(folder), from_file_name(source)));
   } catch (const run_error& error) {

@@ -138,6 +138,100 @@ TEST(Utf8Site, ByteOrderMarkIsKeptInConfigAndPages) {
             "\xEF\xBB\xBF" + crlf_line_ends("2009年3月　アーカイブ\n"));
 }
 
+// A site whose config.txt names UTF-8: files without Japanese (whose characters take two bytes in
+// UTF-8, which the rule reads as code page 932) are read as UTF-8, ASCII templates without a
+// declaration give UTF-8 pages, and config.txt is written back in UTF-8.
+TEST(SiteEncoding, Utf8SiteWithoutJapaneseIsReadAndWrittenInUtf8) {
+  for (const char* setting : {"<encoding>utf-8</encoding>\n", "<encoding> UTF-8\n</encoding>\n"}) {
+    site s;
+    std::string config = site::default_config(setting);
+    config.replace(config.find("<site_name>Site"), 15, "<site_name>Café Zoë");
+    s.write_utf8("config.txt", config);
+    s.write_utf8("entry.html", "<%title>|<%site_name>|<%entry_body>\n");
+    s.write_utf8("header.html", "");
+    s.write_utf8("src/a.txt",
+                 "%entry_name\nПривет\n%entry_time\n2009.03.05.10.00.00\n%entry_category\n旅\n"
+                 "%p\n¥1,000 — naïve\n%p\n");
+    const run_result r = s.run();
+    EXPECT_EQ(r.exit_status, 0) << r.output;
+    EXPECT_EQ(read_bytes(s.file("out/a.html")),
+              crlf_line_ends("Привет|Café Zoë|<p>¥1,000 — naïve</p>\n"))
+        << setting;
+    // The category an entry brought, in the encoding of the rest of the file.
+    const std::string written = s.read_utf8("config.txt");
+    EXPECT_TRUE(contains(written, "<site_name>Café Zoë</site_name>")) << written;
+    EXPECT_TRUE(contains(written, "<item>旅</item>")) << written;
+    EXPECT_TRUE(contains(written, setting)) << written;
+  }
+}
+
+// config.txt of ASCII alone is read the same in both; named UTF-8, it is written back in UTF-8.
+TEST(SiteEncoding, AsciiConfigNamingUtf8IsWrittenBackInUtf8) {
+  site s;
+  s.write("config.txt", site::default_config("<encoding>utf-8</encoding>\n"));
+  s.write_utf8("src/a.txt",
+               "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%entry_category\n旅\n");
+  EXPECT_EQ(s.run().exit_status, 0);
+  EXPECT_TRUE(contains(read_bytes(s.file("config.txt")), "<item>\xE6\x97\x85</item>"));
+}
+
+// Named code page 932, files without the byte-order mark are read in it, which the rule would read
+// as UTF-8; a file with the mark is still UTF-8.
+TEST(SiteEncoding, NamedCodePage932ReadsEveryFileWithoutTheMarkInIt) {
+  site s;
+  s.write("config.txt", site::default_config("<encoding>cp932</encoding>\n"));
+  s.write("header.html", "");
+  // E6 97 A5, 日 in UTF-8, which the rule would read as UTF-8, are a kanji and ･ in code page 932
+  // and are written again as they are.
+  write_bytes(s.file("src/a.txt"), cp932("%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%p\n") +
+                                       "\xE6\x97\xA5\r\n%p\r\n");
+  write_bytes(s.file("src/b.txt"),
+              "\xEF\xBB\xBF" + crlf_line_ends("%entry_name\nB\n%entry_time\n2009.02.01.08.00.00\n%p\n"
+                                         "é\n%p\n"));
+  const run_result r = s.run();
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_TRUE(contains(read_bytes(s.file("out/a.html")), "<p>\xE6\x97\xA5</p>"));
+  EXPECT_TRUE(contains(read_bytes(s.file("out/b.html")), "<p>&#233;</p>"));
+}
+
+TEST(SiteEncoding, WrongSettingEndsTheRunBeforeAnythingIsWritten) {
+  const struct {
+    const char* name;
+    std::string config;
+    std::string output;
+  } cases[] = {
+      {"an unknown encoding", cp932(site::default_config("<encoding>latin1</encoding>\n")),
+       "unknown encoding, what=latin1, file=config.txt\n"
+       "config.txt: <encoding> names the encoding of the site's files: utf-8 or cp932\n"},
+      {"code page 932 bytes named UTF-8",
+       cp932(site::default_config("<note>ねこ</note>\n<encoding>utf-8</encoding>\n")),
+       "bad encoding, line=11, file=config.txt\n"},
+  };
+  for (const auto& c : cases) {
+    site s;
+    write_bytes(s.file("config.txt"), c.config);
+    s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");
+    const run_result r = s.run();
+    EXPECT_EQ(r.output, c.output) << c.name;
+    EXPECT_EQ(r.exit_status, 1) << c.name;
+    EXPECT_EQ(read_bytes(s.file("config.txt")), c.config) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(s.file("out/a.html"))) << c.name;
+  }
+}
+
+// On a UTF-8 site a code page 932 entry is a file of the other encoding: named by its first bad
+// line, its old page kept.
+TEST(SiteEncoding, EntryInTheOtherEncodingKeepsItsPage) {
+  old_site old;
+  old.s.write_utf8("config.txt", site::default_config("<encoding>utf-8</encoding>\n"));
+  old.s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%p\nねこ\n%p\n");
+  const run_result r = old.s.run();
+  EXPECT_TRUE(contains(r.output, "bad encoding, line=6, file=" + old.s.file("src/a.txt")))
+      << r.output;
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(read_bytes(old.s.file("out/a.html")), kOld);
+}
+
 // A code page 932 site with a UTF-8 entry and a UTF-8 entry template: each page in the encoding of
 // its template, and in code page 932 what it cannot hold as a character reference.
 TEST(MixedSite, EachPageInItsTemplatesEncoding) {
@@ -164,6 +258,38 @@ TEST(MixedSite, EachPageInItsTemplatesEncoding) {
   EXPECT_TRUE(contains(read_bytes(s.file("config.txt")), cp932("<item>料理</item>")));
 }
 
+// An ASCII template's pages are in the encoding it declares, in every spelling a browser reads.
+TEST(MixedSite, AsciiTemplateGivesPagesInTheEncodingItDeclares) {
+  const struct {
+    const char* head;
+    bool utf8;
+  } cases[] = {
+      {"<meta charset=\"utf-8\">", true},
+      {"<meta charset='utf-8'>", true},
+      {"<meta charset = \"UTF-8\">", true},
+      {"<META CHARSET=utf8>", true},
+      {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", true},
+      {"<meta content='text/html;charset=UTF-8' http-equiv=content-type>", true},
+      {"<meta charset=\"Shift_JIS\">", false},
+      {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">", false},
+      {"<meta charset=\"shift_jis\"><meta charset=\"utf-8\">", false},
+      {"<!-- <meta charset=\"utf-8\"> -->", false},
+      {"<meta content=\"text/html; charset=utf-8\">", false},  // without http-equiv
+      {"<title>charset=utf-8</title>", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    site s;
+    s.write("entry.html", std::string(c.head) + "<%title>\n");
+    s.write("src/a.txt", "%entry_name\n日記\n%entry_time\n2009.03.05.10.00.00\n");
+    const run_result r = s.run();
+    EXPECT_EQ(r.exit_status, 0) << c.head << r.output;
+    EXPECT_EQ(read_bytes(s.file("out/a.html")), c.utf8 ? crlf_line_ends(std::string(c.head) + "日記\n")
+                                                       : cp932(std::string(c.head) + "日記\n"))
+        << c.head;
+  }
+}
+
 TEST(MixedSite, UndecodableConfigEndsTheRunBeforeAnythingIsWritten) {
   site s;
   s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");
@@ -179,24 +305,66 @@ TEST(MixedSite, UndecodableConfigEndsTheRunBeforeAnythingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(s.file("out/index.rdf")));
 }
 
-TEST(MixedSite, UndecodableEntryAndTemplateAreNamedAndFailTheRun) {
-  site s;
+TEST(MixedSite, UndecodableEntryKeepsItsPageAndTemplateIsNamed) {
+  old_site old;
+  site& s = old.s;
   write_bytes(s.file("src/a.txt"),
               "%entry_name\r\nA\r\n%entry_time\r\n2009.03.05.10.00.00\r\n%p\r\nx\x80y\r\n%p\r\n");
-  write_bytes(s.file("archive.html"), "<%title>\r\n\xFF\r\n");
+  write_bytes(s.file("archive.html"), "<%title>|<%entry>\r\n\xFF\r\n");
   const run_result r = s.run();
   EXPECT_TRUE(contains(r.output, "bad encoding, line=6, file=" + s.file("src/a.txt") + "\n"))
       << r.output;
   EXPECT_TRUE(contains(r.output, "bad encoding, line=2, file=archive.html\n")) << r.output;
+  EXPECT_TRUE(contains(
+      r.output, "keep " + s.file("out/index.html") + "\nkeep " + s.file("out/a.html") + "\n"))
+      << r.output;
   EXPECT_TRUE(contains(r.output, "done\n"));
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(s.read("out/a.html"),
-            "A|[<a href=\"http://example.org/a.html\">A</a>]|<p>x&#65533;y</p>||\n");
+  // The entry's page, and the index page it is again, stay; the pages that list it show what
+  // did decode, and the template what of it did.
+  EXPECT_EQ(read_bytes(s.file("out/a.html")), kOld);
+  EXPECT_EQ(read_bytes(s.file("out/index.html")), kOld);
+  EXPECT_EQ(s.read("out/b.html"),
+            "B|[<a href=\"http://example.org/b.html\">B</a>]||<li class=\"newer\">Newer: <a "
+            "href=\"http://example.org/a.html\" title=\"previous page\">"
+            "<a href=\"http://example.org/a.html\">A</a></a></li>|\n");
+  EXPECT_EQ(s.read("out/month/2009.3.html"),
+            "2009年3月　アーカイブ|[<a href=\"http://example.org/a.html\">A</a>]\n&#65533;\n");
 }
 
-// A file name that is not UTF-8 gives a lone surrogate, which UTF-8 cannot carry: in a UTF-8 page
-// it is a character reference, as in a code page 932 page.
-TEST(Utf8Site, LoneSurrogateOfAFileNameIsACharacterReference) {
+// A file of both encodings: the line named is that of the first byte that does not decode in the
+// encoding the file is in up to there, and the entry's old page stays.
+TEST(MixedSite, FileOfBothEncodingsIsNamedByItsFirstBadLine) {
+  const std::string head = "%entry_name\r\nA\r\n%entry_time\r\n2009.03.05.10.00.00\r\n%p\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t line;
+  } cases[] = {
+      {"a UTF-8 entry with a stray byte", head + crlf_line_ends("ねこ\nいぬ\n") + "\xFF\r\n%p\r\n", 8},
+      {"a code page 932 entry with a UTF-8 line",
+       head + cp932("ねこ\nいぬ\n") + crlf_line_ends("ねこ\n"), 8},
+      {"a UTF-8 line first", head + crlf_line_ends("ねこ\n") + cp932("いぬ\n"), 7},
+      {"a stray byte in code page 932", head + cp932("ねこ\n") + "\x80\r\n", 7},
+      {"a stray byte after the byte-order mark", "\xEF\xBB\xBF" + head + "\x80\r\n", 6},
+  };
+  for (const auto& c : cases) {
+    old_site old;
+    write_bytes(old.s.file("src/a.txt"), c.bytes);
+    const run_result r = old.s.run();
+    EXPECT_TRUE(contains(r.output, "bad encoding, line=" + std::to_string(c.line) +
+                                       ", file=" + old.s.file("src/a.txt") + "\n"))
+        << c.name << "\n"
+        << r.output;
+    EXPECT_EQ(r.exit_status, 1) << c.name;
+    EXPECT_EQ(read_bytes(old.s.file("out/a.html")), kOld) << c.name;
+    EXPECT_NE(read_bytes(old.s.file("out/b.html")), kOld) << c.name;
+  }
+}
+
+// A file name that is not UTF-8 is held as lone surrogates, which neither encoding can carry: a
+// link to its page names its bytes, in a UTF-8 page as in a code page 932 page.
+TEST(Utf8Site, LinkToAFileNameThatIsNotUtf8NamesItsBytes) {
   site s;
   s.write_utf8("header.html", "「<%entry_name>」");
   s.write("src/\xFF.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");
@@ -205,7 +373,9 @@ TEST(Utf8Site, LoneSurrogateOfAFileNameIsACharacterReference) {
   s.write_utf8("entry.html", "「<%header>」");
   s.run();
   EXPECT_EQ(read_bytes(s.file("out/\xFF.html")),
-            "「「<a href=\"http://example.org/&#56575;.html\">A</a>」」");
+            "「「<a href=\"http://example.org/%FF.html\">A</a>」」");
+  EXPECT_TRUE(contains(read_bytes(s.file("out/month/2009.3.html")),
+                       cp932("「<a href=\"http://example.org/%FF.html\">A</a>」")));
 }
 
 TEST(Console, FollowsTheLocalesCharacterSet) {

@@ -26,6 +26,7 @@ enum class site_kind {
           // read as formats
   cp932_as_written,  // the same with <formats>off</formats>
   utf8_marked,       // the same as cp932 with config.txt in UTF-8 with the byte-order mark
+  utf8_named,        // the same as cp932 with <encoding>utf-8</encoding>: UTF-8 pages
 };
 
 // A site in dir/site of the kind; its input folder's name.
@@ -39,7 +40,9 @@ std::string make_site(const temp_dir& dir, site_kind kind) {
     stdfs::create_directories(site + "/" + folder);
   }
   const std::string config =
-      site::default_config(kind == site_kind::cp932_as_written ? "\t<formats>off</formats>\n" : "");
+      site::default_config(kind == site_kind::cp932_as_written ? "\t<formats>off</formats>\n"
+                           : kind == site_kind::utf8_named     ? "\t<encoding>utf-8</encoding>\n"
+                                                               : "");
   write_bytes(site + "/config.txt",
               kind == site_kind::utf8_marked ? kMark + crlf_line_ends(config) : cp932(config));
   write_bytes(site + "/entry.html", cp932("<%title>|<%header>|<%entry_body>\n"));
@@ -56,6 +59,16 @@ run_result run_new(const std::string& folder, const std::vector<std::string>& ar
   options.lc_all = "C.UTF-8";
   options.environment = environment;
   return run_diarygen(folder, options);
+}
+
+// Text with CR LF line ends with LF ones.
+std::string crlf_as_lf(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    if (c == '\n' && !text.empty() && text.back() == '\r') text.pop_back();
+    text += c;
+  }
+  return text;
 }
 
 // The value line after a directive line of an entry's text.
@@ -139,6 +152,13 @@ TEST(NewEntry, WritesAnEntryOfNowThatTheNextRunShows) {
        kDiary,
        "a.txt",
        "%entry_name\r\n\x93\xfa\x8b\x4c\r\n"},
+      // A site that names its encoding reads every entry in it: no mark is needed.
+      {"two-byte characters only, the encoding named",
+       site_kind::utf8_named,
+       {"caf\xc3\xa9"},
+       "caf\xc3\xa9",
+       "",
+       "%entry_name\ncaf\xc3\xa9\n"},
       {"config.txt with the mark",
        site_kind::utf8_marked,
        {"x"},
@@ -198,8 +218,11 @@ TEST(NewEntry, WritesAnEntryOfNowThatTheNextRunShows) {
         EXPECT_TRUE(contains(page, ">" + name + "</a></h2>")) << page;
         EXPECT_TRUE(contains(page, "<p></p></div>")) << page;
       } else {
-        EXPECT_EQ(from_cp932(read_bytes(page_file)).substr(0, name.size() + 2), name + "|[");
-        EXPECT_TRUE(contains(from_cp932(read_bytes(page_file)), ">" + name + "</a>]|<p></p>\n"));
+        const std::string bytes = read_bytes(page_file);
+        const std::string page =
+            c.kind == site_kind::utf8_named ? crlf_as_lf(bytes) : from_cp932(bytes);
+        EXPECT_EQ(page.substr(0, name.size() + 2), name + "|[");
+        EXPECT_TRUE(contains(page, ">" + name + "</a>]|<p></p>\n")) << page;
       }
     }
   }

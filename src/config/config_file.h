@@ -15,12 +15,18 @@
 
 namespace diarygen {
 
+// The setting that names the encoding of the site's files.
+inline const std::wstring kEncodingSetting = L"encoding";
+
 class config_file {
  public:
-  // Reads and parses config.txt of the current folder. One that cannot be read is reported (as
-  // read_failed) and has no settings; one that does not parse has none either. Throws run_error
-  // when its bytes decode in neither encoding (written back, it would lose for good what did
-  // not decode) or a closing tag names another element than its opening tag.
+  // Reads and parses config.txt of the current folder: in the encoding its bytes show
+  // (file_encoding), or in the one its <encoding> setting names ("utf-8" or "cp932") unless it
+  // begins with the byte-order mark. One that cannot be read is reported (as read_failed) and has
+  // no settings; one that does not parse has none either. Throws run_error when its bytes decode
+  // in neither encoding (written back, it would lose for good what did not decode), when
+  // <encoding> names another encoding, or when a closing tag names another element than its
+  // opening tag.
   static config_file read(reporter& report);
   // config.txt of bytes, as read parses them.
   static config_file of_bytes(std::string_view bytes);
@@ -43,7 +49,11 @@ class config_file {
   value_reading value_reading_of(reporter& report) const;
 
   basic_xml& tree() { return tree_; }
+  // The encoding config.txt was read in, and is written back in.
   text_encoding encoding() const { return encoding_; }
+  // The encoding its <encoding> setting names, in which every file without a byte-order mark is
+  // read; none without the setting.
+  std::optional<text_encoding> site_encoding() const { return site_encoding_; }
   // The bytes config.txt held when it was read, to detect a change since; none for a
   // tree not read from a file.
   const std::optional<std::string>& bytes() const { return bytes_; }
@@ -51,9 +61,13 @@ class config_file {
  private:
   config_file() = default;
 
+  // Parses text into the tree, or keeps why it does not parse.
+  void parse(const std::wstring& text);
+
   basic_xml tree_;
   std::optional<std::string> bytes_;
   text_encoding encoding_ = text_encoding::cp932;
+  std::optional<text_encoding> site_encoding_;
   bool read_ = true;
   std::optional<parse_failure> failure_;  // when the text does not parse
 };

@@ -101,14 +101,15 @@ std::wstring entry_value(const std::wstring& value, text_encoding encoding, valu
 
 // The entry's text in the site's encoding: code page 932 with CR LF line ends, as such sites'
 // files from Windows have them; UTF-8 with LF, as init writes a site. A UTF-8 entry has the
-// byte-order mark when config.txt has one, and when it would otherwise read as code page 932
-// (a title with characters of two bytes only, such as café).
-std::string entry_bytes(const std::wstring& text, text_encoding encoding) {
+// byte-order mark when config.txt has one, and, in a site whose config.txt names no encoding,
+// when it would otherwise read as code page 932 (a title with characters of two bytes only, such
+// as café).
+std::string entry_bytes(const std::wstring& text, text_encoding encoding, bool encoding_named) {
   if (!is_utf8(encoding)) return text_to_disk(text);
   std::string bytes;
   append_utf8_text(text, false, bytes);
   if (encoding == text_encoding::utf8 &&
-      decode_text_file(bytes, file_encoding(bytes)).text == text) {
+      (encoding_named || decode_text_file(bytes, file_encoding(bytes)).text == text)) {
     return bytes;
   }
   return "\xEF\xBB\xBF" + bytes;  // the byte-order mark
@@ -162,7 +163,8 @@ class entry_maker {
     draft.name = entry_value(title.empty() ? date_name(fields) : title, encoding, reading);
     draft.time_text = entry_time_value(now);
     draft.title = entry_value(title, encoding, reading);
-    const std::string text = entry_bytes(entry_source(draft), encoding);
+    const std::string text =
+        entry_bytes(entry_source(draft), encoding, config.site_encoding().has_value());
 
     if (!options_.name.empty()) {
       file = input / named_file(options_.name);

@@ -28,6 +28,7 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
   run.settings.home_addr = config.setting(L"home_addr");
   run.settings.site_name = config.setting(L"site_name");
   run.settings.reading = config.value_reading_of(run.report);
+  run.settings.encoding = config.site_encoding();
 
   const path input = fs::complete_path(path(in_text));
   outcome.layout =
@@ -35,7 +36,7 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
 
   run.categories.load(config);
   entry_list entries;
-  collect_entries(run.report, run.settings.reading, input, fs::list_folder(input), entries);
+  collect_entries(run.report, run.settings, input, fs::list_folder(input), entries);
   // Oldest first, so that a new category is numbered by the oldest entry that uses it.
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) run.categories.count_entry(*it);
 

@@ -21,6 +21,9 @@ struct entry {
   compact_text rss;         // the feed description
   std::vector<std::wstring> entry_category;  // in source order, no two equal
   std::int64_t entry_time = 0;               // seconds since 1970-01-01 00:00:00 UTC
+  // Bytes of its file decode in neither encoding: what did decode is shown where the entry is
+  // listed, but its own page is not written, so that the old one stays.
+  bool undecodable = false;
 };
 
 // Appends name to e's categories unless an equal name is there; true when appended.

@@ -44,9 +44,9 @@ constexpr unsigned kMostWalksOfOneFolder = 100;
 // another path is walked again, as its entries have other names there.
 class folder_walk {
  public:
-  folder_walk(reporter& report, value_reading reading, const path& input_folder,
+  folder_walk(reporter& report, const site_settings& settings, const path& input_folder,
               entry_list& entries)
-      : reader_(report, reading), input_folder_(input_folder), entries_(entries) {
+      : reader_(report, settings), input_folder_(input_folder), entries_(entries) {
     enter_input_folder_and_above();
   }
 
@@ -123,12 +123,12 @@ class folder_walk {
 
 }  // namespace
 
-void collect_entries(reporter& report, value_reading reading, const path& input_folder,
+void collect_entries(reporter& report, const site_settings& settings, const path& input_folder,
                      const std::vector<path>& items, entry_list& entries) {
   std::vector<listed_entry> listed;
   listed.reserve(items.size());
   for (const path& item : items) listed.push_back({item, host::entry_kind::unknown});
-  folder_walk(report, reading, input_folder, entries).collect(listed);
+  folder_walk(report, settings, input_folder, entries).collect(listed);
   // Entries are large to move: their order is found first, and each is then moved once.
   std::vector<size_t> order(entries.size());
   std::iota(order.begin(), order.end(), size_t{0});

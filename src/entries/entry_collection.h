@@ -3,12 +3,13 @@
 #ifndef DIARYGEN_ENTRIES_ENTRY_COLLECTION_H_
 #define DIARYGEN_ENTRIES_ENTRY_COLLECTION_H_
 
+#include <optional>
 #include <vector>
 
+#include "config/site_settings.h"
 #include "entries/entry.h"
 #include "fs/path.h"
 #include "host/reporter.h"
-#include "text/format_characters.h"
 
 namespace diarygen {
 
@@ -16,7 +17,7 @@ namespace diarygen {
 using entry_list = std::vector<entry>;
 
 // Walks items (a listing of input_folder) depth first: a folder's files are parsed at the
-// folder's place in its parent's listing, each file read by an entry_reader with
+// folder's place in its parent's listing, each file read by an entry_reader of site_encoding with
 // parse(input_folder, file), and appended to entries. Hidden names (a leading ".") are passed over,
 // and so are files named as editors' backups ("~" last) and autosaves ("#" first and last). A
 // folder already on the path down from the root, input_folder and the folders above it included, is
@@ -24,7 +25,7 @@ using entry_list = std::vector<entry>;
 // walked again. A folder reached by more than a hundred paths ends the walk with a std::wstring
 // naming the last. Then sorts entries stably, newest first. Syntax and file-system errors pass to
 // the caller.
-void collect_entries(reporter& report, value_reading reading, const path& input_folder,
+void collect_entries(reporter& report, const site_settings& settings, const path& input_folder,
                      const std::vector<path>& items, entry_list& entries);
 
 }  // namespace diarygen

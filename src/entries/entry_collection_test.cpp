@@ -35,7 +35,7 @@ class CollectEntries : public ::testing::Test {
 
   std::vector<std::wstring> collected(const std::vector<path>& items) {
     entry_list entries;
-    collect_entries(report, value_reading::formats, dir.wpath(), items, entries);
+    collect_entries(report, site_settings(), dir.wpath(), items, entries);
     std::vector<std::wstring> pages;
     for (const entry& e : entries) pages.push_back(e.entry_path);
     return pages;

@@ -4,9 +4,11 @@
 #ifndef DIARYGEN_ENTRIES_ENTRY_PARSER_H_
 #define DIARYGEN_ENTRIES_ENTRY_PARSER_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "config/site_settings.h"
 #include "entries/entry.h"
 #include "fs/path.h"
 #include "host/file_replace.h"
@@ -14,6 +16,7 @@
 #include "text/encoded_text.h"
 #include "text/format_characters.h"
 #include "text/run_error.h"
+#include "text/text_encoding.h"
 
 namespace diarygen {
 
@@ -23,12 +26,15 @@ namespace diarygen {
 // trimmed for every entry would take fresh memory each time).
 class entry_reader {
  public:
-  // reading: how the values of the entries are read; read as formats, a price or a path a format
-  // would change is warned of, naming the file and its line.
-  entry_reader(reporter& report, value_reading reading) : report_(report), reading_(reading) {}
+  // A reader of the entries of a site with settings: its files are read in the encoding
+  // config.txt names, or as their bytes show; read as formats, a price or a path a format would
+  // change is warned of, naming the file and its line.
+  entry_reader(reporter& report, const site_settings& settings)
+      : report_(report), reading_(settings.reading), site_encoding_(settings.encoding) {}
 
-  // Reads the file source below input_folder, in code page 932 or UTF-8 (text/text_encoding.h),
-  // into an entry; bytes that decode in neither are reported, and the entry is what did decode.
+  // Reads the file source below input_folder, in code page 932 or UTF-8 as a run reads its files
+  // (decode_site_file), into an entry. Bytes that decode in neither are reported with the line of
+  // the first, and the entry is what did decode, marked undecodable.
   // Its entry_path is the source's path below input_folder with the extension "html"; its time
   // defaults to the file's last write time. A file that cannot be read throws run_error "fail to
   // open input file, " + source's text, with the system's reason; so does a link whose target is
@@ -53,6 +59,7 @@ class entry_reader {
 
   reporter& report_;
   value_reading reading_;
+  std::optional<text_encoding> site_encoding_;
   file_access files_;
   encoded_text body_;
 };

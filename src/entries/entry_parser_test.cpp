@@ -70,7 +70,7 @@ class ParseEntry : public ::testing::Test {
   temp_dir dir;
   console terminal;
   reporter report{terminal};
-  entry_reader reader{report, value_reading::formats};
+  entry_reader reader{report, site_settings()};
 };
 
 TEST_F(ParseEntry, ReadsTheExampleEntry) {
@@ -230,7 +230,7 @@ class ReadEntryBytes : public ::testing::Test {
  protected:
   console terminal;
   reporter report{terminal};
-  entry_reader reader{report, value_reading::formats};
+  entry_reader reader{report, site_settings()};
 };
 
 TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {

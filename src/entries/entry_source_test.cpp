@@ -34,7 +34,7 @@ TEST(EntrySource, ReadsBackAsTheDraft) {
   };
   console terminal;
   reporter report(terminal);
-  entry_reader reader(report, value_reading::formats);
+  entry_reader reader(report, site_settings());
   for (const entry_draft& draft : drafts) {
     const std::wstring text = entry_source(draft);
     entry e;

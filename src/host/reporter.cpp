@@ -45,6 +45,10 @@ void reporter::utf8_written(const std::wstring& file_name, const status& written
   }
 }
 
+void reporter::kept(const std::wstring& file_name) {
+  if (tells_all()) out_.write(L"keep " + file_name + L"\n");
+}
+
 void reporter::refused(const std::wstring& file_name) {
   file_failed(L"fail to open output file, " + file_name, file_name,
               L"the page's address leads outside the output folder", false);

@@ -48,6 +48,9 @@ class reporter {
   // failure, whose open message is "fail to open output file (utf8), ". Telling only failures,
   // only the failure.
   void utf8_written(const std::wstring& file_name, const status& written);
+  // A page not written so that its old file stays, for a failure reported before: "keep " and
+  // the name. Telling only failures, nothing.
+  void kept(const std::wstring& file_name);
   // A page that must not be written where its name points: reported as a file that cannot be
   // opened.
   void refused(const std::wstring& file_name);

@@ -90,6 +90,8 @@ const message_case kCases[] = {
     {"utf8 write failed", [](reporter& r) { r.utf8_written(kName, kNotWritten); },
      "fail to write output file, " + kNameBytes + because("Input/output error"),
      "fail to write output file, " + kNameBytes + because("Input/output error"), true, true},
+    {"page kept", [](reporter& r) { r.kept(kName); }, "keep " + kNameBytes + "\n", "", false,
+     false},
     {"page refused", [](reporter& r) { r.refused(kName); },
      "fail to open output file, " + kNameBytes +
          because("the page's address leads outside the output folder"),

@@ -21,15 +21,17 @@ std::wstring up_to_nul(std::wstring text) {
 
 }  // namespace
 
-status read_text_file(const std::wstring& file_name, file_text& file) {
-  file_bytes bytes;
-  const status read = read_file_bytes(file_name, bytes);
-  if (read.ok()) file = read_text(bytes);
+status read_text_file(const std::wstring& file_name, std::optional<text_encoding> site_encoding,
+                      file_text& file, file_bytes* bytes) {
+  file_bytes read_bytes;
+  const status read = read_file_bytes(file_name, read_bytes);
+  if (read.ok()) file = read_text(read_bytes, site_encoding);
+  if (bytes != nullptr) *bytes = read_bytes;
   return read;
 }
 
-file_text read_text(std::string_view bytes) {
-  file_text file = decode_text_file(bytes, file_encoding(bytes));
+file_text read_text(std::string_view bytes, std::optional<text_encoding> site_encoding) {
+  file_text file = decode_site_file(bytes, site_encoding);
   file.text = up_to_nul(std::move(file.text));
   return file;
 }

@@ -15,11 +15,13 @@
 
 namespace diarygen {
 
-// Reads file_name into file, in the encoding its bytes show (file_encoding), its text up to its
-// first NUL character.
-status read_text_file(const std::wstring& file_name, file_text& file);
+// Reads file_name into file as a run reads a file of a site whose config.txt names
+// site_encoding, or none (decode_site_file), its text up to its first NUL character; bytes, when
+// given, receives the file's bytes.
+status read_text_file(const std::wstring& file_name, std::optional<text_encoding> site_encoding,
+                      file_text& file, file_bytes* bytes = nullptr);
 // The text of a file's bytes as read_text_file reads them.
-file_text read_text(std::string_view bytes);
+file_text read_text(std::string_view bytes, std::optional<text_encoding> site_encoding);
 
 // What write_text_file did: the statuses of its two steps.
 struct write_outcome {

@@ -34,7 +34,7 @@ TEST(ReadTextFile, DecodesCodePage932AndLineEnds) {
   temp_dir dir;
   write_bytes(dir.file("a.txt"), "\x93\xfa\x8b\x4c\r\nline\r\n");
   file_text file;
-  ASSERT_TRUE(read_text_file(dir.wfile("a.txt"), file).ok());
+  ASSERT_TRUE(read_text_file(dir.wfile("a.txt"), std::nullopt, file).ok());
   EXPECT_EQ(file.text, L"\u65e5\u8a18\nline\n");
   EXPECT_EQ(file.encoding, text_encoding::cp932);
   EXPECT_EQ(file.bad_line, std::nullopt);
@@ -44,7 +44,7 @@ TEST(ReadTextFile, StopsAtTheFirstNul) {
   temp_dir dir;
   write_bytes(dir.file("a.txt"), std::string("ab\0cd", 5));
   file_text file;
-  ASSERT_TRUE(read_text_file(dir.wfile("a.txt"), file).ok());
+  ASSERT_TRUE(read_text_file(dir.wfile("a.txt"), std::nullopt, file).ok());
   EXPECT_EQ(file.text, L"ab");
 }
 
@@ -55,7 +55,7 @@ TEST(ReadTextFile, FailsForWhatCannotBeReadAndPrintsNothing) {
   for (const std::wstring& name : {dir.wfile("missing.txt"), dir.wpath(), dir.wfile("fifo")}) {
     file_text text;
     status read;
-    EXPECT_EQ(captured([&] { read = read_text_file(name, text); }), "")
+    EXPECT_EQ(captured([&] { read = read_text_file(name, std::nullopt, text); }), "")
         << ::testing::PrintToString(name);
     EXPECT_FALSE(read.ok()) << ::testing::PrintToString(name);
   }

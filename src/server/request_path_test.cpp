@@ -19,6 +19,10 @@ TEST(RequestPath, EscapesDecodedOnceQueryLeftOff) {
       {"/diary/%2e%2E/", "/diary/../"},
       {"/diary/%252e", "/diary/%2e"},
       {"/diary/a.html#top", "/diary/a.html"},
+      // What the links of the pages escape: the page of "memo #2.txt" and the like.
+      {"/diary/memo%20%232.html", "/diary/memo #2.html"},
+      {"/diary/why%3F%25%26%22%3C%3E%09.html", "/diary/why?%&\"<>\t.html"},
+      {"/diary/%FF.html", "/diary/\xFF.html"},
       {"/diary/%00", std::string("/diary/\0", 8)},
       {"/diary/%", std::nullopt},
       {"/diary/%2", std::nullopt},

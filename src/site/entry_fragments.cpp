@@ -10,12 +10,11 @@
 namespace diarygen {
 
 std::wstring entry_link(const site_settings& settings, const entry& e) {
-  const std::wstring& home = settings.home_addr;
+  const std::wstring url = entry_url(settings, e);
   std::wstring link;
-  link.reserve(home.size() + e.entry_path.size() + e.entry_name.size() + 15);
+  link.reserve(url.size() + e.entry_name.size() + 15);
   link += L"<a href=\"";
-  link += home;
-  link += e.entry_path;
+  link += url;
   link += L"\">";
   link += e.entry_name;
   link += L"</a>";

@@ -41,6 +41,13 @@ void write_page_from(run_context& run, const entry& e, const entry* newer, const
                      const std::shared_ptr<const text_source>& entry_template,
                      text_encoding encoding, entry_headers& headers, const std::wstring& out,
                      const path& out_folder, std::wstring* branched, bool write_index) {
+  // What did decode of a file of both encodings would be published in place of the page it had:
+  // the old page, and the index it is again, stay until the file is saved in one encoding.
+  if (e.undecodable) {
+    if (write_index) run.report.kept(output_path(out, L"index.html"));
+    run.report.kept(output_path(out, e.entry_path));
+    return;
+  }
   // An address made from a source file name is checked before any folder is made for it.
   const bool contained = stays_below_output(e.entry_path);
   if (contained) {

@@ -160,11 +160,11 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
                const config_file& config) {
   const site_settings& settings = run.settings;
   // The item lists are long; they are put in place as pieces rather than copied into the text.
-  std::optional<page_template> feed_template = read_template(run.report, L"rss.rdf");
+  std::optional<page_template> feed_template = read_template(run, L"rss.rdf");
   // Without its template the feed is not written: the old one stays.
   if (!feed_template) return;
   pieced_text feed(std::move(feed_template->text), settings.reading);
-  feed.replace_placeholder(L"<%rss>", settings.home_addr + config.setting(L"rss"));
+  feed.replace_placeholder(L"<%rss>", page_url(settings, config.setting(L"rss")));
   feed.replace_placeholder(L"<%home_addr>", settings.home_addr);
   feed.replace_placeholder(L"<%site_name>", config.setting(L"site_name"));
   value_parts references;

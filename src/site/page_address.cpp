@@ -1,6 +1,78 @@
 #include "site/page_address.h"
 
+#include <algorithm>
+
+#include "text/code_points.h"
+#include "text/utf8.h"
+
 namespace diarygen {
+
+namespace {
+
+// What a browser reads as something else in a link: the end of the path ("#", "?"), an escape
+// ("%"), the end of the attribute or of the element ('"', "<", ">"), a character reference ("&"),
+// or what it strips from a URL or takes for a separator (spaces and control characters).
+bool stands_escaped(char32_t c) {
+  switch (c) {
+    case U' ':
+    case U'"':
+    case U'#':
+    case U'%':
+    case U'&':
+    case U'<':
+    case U'>':
+    case U'?':
+      return true;
+    default:
+      return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+  }
+}
+
+// The code points from_file_name gives the bytes 0x80 to 0xFF of a name that is not UTF-8.
+constexpr char32_t kFirstRawByte = 0xDC80;
+constexpr char32_t kLastRawByte = 0xDCFF;
+
+void append_escaped_byte(unsigned char byte, std::wstring& out) {
+  constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
+  out += L'%';
+  out += kHexDigits[byte >> 4];
+  out += kHexDigits[byte & 0xF];
+}
+
+}  // namespace
+
+std::wstring url_path(std::wstring_view address) {
+  const bool plain = std::none_of(address.begin(), address.end(), [](wchar_t c) {
+    const auto code = static_cast<char32_t>(c);
+    return stands_escaped(code) || (code >= kFirstRawByte && code <= kLastRawByte);
+  });
+  if (plain) return std::wstring(address);
+  std::wstring path;
+  path.reserve(address.size() + 16);
+  size_t i = 0;
+  while (i < address.size()) {
+    const size_t start = i;
+    const char32_t c = next_code_point(address, i);
+    if (c >= kFirstRawByte && c <= kLastRawByte) {
+      append_escaped_byte(static_cast<unsigned char>(c - 0xDC00), path);
+    } else if (stands_escaped(c)) {
+      std::string bytes;
+      append_utf8(c, bytes);
+      for (const char byte : bytes) append_escaped_byte(static_cast<unsigned char>(byte), path);
+    } else {
+      path.append(address.substr(start, i - start));
+    }
+  }
+  return path;
+}
+
+std::wstring page_url(const site_settings& settings, std::wstring_view address) {
+  std::wstring url;
+  url.reserve(settings.home_addr.size() + address.size());
+  url += settings.home_addr;
+  url += url_path(address);
+  return url;
+}
 
 std::wstring decimal_text(std::int32_t n) {
   // Widened first so that the lowest value can be negated.
@@ -29,12 +101,7 @@ std::wstring category_page_path(const category_registry& categories, const std::
 }
 
 std::wstring category_url(const run_context& run, const std::wstring& name) {
-  const std::wstring address = category_page_path(run.categories, name);
-  std::wstring url;
-  url.reserve(run.settings.home_addr.size() + address.size());
-  url += run.settings.home_addr;
-  url += address;
-  return url;
+  return page_url(run.settings, category_page_path(run.categories, name));
 }
 
 std::wstring month_page_path(int year, int month) {
@@ -51,11 +118,11 @@ bool is_archive_page(std::wstring_view address) {
 }
 
 std::wstring month_url(const site_settings& settings, int year, int month) {
-  return settings.home_addr + month_page_path(year, month);
+  return page_url(settings, month_page_path(year, month));
 }
 
 std::wstring entry_url(const site_settings& settings, const entry& e) {
-  return settings.home_addr + e.entry_path;
+  return page_url(settings, e.entry_path);
 }
 
 std::wstring output_path(const std::wstring& out, const std::wstring& address) {

@@ -25,6 +25,16 @@ inline constexpr std::wstring_view kMonthFolder = L"month";
 // every other page is made from the entry template.
 bool is_archive_page(std::wstring_view address);
 
+// address as it stands in the path of a URL: each character that cannot stand there as it is
+// ("#", "?", "%", space, '"', "<", ">", "&", control characters) as "%" and the two hex digits
+// of each of its UTF-8 bytes, and a byte of a file name that is not UTF-8 (see from_file_name)
+// as that byte's; every other character as it is.
+std::wstring url_path(std::wstring_view address);
+
+// home_addr + url_path(address): the URL of the page or file at address below the output
+// folder, as every link and the feed name it.
+std::wstring page_url(const site_settings& settings, std::wstring_view address);
+
 // "category/category" + the category's registry number + ".html", and home_addr before it.
 // Both throw run_error for a name that is not registered.
 std::wstring category_page_path(const category_registry& categories, const std::wstring& name);
@@ -34,7 +44,7 @@ std::wstring category_url(const run_context& run, const std::wstring& name);
 std::wstring month_page_path(int year, int month);
 std::wstring month_url(const site_settings& settings, int year, int month);
 
-// home_addr + the entry's path: the address of its page.
+// page_url of the entry's path: the URL of its page.
 std::wstring entry_url(const site_settings& settings, const entry& e);
 
 // out + "/" + address.

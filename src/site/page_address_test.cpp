@@ -62,6 +62,41 @@ TEST_F(PageAddress, EntryUrlJoinsBaseAddressAndPagePathAsTheyAre) {
   EXPECT_EQ(entry_url(run.settings, e), L"2008/b.html");
 }
 
+TEST_F(PageAddress, UrlPathEscapesWhatCannotStandInAPath) {
+  const struct {
+    const wchar_t* address;
+    const wchar_t* path;
+  } cases[] = {
+      {L"2008/b.html", L"2008/b.html"},
+      {L"memo #2.html", L"memo%20%232.html"},
+      {L"why?.html", L"why%3F.html"},
+      {L"100%.html", L"100%25.html"},
+      {L"a \"b\" <c>.html", L"a%20%22b%22%20%3Cc%3E.html"},
+      {L"Q&A.html", L"Q%26A.html"},
+      {L"tab\tline\nend\x7f.html", L"tab%09line%0Aend%7F.html"},
+      {L"c1\u0085.html", L"c1%C2%85.html"},
+      // Other characters stay: a browser sends them in UTF-8 by itself.
+      {L"\u65c5\u301c\u4eac\u90fd/caf\u00e9 \U0001F600.html",
+       L"\u65c5\u301c\u4eac\u90fd/caf\u00e9%20\U0001F600.html"},
+      {L"a+b=c;d,e@f!g$h'i(j)k*l~m[n]o{p}q|r^s`t\\u.html",
+       L"a+b=c;d,e@f!g$h'i(j)k*l~m[n]o{p}q|r^s`t\\u.html"},
+      // The bytes of a file name that is not UTF-8, so the link names that very file.
+      {L"\xdcff\xdc80.html", L"%FF%80.html"},
+      {L"", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(url_path(c.address), c.path) << c.address;
+}
+
+TEST_F(PageAddress, EveryUrlEscapesItsAddressButNotHomeAddr) {
+  run.settings.home_addr = L"http://d.example/my%20diary/";
+  entry e;
+  e.entry_path = L"2008/memo #2.html";
+  EXPECT_EQ(entry_url(run.settings, e), L"http://d.example/my%20diary/2008/memo%20%232.html");
+  EXPECT_EQ(page_url(run.settings, L"feed?.rdf"), L"http://d.example/my%20diary/feed%3F.rdf");
+  run.categories.add(L"a #1", 0);
+  EXPECT_EQ(category_url(run, L"a #1"), L"http://d.example/my%20diary/category/category0.html");
+}
+
 TEST_F(PageAddress, OutputPathPutsOneSlashBetween) {
   EXPECT_EQ(output_path(L"/site/out", L"2008/a.html"), L"/site/out/2008/a.html");
   EXPECT_EQ(output_path(L"/site/out", L"index.html"), L"/site/out/index.html");

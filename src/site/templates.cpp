@@ -1,13 +1,17 @@
 #include "site/templates.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "config/white_space.h"
 #include "host/text_file.h"
 #include "site/category_pages.h"
+#include "site/declared_charset.h"
 #include "site/month_pages.h"
 #include "site/new_entries.h"
+#include "site/page_address.h"
 #include "template/placeholder.h"
 
 namespace diarygen {
@@ -21,19 +25,13 @@ void fill_common(templates& t, const std::wstring& placeholder, const std::wstri
 }
 
 // The encoding a template's pages are written in: that of its file, but for a file of ASCII
-// alone, which reads the same in both, the one it declares when it declares UTF-8.
-text_encoding page_encoding(const file_text& file) {
-  if (file.encoding != text_encoding::cp932) return file.encoding;
-  std::wstring lower;
-  lower.reserve(file.text.size());
-  for (const wchar_t c : file.text) {
-    if (c >= 0x80) return text_encoding::cp932;
-    lower += c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-  }
-  return lower.find(L"charset=\"utf-8\"") != std::wstring::npos ||
-                 lower.find(L"charset=utf-8") != std::wstring::npos
-             ? text_encoding::utf8
-             : text_encoding::cp932;
+// alone, which reads the same in both, the one it declares as a browser reads the declaration,
+// when it declares UTF-8 or Shift_JIS.
+text_encoding page_encoding(const file_text& file, std::string_view bytes) {
+  const bool ascii =
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+  if (!ascii) return file.encoding;
+  return declared_charset(bytes).value_or(file.encoding);
 }
 
 }  // namespace
@@ -57,26 +55,27 @@ std::uint32_t newli_count(const std::wstring& text) {
   return count;
 }
 
-std::optional<page_template> read_template(reporter& report, const std::wstring& file_name) {
+std::optional<page_template> read_template(run_context& run, const std::wstring& file_name) {
   file_text file;
-  const status read = read_text_file(file_name, file);
+  file_bytes bytes;
+  const status read = read_text_file(file_name, run.settings.encoding, file, &bytes);
   if (!read.ok()) {
-    report.read_failed(file_name, read);
+    run.report.read_failed(file_name, read);
     return std::nullopt;
   }
-  if (file.bad_line) report.undecodable(file_name, *file.bad_line);
-  const text_encoding encoding = page_encoding(file);
+  if (file.bad_line) run.report.undecodable(file_name, *file.bad_line);
+  const text_encoding encoding = page_encoding(file, bytes);
   return page_template(std::move(file.text), encoding);
 }
 
 templates prepare_templates(run_context& run, const config_file& config,
                             const entry_list& entries) {
   templates t;
-  t.entry = read_template(run.report, L"entry.html");
-  t.archive = read_template(run.report, L"archive.html");
-  t.header = read_template(run.report, L"header.html");
+  t.entry = read_template(run, L"entry.html");
+  t.archive = read_template(run, L"archive.html");
+  t.header = read_template(run, L"header.html");
   const site_settings& settings = run.settings;
-  fill_common(t, L"<%rss>", settings.home_addr + config.setting(L"rss"), settings.reading);
+  fill_common(t, L"<%rss>", page_url(settings, config.setting(L"rss")), settings.reading);
   fill_common(t, L"<%site_name>", settings.site_name, settings.reading);
   fill_common(t, L"<%home_addr>", settings.home_addr, settings.reading);
   fill_common(t, L"<%author>", config.setting(L"author"), settings.reading);

@@ -31,11 +31,13 @@ const std::vector<std::wstring>& archive_placeholders();
 // 32 bits the largest 32-bit value.
 std::uint32_t newli_count(const std::wstring& text);
 
-// The template file_name; when it cannot be read, the failure is reported and there is none. Bytes
+// The template file_name, read in the run's site encoding (or by its bytes when the site names
+// none); when it cannot be read, the failure is reported to the run and there is none. Bytes
 // that decode in neither encoding are reported, and the template is what did decode. Its pages
-// are in the encoding of its file; a file of ASCII alone that declares "charset=utf-8" gives
-// UTF-8 pages.
-std::optional<page_template> read_template(reporter& report, const std::wstring& file_name);
+// are in the encoding of its file; a file of ASCII alone, which reads the same in both, gives
+// pages in the encoding its <meta> declares (site/declared_charset.h) when that is UTF-8 or
+// Shift_JIS.
+std::optional<page_template> read_template(run_context& run, const std::wstring& file_name);
 
 // Reads the templates and fills "<%rss>", "<%site_name>", "<%home_addr>", "<%author>",
 // "<%category_li>", "<%month_li>" and "<%new_li>", in that order, in the entry and archive

@@ -127,7 +127,10 @@ constexpr std::uint32_t kMapped = 1u << 30;      // length in bits 16-17, bytes 
 constexpr std::uint32_t kUnmappable = 2u << 30;  // written as a character reference
 
 // The converter's bytes for a character from U+0000 to U+FFFF; false when it cannot be
-// represented.
+// represented, or when its bytes decode to another character. The converter writes a few
+// characters one way only (U+00A5 as the backslash's byte, U+301C WAVE DASH as the bytes of
+// U+FF5E): a browser, or diarygen itself, would read them back as that other character, so
+// they are written as references like the characters the code page lacks.
 bool ask_encoder(std::uint16_t code, std::string& bytes) {
   const cp932_mapping* m =
       find_mapping(kCp932Encodings, code, [](const cp932_mapping& e) { return e.code; });
@@ -135,7 +138,10 @@ bool ask_encoder(std::uint16_t code, std::string& bytes) {
   bytes.clear();
   if (m->bytes > 0xFF) bytes += static_cast<char>(m->bytes >> 8);
   bytes += static_cast<char>(m->bytes);
-  return true;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::uint32_t decoded = ask_decoder(b, bytes.size());
+  return (decoded & kStateMask) == (bytes.size() == 2 ? kTwoBytes : kOneByte) &&
+         (decoded & kCharMask) == code;
 }
 
 class encode_tables {
@@ -308,6 +314,23 @@ std::uint8_t ask_round_trip(const unsigned char* bytes, size_t size) {
 }
 
 }  // namespace
+
+size_t cp932_decodable_prefix(std::string_view bytes) {
+  decode_tables& t = decode_table();
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t i = 0;
+  while (i < size) {
+    if (b[i] < 0x80) {
+      i += ascii_prefix(bytes.substr(i), kNoStops);
+      continue;
+    }
+    const std::uint32_t e = t.entry(b, i, size);
+    if ((e & kStateMask) == kBadByte) return i;
+    i += (e & kStateMask) == kTwoBytes ? 2 : 1;
+  }
+  return size;
+}
 
 std::string encode_cp932(std::wstring_view text) {
   std::string out;

@@ -11,8 +11,14 @@
 
 namespace diarygen {
 
-// Encodes wide text in code page 932. A character the code page cannot represent is written as
-// the numeric character reference "&#" + decimal code + ";", so no text is ever lost or cut.
+// How many bytes at the start of bytes decode in code page 932: the position of the first byte
+// that does not (a lead byte cut off at the end included), or their size.
+size_t cp932_decodable_prefix(std::string_view bytes);
+
+// Encodes wide text in code page 932. A character the code page cannot represent, or whose bytes
+// decode to another character (the yen sign U+00A5, whose byte is the backslash's; the wave dash
+// U+301C, whose bytes are those of U+FF5E), is written as the numeric character reference "&#" +
+// decimal code + ";", so no text is ever lost, cut or changed.
 std::string encode_cp932(std::wstring_view text);
 
 // Text mode: bytes on disk to text in memory (decode, then every CR LF becomes LF) and back

@@ -39,8 +39,24 @@ TEST(TextFromDisk, KeepsAsciiAndJapaneseAndMarksBadBytes) {
 TEST(EncodeCp932, WritesUnrepresentableCharactersAsReferences) {
   EXPECT_EQ(encode_cp932(L"a\\~\u65e5\u8a18"), "a\\~\x93\xfa\x8b\x4c");
   EXPECT_EQ(encode_cp932(L"x\u00e9y\U0001F600z"), "x&#233;y&#128512;z");
+  // Characters whose bytes read back as others: the yen sign, the overline, the wave dash; the
+  // characters they would read back as keep their bytes.
+  EXPECT_EQ(encode_cp932(L"\u00a5100 \u203e \u65c5\u301c\u4eac"),
+            "&#165;100 &#8254; \x97\xb7&#12316;\x8b\x9e");
+  EXPECT_EQ(encode_cp932(L"\\ ~ \uff5e \u2015"), "\\ ~ \x81\x60 \x81\x5c");
   EXPECT_EQ(encode_cp932(L"\ufffd"), "&#65533;");
   EXPECT_EQ(encode_cp932(L""), "");
+}
+
+// What a page in code page 932 says is what was written: a browser reads the bytes of each
+// character as that character, or the reference as its number.
+TEST(EncodeCp932, EveryCharacterReadsBackOrIsItsReference) {
+  for (std::uint32_t code = 0; code < 0x10000; ++code) {
+    const std::wstring c(1, static_cast<wchar_t>(code));
+    const std::string bytes = encode_cp932(c);
+    if (bytes == "&#" + std::to_string(code) + ";") continue;
+    ASSERT_EQ(text_from_disk(bytes), c) << code;
+  }
 }
 
 TEST(EncodeCp932, LongTextIsNeverCut) {
@@ -142,20 +158,51 @@ TEST(Cp932Tables, DecodeEveryBytePairAsTheConverterDoesInOnePiece) {
   }
 }
 
+// The characters from U+0001 to U+FFFF that the converter writes as bytes it reads back as
+// another character.
+std::vector<wchar_t> one_way_characters() {
+  std::vector<wchar_t> found;
+  for (wchar_t c = 1; c < 0x10000; ++c) {
+    const std::string bytes = reference_encode(std::wstring(1, c));
+    if (bytes.rfind("&#", 0) != 0 && reference_decode(bytes) != std::wstring(1, c)) {
+      found.push_back(c);
+    }
+  }
+  return found;
+}
+
+TEST(Cp932Tables, CharactersWrittenOneWayAreTheNineOfGlibc) {
+  // ¢ £ ¥ ¬ — ‖ ‾ − 〜, read back as ￠ ￡ \ ￢ ― ∥ ~ － ～.
+  const std::vector<wchar_t> expected = {0x00A2, 0x00A3, 0x00A5, 0x00AC, 0x2014,
+                                         0x2016, 0x203E, 0x2212, 0x301C};
+  EXPECT_EQ(one_way_characters(), expected);
+}
+
 TEST(Cp932Tables, EncodeEveryCharacterAsTheConverterDoesInOnePiece) {
   std::wstring all;
   for (wchar_t c = 0; c < 0x10000; ++c) all += c;
   all += L"\U0001F600\U0010FFFF";
   all += static_cast<wchar_t>(0x110000);
   all += static_cast<wchar_t>(-1);
-  EXPECT_EQ(encode_cp932(all), reference_encode(all));
-  // Text mode: every LF becomes CR LF, then the text is encoded.
-  std::wstring all_crlf;
-  for (const wchar_t c : all) {
-    if (c == L'\n') all_crlf += L'\r';
-    all_crlf += c;
+  // The converter's answer, in one piece between the characters it writes one way only, which
+  // are references.
+  std::string expected;
+  size_t from = 0;
+  for (const wchar_t c : one_way_characters()) {
+    const size_t at = all.find(c);
+    expected += reference_encode(std::wstring_view(all).substr(from, at - from));
+    expected += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+    from = at + 1;
   }
-  EXPECT_EQ(text_to_disk(all), reference_encode(all_crlf));
+  expected += reference_encode(std::wstring_view(all).substr(from));
+  EXPECT_EQ(encode_cp932(all), expected);
+  // Text mode: every LF becomes CR LF (no byte of a two-byte character is an LF).
+  std::string expected_crlf;
+  for (const char byte : expected) {
+    if (byte == '\n') expected_crlf += '\r';
+    expected_crlf += byte;
+  }
+  EXPECT_EQ(text_to_disk(all), expected_crlf);
   std::string appended = "kept";
   append_text_to_disk(all, appended);
   EXPECT_EQ(appended, "kept" + text_to_disk(all));

@@ -50,7 +50,38 @@ std::wstring decode_utf8_text(std::string_view bytes, std::optional<size_t>& bad
   return text;
 }
 
+// How many bytes at the start of bytes are valid UTF-8.
+size_t utf8_decodable_prefix(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    i += ascii_prefix(bytes.substr(i), kNoStops);
+    if (i == bytes.size()) break;
+    char32_t code = 0;
+    const size_t length = utf8_sequence_at(bytes, i, code);
+    if (length == 0) return i;
+    i += length;
+  }
+  return bytes.size();
+}
+
 }  // namespace
+
+text_encoding file_encoding(std::string_view bytes, std::optional<text_encoding> site_encoding) {
+  if (starts_with_mark(bytes)) return text_encoding::utf8_with_mark;
+  if (site_encoding) return *site_encoding;
+  return file_encoding(bytes);
+}
+
+file_text decode_site_file(std::string_view bytes, std::optional<text_encoding> site_encoding) {
+  const text_encoding encoding = file_encoding(bytes, site_encoding);
+  file_text file = decode_text_file(bytes, encoding);
+  // The rule reads every file that is not valid UTF-8 in code page 932.
+  if (file.bad_line && encoding == text_encoding::cp932 && !site_encoding &&
+      utf8_decodable_prefix(bytes) > cp932_decodable_prefix(bytes)) {
+    file = decode_text_file(bytes, text_encoding::utf8);
+  }
+  return file;
+}
 
 text_encoding file_encoding(std::string_view bytes) {
   if (starts_with_mark(bytes)) return text_encoding::utf8_with_mark;

@@ -22,6 +22,11 @@ inline bool is_utf8(text_encoding encoding) { return encoding != text_encoding::
 // begins.
 text_encoding file_encoding(std::string_view bytes);
 
+// The encoding a file is read in on a site whose config.txt names site_encoding (none when it
+// names none): UTF-8 with the mark when bytes begin with the byte-order mark, the site's encoding
+// when it names one, and file_encoding(bytes) otherwise.
+text_encoding file_encoding(std::string_view bytes, std::optional<text_encoding> site_encoding);
+
 // A text file as decoded: its text, with text mode line ends and without the byte-order mark, and
 // how it was read.
 struct file_text {
@@ -32,6 +37,12 @@ struct file_text {
 
 // Decodes the bytes of a file read in encoding; what does not decode becomes U+FFFD.
 file_text decode_text_file(std::string_view bytes, text_encoding encoding);
+
+// The bytes of a file decoded as a run reads them: in file_encoding(bytes, site_encoding). Bytes
+// that decode in neither encoding on a site that names none (a file of both: a UTF-8 line added
+// to a code page 932 file, or a stray byte in a UTF-8 one) are read in the encoding in which more
+// of their beginning decodes, so that their bad line is where the file leaves its encoding.
+file_text decode_site_file(std::string_view bytes, std::optional<text_encoding> site_encoding);
 
 // UTF-8 text mode: every LF becomes CR LF. A code point UTF-8 cannot carry (a lone surrogate,
 // as a file name that is not valid UTF-8 gives) is written as a numeric character reference,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,11 @@ TEST(FileEncoding, EveryBytePairIsCodePage932) {
 }
 
 // Half-width katakana words, the one code page 932 text that can be valid UTF-8: some are
-// (ﾈｺ is C8 BA), but none with a three-byte character.
+// (ﾈｺ is C8 BA), but none with a three-byte character. The yen sign of a price is the byte 0x5C.
 TEST(FileEncoding, HalfWidthKatakanaIsCodePage932) {
   const std::vector<std::wstring> words = {
-      L"ﾈｺ",  L"ﾐｿ",   L"ﾅｼ",         L"ﾗｼﾞｵ",         L"ﾌｼﾞｲ",     L"ｶﾀｶﾅ",
-      L"ﾃｽﾄ", L"ｺｰﾋｰ", L"ｶﾌﾞｼｷｶﾞｲｼｬ", L"ｺﾞｳｹｲ ¥1,000", L"ﾔﾏﾀﾞ ﾀﾛｳ", L"ﾒﾆｭｰ ﾗｰﾒﾝ ｷﾞｮｳｻﾞ"};
+      L"ﾈｺ",  L"ﾐｿ",   L"ﾅｼ",         L"ﾗｼﾞｵ",          L"ﾌｼﾞｲ",     L"ｶﾀｶﾅ",
+      L"ﾃｽﾄ", L"ｺｰﾋｰ", L"ｶﾌﾞｼｷｶﾞｲｼｬ", L"ｺﾞｳｹｲ \\1,000", L"ﾔﾏﾀﾞ ﾀﾛｳ", L"ﾒﾆｭｰ ﾗｰﾒﾝ ｷﾞｮｳｻﾞ"};
   size_t valid_utf8 = 0;
   for (const std::wstring& word : words) {
     const std::string bytes = text_to_disk(word);
@@ -95,6 +96,63 @@ TEST(DecodeTextFile, NamesTheFirstLineThatDidNotDecode) {
   for (const bad_case& c : cases) {
     EXPECT_EQ(decode_text_file(c.bytes, c.encoding).bad_line, c.line) << c.bytes;
   }
+}
+
+TEST(DecodeSiteFile, ReadsInTheSitesEncodingOrByTheRuleAndNamesTheFirstBadLine) {
+  const std::optional<text_encoding> kRule;
+  const std::optional<text_encoding> kUtf8 = text_encoding::utf8;
+  const std::optional<text_encoding> kCp932 = text_encoding::cp932;
+  const std::string utf8 = "\xE3\x81\xAD\xE3\x81\x93\r\n";  // ねこ
+  const std::string cp932 = "\x82\xCB\x82\xB1\r\n";         // ねこ
+  const std::string cafe = "caf\xC3\xA9\r\n";
+  struct site_file_case {
+    const char* name;
+    std::string bytes;
+    std::optional<text_encoding> site;
+    text_encoding read_in;
+    std::optional<size_t> bad_line;
+  };
+  const site_file_case cases[] = {
+      {"Japanese in UTF-8, by the rule", utf8, kRule, text_encoding::utf8, std::nullopt},
+      {"two-byte UTF-8, by the rule", cafe, kRule, text_encoding::cp932, std::nullopt},
+      {"two-byte UTF-8 on a UTF-8 site", cafe, kUtf8, text_encoding::utf8, std::nullopt},
+      {"Japanese UTF-8 on a code page 932 site", "\xE6\x97\xA5", kCp932, text_encoding::cp932,
+       std::nullopt},
+      {"the mark on a code page 932 site", "\xEF\xBB\xBF" + cafe, kCp932,
+       text_encoding::utf8_with_mark, std::nullopt},
+      {"code page 932 on a UTF-8 site", "a\r\n" + cp932, kUtf8, text_encoding::utf8, 2},
+      {"UTF-8 with a stray byte, by the rule", utf8 + utf8 + "\xFF", kRule, text_encoding::utf8, 3},
+      {"code page 932 with a UTF-8 line, by the rule", cp932 + cp932 + utf8, kRule,
+       text_encoding::cp932, 3},
+      {"a stray byte in both, by the rule", "a\r\n\x80", kRule, text_encoding::cp932, 2},
+      {"valid UTF-8 but not code page 932, by the rule", "\xD0\x9F\xD1\x80\xD0\xB8", kRule,
+       text_encoding::utf8, std::nullopt},
+      {"UTF-8 with a stray byte on a code page 932 site", utf8 + utf8 + "\xFF", kCp932,
+       text_encoding::cp932, 1},
+  };
+  for (const site_file_case& c : cases) {
+    const file_text file = decode_site_file(c.bytes, c.site);
+    EXPECT_EQ(file.encoding, c.read_in) << c.name;
+    EXPECT_EQ(file.bad_line, c.bad_line) << c.name;
+  }
+  // The encoding a file is read in before its bytes are decoded: the mark, the site's, the rule's.
+  EXPECT_EQ(file_encoding(cafe, kUtf8), text_encoding::utf8);
+  EXPECT_EQ(file_encoding(utf8, kCp932), text_encoding::cp932);
+  EXPECT_EQ(file_encoding("\xEF\xBB\xBF", kCp932), text_encoding::utf8_with_mark);
+  EXPECT_EQ(file_encoding(utf8, kRule), text_encoding::utf8);
+}
+
+TEST(Cp932DecodablePrefix, EndsAtTheFirstByteThatDoesNotDecode) {
+  EXPECT_EQ(cp932_decodable_prefix(""), 0u);
+  EXPECT_EQ(cp932_decodable_prefix("plain text"), 10u);
+  EXPECT_EQ(cp932_decodable_prefix("a\x82\xA0\xB1"
+                                   "b"),
+            5u);
+  EXPECT_EQ(cp932_decodable_prefix("ab\x80"
+                                   "c"),
+            2u);
+  EXPECT_EQ(cp932_decodable_prefix("a\x82\r\n"), 1u);
+  EXPECT_EQ(cp932_decodable_prefix("a\x82"), 1u);  // a lead byte at the end
 }
 
 TEST(TextToDisk, Utf8WritesEveryCharacterAndReferencesWhatUtf8CannotCarry) {

@@ -6,8 +6,8 @@ home_addr, the feed as xmllint and feedparser read it, and every page at a phone
 CSS pixels in the light and the dark colour scheme (no part wider than the screen, nothing loaded
 from outside the site, every text at a contrast of 4.5:1 or more to its background).
 
-    check_site.py [--site DIR | --init] [--entries DIR] [--min-entries N] [--keyboard]
-                  DIARYGEN_BINARY
+    check_site.py [--site DIR | --init] [--entries DIR] [--tricky-names] [--min-entries N]
+                  [--keyboard] DIARYGEN_BINARY
 
 The checks find the parts of a page by their classes, which every site checked here keeps:
 site-name, archive-title, entry-header (holding entry-name, entry-time and the list
@@ -50,6 +50,10 @@ COMMAND_TIMEOUT = 120
 PHONE_WIDTH, PHONE_HEIGHT = 390, 844
 SCHEMES = ("light", "dark")
 TEXT_CONTRAST, FOCUS_CONTRAST = 4.5, 3.0
+# Entry file names whose links must still reach their pages: characters that cannot stand in a
+# URL path as they are, and characters code page 932 writes as the bytes of another one.
+TRICKY_NAMES = ["memo #2", "why?", "100% sure", 'say "hi" <b>', "Q&A", "tab\there",
+                "旅〜京都", "旅～京都", "¥100 ‾ — − ‖ ¢ £ ¬"]
 
 
 def use_system_python():
@@ -92,6 +96,33 @@ def page_encoding(template):
             b'"', b""):
         return "utf-8"
     return "utf-8" if encoding == "utf-8-sig" else encoding
+
+
+def url_path(address):
+    """An address as diarygen writes it in a link: each character that cannot stand in a URL
+    path as it is (space " # % & < > ? and control characters) as %XX of its UTF-8 bytes, and
+    a byte of a file name that is not UTF-8 as that byte."""
+    def escaped(c):
+        if 0xDC80 <= ord(c) <= 0xDCFF:
+            return f"%{ord(c) - 0xDC00:02X}"
+        if c in ' "#%&<>?' or ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F:
+            return "".join(f"%{b:02X}" for b in c.encode())
+        return c
+    return "".join(escaped(c) for c in address)
+
+
+def ascii_url(url):
+    """url with what is not ASCII percent-encoded in UTF-8, as a browser sends it."""
+    return urllib.parse.quote(url, safe="".join(map(chr, range(0x21, 0x7F))))
+
+
+def address_of(site, url):
+    """The file below the output folder a URL below home_addr names, as a server finds it."""
+    address = urllib.parse.unquote(urllib.parse.urlsplit(url[len(site.home):]).path,
+                                   errors="surrogateescape")
+    if address == "" or address.endswith("/"):
+        address += "index.html"
+    return posixpath.normpath(address)
 
 
 def copy_site(source, site):
@@ -203,7 +234,7 @@ class Site:
                          for template in ("entry.html", "archive.html")}
 
     def url(self, address):
-        return self.home + address
+        return self.home + url_path(address)
 
     def category_url(self, name):
         return self.url(f"category/category{self.category_numbers[name]}.html")
@@ -500,22 +531,37 @@ def check_links(checks, site):
         checks.expect(local, f"{page}: no link below {site.home}")
         for url in local:
             checked += 1
-            address = urllib.parse.unquote(urllib.parse.urlsplit(url[len(site.home):]).path)
-            if address == "" or address.endswith("/"):
-                address += "index.html"
-            address = posixpath.normpath(address)
-            inside = not address.startswith(("..", "/"))
-            if not checks.expect(inside and (site.out / address).is_file(),
-                                 f"{page}: broken link {url}"):
-                continue
-            if url not in served:
-                try:
-                    with opener.open(url, timeout=30) as response:
-                        served[url] = response.status
-                except OSError as error:
-                    served[url] = error
-            checks.expect(served[url] == 200, f"{page}: {url} not served: {served[url]}")
+            check_link(checks, site, opener, served, page, ascii_url(url))
     return len(sources), checked
+
+
+def check_link(checks, site, opener, served, page, url):
+    """A link below home_addr names a generated file, which the server serves."""
+    address = address_of(site, url)
+    inside = not address.startswith(("..", "/"))
+    if not checks.expect(inside and (site.out / address).is_file(), f"{page}: broken link {url}"):
+        return
+    if url not in served:
+        try:
+            with opener.open(url, timeout=30) as response:
+                served[url] = response.status
+        except OSError as error:
+            served[url] = error
+    checks.expect(served[url] == 200, f"{page}: {url} not served: {served[url]}")
+
+
+def check_browser_links(checks, site, links):
+    """Every link as Chromium resolved it, page by page, names a generated file that the server
+    serves: what a reader's click asks for."""
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    served = {}
+    checked = 0
+    for page, hrefs in links.items():
+        for url in hrefs:
+            if url.startswith(site.home):
+                checked += 1
+                check_link(checks, site, opener, served, page, url)
+    return checked
 
 
 def check_feed(checks, site):
@@ -683,6 +729,9 @@ FOCUS_SCRIPT = with_colour_functions("""
 })()
 """)
 
+# Every link of the page as the browser resolved it, percent-encoded as it asks for it.
+RESOLVED_LINKS_SCRIPT = "[...document.links].map(a => a.href)"
+
 # The links a reader can see or reach, in the order of the page.
 SHOWN_LINKS_SCRIPT = (
     "[...document.querySelectorAll('a[href]')].filter(e => e.getClientRects().length)"
@@ -745,20 +794,23 @@ def check_keyboard(checks, browser, where):
 
 def check_phone(checks, site, browser, checked_pages, keyboard):
     """Every page at a phone's width in both colour schemes, its layout and its text contrast;
-    with keyboard, the pages of check_pages also by the keyboard. Gives the number of pages
-    and of texts."""
+    with keyboard, the pages of check_pages also by the keyboard. Gives the number of pages,
+    of texts, and the links of each page as Chromium resolved them."""
     pages = sorted(p.relative_to(site.out).as_posix() for p in site.out.rglob("*.html"))
     texts = 0
+    links = {}
     for scheme in SCHEMES:
         browser.emulate(PHONE_WIDTH, PHONE_HEIGHT, scheme, mobile=True)
         for page in pages:
             browser.load(site.url(page))
+            if page not in links:
+                links[page] = browser.evaluate(RESOLVED_LINKS_SCRIPT)
             where = f"{page} at {PHONE_WIDTH} px, {scheme}"
             check_layout(checks, site, browser, where)
             texts += check_contrast(checks, browser, where)
             if keyboard and page in checked_pages:
                 check_keyboard(checks, browser, where)
-    return len(pages), texts
+    return len(pages), texts, links
 
 
 def init_site(binary, folder):
@@ -771,7 +823,17 @@ def init_site(binary, folder):
                          f"{result.stderr.decode('utf-8', 'replace')}")
 
 
-def build_site(binary, source, extra_entries, scratch, server):
+def write_tricky_entries(folder):
+    """An entry for each of TRICKY_NAMES, in UTF-8, in February 2026 (among the example's
+    entries, so that the middle entry, whose page is checked in full, is one of them), its text
+    holding what code page 932 writes one way only."""
+    for day, name in enumerate(TRICKY_NAMES, start=1):
+        text = (f"%entry_name\n名前 {day}\n%entry_time\n2026.02.{day:02d}.12.00.00\n"
+                f"%p\n記録 {day}: ¥100 〜 ‾ — − ‖ ¢ £ ¬ ～ ― ∥ －\n%p\n")
+        Path(folder, name + ".txt").write_bytes(text.replace("\n", "\r\n").encode("utf-8"))
+
+
+def build_site(binary, source, extra_entries, tricky_names, scratch, server):
     folder = Path(scratch) / "site"
     if source is None:
         init_site(os.path.abspath(binary), folder)
@@ -779,9 +841,11 @@ def build_site(binary, source, extra_entries, scratch, server):
         copy_site(source, folder)
     home = f"http://127.0.0.1:{server.port}/"
     set_home_addr(folder, home)
+    config = read_text(folder / "config.txt")
     if extra_entries:
-        config = read_text(folder / "config.txt")
         shutil.copytree(extra_entries, folder / setting(config, "in"), dirs_exist_ok=True)
+    if tricky_names:
+        write_tricky_entries(folder / setting(config, "in"))
     run_diarygen(os.path.abspath(binary), folder)
     return Site(folder, home)
 
@@ -796,6 +860,9 @@ def parse_arguments(argv):
                         help="check the new site that diarygen init makes instead of a copy")
     parser.add_argument("--entries", type=Path,
                         help="a folder of entry files added to the copy's input folder")
+    parser.add_argument("--tricky-names", action="store_true",
+                        help="add entries whose file names hold characters a link must escape"
+                             " or that code page 932 writes one way only")
     parser.add_argument("--min-entries", type=int, default=3,
                         help="fail unless the site has this many entries; the default 3 gives"
                              " the middle entry a newer and an older one")
@@ -815,18 +882,21 @@ def main(argv):
         out = Path(scratch) / "site" / "out"
         with Server(out) as server, devtools.Browser(scratch) as browser:
             site = build_site(arguments.binary, None if arguments.init else arguments.site,
-                              arguments.entries, scratch, server)
+                              arguments.entries, arguments.tricky_names, scratch, server)
             if site.out != out:
                 raise SystemExit("the site's out setting must be out")
             checked = check_pages(checks, site, browser, arguments.min_entries)
-            phone_pages, texts = check_phone(checks, site, browser, checked, arguments.keyboard)
+            phone_pages, texts, resolved = check_phone(checks, site, browser, checked,
+                                                       arguments.keyboard)
             sources, links = check_links(checks, site)
+            clicked = check_browser_links(checks, site, resolved)
             items = check_feed(checks, site)
     verdict = "ok" if not checks.failures else f"{len(checks.failures)} FAILED"
     name = "the site of diarygen init" if arguments.init else arguments.site.name
     print(f"browser check of {name}: {len(checked)} pages in chromium,"
           f" {phone_pages} pages at {PHONE_WIDTH} px light and dark ({texts} texts),"
-          f" {links} links in {sources} files, {items} feed items, {checks.count} checks:"
+          f" {links} links in {sources} files ({clicked} as Chromium resolved them),"
+          f" {items} feed items, {checks.count} checks:"
           f" {verdict}")
     return 1 if checks.failures else 0
 

@@ -111,8 +111,9 @@ class Browser:
     def load(self, url):
         """Opens url and waits until it and its style sheets, images and fonts have loaded."""
         self.open(url)
-        self.wait_for(f"document.readyState === 'complete' && location.href === {json.dumps(url)}",
-                      f"{url} loaded")
+        # The address as the browser writes it: what it percent-encodes of url included.
+        self.wait_for(f"document.readyState === 'complete'"
+                      f" && location.href === new URL({json.dumps(url)}).href", f"{url} loaded")
         self.evaluate("document.fonts.ready.then(() => true)")
 
     def wait_for(self, expression, what):

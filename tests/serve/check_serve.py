@@ -295,6 +295,7 @@ def check_safety(binary, folder):
     (out / "link-to-site").symlink_to(site)
     (out / "emptyfolder").mkdir()
     write_cp932(out / ".hidden.html", MARKER)
+    write_cp932(site / ESCAPED_ENTRY, "%entry_name\nMemo\n%entry_time\n2024.01.05.10.00.00\n")
     hidden = set(site.rglob(".*"))  # a temporary file is hidden beside its target
     server = Server(binary, site)
     try:
@@ -319,6 +320,7 @@ def check_safety(binary, folder):
         if int(head.getheader("Content-Length")) != len(page):
             fail("HEAD tells another length than GET sends")
         check_addresses(server, site, page)
+        check_escaped_link(server)
         check_hosts(server)
         check_headers(server, site)
         check_ranges(server, site)
@@ -370,6 +372,22 @@ def check_addresses(server, site, page):
     on_disk = read_cp932(site / "out" / "index.html")
     if HOME_ADDR not in on_disk or "EventSource" in on_disk:
         fail("the page on disk was changed")
+
+
+# An entry whose file name holds what a link escapes, and its page's address in the links.
+ESCAPED_ENTRY = Path("src/memo #2?.txt")
+ESCAPED_PAGE = "memo%20%232%3F.html"
+
+
+def check_escaped_link(server):
+    """The link to a page whose file name holds what a link escapes reaches that page."""
+    status, month, _ = server.request("GET", MOUNT + "month/2024.1.html")
+    local = f"http://127.0.0.1:{server.port}{MOUNT}"
+    if status != 200 or f'href="{local}{ESCAPED_PAGE}"'.encode() not in month:
+        fail(f"the month page gave {status}, or holds no link to {ESCAPED_PAGE}")
+    status, page, _ = server.request("GET", MOUNT + ESCAPED_PAGE)
+    if status != 200 or b"Memo" not in page:
+        fail(f"GET {MOUNT + ESCAPED_PAGE} gave {status}")
 
 
 # Host values a page of another site could send after its name was made to lead here (DNS

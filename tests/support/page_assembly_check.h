@@ -500,9 +500,9 @@ inline std::wstring plain_archive(const run_context& run, const std::wstring& ar
 }
 
 inline std::wstring plain_feed(run_context& run, const site_case& c, const config_file& config) {
-  std::wstring feed = read_template(run.report, L"rss.rdf").value_or(page_template(L"")).text;
+  std::wstring feed = read_template(run, L"rss.rdf").value_or(page_template(L"")).text;
   feed = replaced(run.settings.reading, feed, L"<%rss>",
-                  run.settings.home_addr + config.setting(L"rss"));
+                  page_url(run.settings, config.setting(L"rss")));
   feed = replaced(run.settings.reading, feed, L"<%home_addr>", run.settings.home_addr);
   feed = replaced(run.settings.reading, feed, L"<%site_name>", config.setting(L"site_name"));
   std::wstring references;
@@ -526,13 +526,13 @@ inline void plain_run(run_context& run, const site_case& c) {
   const site_settings& settings = run.settings;
   const std::wstring out = out_folder();
   // The pages of a template that cannot be read are not written; the random sites have all.
-  const page_template entry_file = *read_template(run.report, L"entry.html");
-  const page_template archive_file = *read_template(run.report, L"archive.html");
-  const std::wstring header_template = read_template(run.report, L"header.html")->text;
+  const page_template entry_file = *read_template(run, L"entry.html");
+  const page_template archive_file = *read_template(run, L"archive.html");
+  const std::wstring header_template = read_template(run, L"header.html")->text;
   std::wstring entry_template = entry_file.text;
   std::wstring archive_template = archive_file.text;
   const std::pair<const wchar_t*, std::wstring> common[] = {
-      {L"<%rss>", settings.home_addr + config.setting(L"rss")},
+      {L"<%rss>", page_url(settings, config.setting(L"rss"))},
       {L"<%site_name>", settings.site_name},
       {L"<%home_addr>", settings.home_addr},
       {L"<%author>", config.setting(L"author")},
