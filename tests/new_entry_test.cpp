@@ -19,6 +19,11 @@ namespace stdfs = std::filesystem;
 
 const char kMark[] = "\xef\xbb\xbf";
 
+// Japanese words of the cases, in UTF-8.
+const std::string kSea = "\xe6\xb5\xb7\xe3\x81\xb8";    // 海へ
+const std::string kDiary = "\xe6\x97\xa5\xe8\xa8\x98";  // 日記
+const std::string kYen = "\xc2\xa5";                    // ¥
+
 // The kinds of site an entry is written to.
 enum class site_kind {
   made_by_init,  // UTF-8 with LF, input folder in/, the skeleton's templates, values as written
@@ -27,6 +32,7 @@ enum class site_kind {
   cp932_as_written,  // the same with <formats>off</formats>
   utf8_marked,       // the same as cp932 with config.txt in UTF-8 with the byte-order mark
   utf8_named,        // the same as cp932 with <encoding>utf-8</encoding>: UTF-8 pages
+  utf8_detected,     // the same as cp932 with config.txt in UTF-8 as its Japanese text shows
 };
 
 // A site in dir/site of the kind; its input folder's name.
@@ -42,10 +48,16 @@ std::string make_site(const temp_dir& dir, site_kind kind) {
   const std::string config =
       site::default_config(kind == site_kind::cp932_as_written ? "\t<formats>off</formats>\n"
                            : kind == site_kind::utf8_named     ? "\t<encoding>utf-8</encoding>\n"
+                           : kind == site_kind::utf8_detected  ? "\t<note>" + kDiary + "</note>\n"
                                                                : "");
-  write_bytes(site + "/config.txt",
-              kind == site_kind::utf8_marked ? kMark + crlf_line_ends(config) : cp932(config));
-  write_bytes(site + "/entry.html", cp932("<%title>|<%header>|<%entry_body>\n"));
+  write_bytes(site + "/config.txt", kind == site_kind::utf8_marked ? kMark + crlf_line_ends(config)
+                                    : kind == site_kind::utf8_detected ? crlf_line_ends(config)
+                                                                       : cp932(config));
+  // In UTF-8 where the site is, as its Japanese text shows.
+  write_bytes(site + "/entry.html",
+              kind == site_kind::utf8_detected
+                  ? crlf_line_ends("<%title>|<%header>|<%entry_body>\n<!-- " + kDiary + " -->\n")
+                  : cp932("<%title>|<%header>|<%entry_body>\n"));
   write_bytes(site + "/archive.html", cp932("<%entry>\n"));
   write_bytes(site + "/header.html", cp932("[<%entry_name>]"));
   write_bytes(site + "/rss.rdf", cp932("<rdf><%rdf_li></rdf>\n"));
@@ -79,11 +91,6 @@ std::string value_after(const std::string& text, const std::string& directive) {
   return text.substr(start, text.find('\n', start) - start);
 }
 
-// Japanese words of the cases, in UTF-8.
-const std::string kSea = "\xe6\xb5\xb7\xe3\x81\xb8";    // 海へ
-const std::string kDiary = "\xe6\x97\xa5\xe8\xa8\x98";  // 日記
-const std::string kYen = "\xc2\xa5";                    // ¥
-
 struct new_case {
   const char* name;
   site_kind kind;
@@ -104,10 +111,10 @@ TEST(NewEntry, WritesAnEntryOfNowThatTheNextRunShows) {
       // Values are inserted as written in the new site: the title is written as typed.
       {"format characters",
        site_kind::made_by_init,
-       {"$5 \\n C:\\temp $& " + kYen},
-       "$5 \\n C:\\temp $& " + kYen,
+       {"$5 \\n C:\\temp $& " + kYen + kSea},
+       "$5 \\n C:\\temp $& " + kYen + kSea,
        "",
-       kMark + std::string("%entry_name\n$5")},
+       "%entry_name\n$5"},
       // Where they are read as formats, "$" and the backslash are written as references.
       {"format characters read",
        site_kind::utf8_marked,
@@ -116,7 +123,7 @@ TEST(NewEntry, WritesAnEntryOfNowThatTheNextRunShows) {
        "",
        kMark + std::string("%entry_name\n&#36;")},
       {"two-byte characters only",
-       site_kind::made_by_init,
+       site_kind::utf8_detected,
        {"caf\xc3\xa9"},
        "caf\xc3\xa9",
        "",
@@ -219,8 +226,9 @@ TEST(NewEntry, WritesAnEntryOfNowThatTheNextRunShows) {
         EXPECT_TRUE(contains(page, "<p></p></div>")) << page;
       } else {
         const std::string bytes = read_bytes(page_file);
-        const std::string page =
-            c.kind == site_kind::utf8_named ? crlf_as_lf(bytes) : from_cp932(bytes);
+        const bool utf8_pages =
+            c.kind == site_kind::utf8_named || c.kind == site_kind::utf8_detected;
+        const std::string page = utf8_pages ? crlf_as_lf(bytes) : from_cp932(bytes);
         EXPECT_EQ(page.substr(0, name.size() + 2), name + "|[");
         EXPECT_TRUE(contains(page, ">" + name + "</a>]|<p></p>\n")) << page;
       }
