@@ -141,19 +141,41 @@ std::optional<std::string> utf8_file_bytes_with_items(const site_settings& setti
   return bytes;
 }
 
+// "+hh:mm" or "-hh:mm" of an offset east of UTC in whole minutes.
+std::wstring offset_text(long offset) {
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  const wchar_t digits[] = {static_cast<wchar_t>(L'0' + minutes / 600),
+                            static_cast<wchar_t>(L'0' + minutes / 60 % 10),
+                            L':',
+                            static_cast<wchar_t>(L'0' + minutes % 60 / 10),
+                            static_cast<wchar_t>(L'0' + minutes % 10),
+                            L'\0'};
+  return (offset < 0 ? L"-" : L"+") + std::wstring(digits);
+}
+
 }  // namespace
 
 std::wstring rss_date(const entry& e) {
+  const std::int64_t seconds = supported_entry_time(e.entry_time);
   std::tm fields{};
+  long offset = 0;
   // Dated like the entry's pages show it: a time outside the supported range as the nearest end
-  // of the range, and the epoch if the C library cannot convert it at all, so the feed is still
-  // written with a date of the same form.
-  if (!to_local_fields(supported_entry_time(e.entry_time), fields)) {
+  // of the range, and the epoch in UTC if the C library cannot convert it at all, so the feed is
+  // still written with a date of the same form.
+  if (!to_local_fields(seconds, fields, offset)) {
     fields = std::tm{};
     fields.tm_year = 70;
     fields.tm_mday = 1;
+    offset = 0;
+  } else if (offset % 60 != 0) {
+    // The form has whole minutes; in a zone whose offset had seconds (as a few had until the
+    // 1970s) the offset is cut to minutes and the local time moved by the rest: the same moment.
+    const long rest = offset % 60;
+    long ignored = 0;
+    to_local_fields(seconds - rest, fields, ignored);
+    offset -= rest;
   }
-  return format_time(L"%Y-%m-%dT%H:%M:%S+09:00", fields);
+  return format_time(L"%Y-%m-%dT%H:%M:%S", fields) + offset_text(offset);
 }
 
 void write_rss(run_context& run, const std::wstring& out, const entry_list& entries,

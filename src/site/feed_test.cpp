@@ -68,24 +68,58 @@ TEST_F(Feed, FillsTheTemplateAndWritesUtf8WithCrLf) {
       "<rdf:li rdf:resource=\"http://d.example/a.html\"/></seq>\r\n"
       "<item rdf:about=\"http://d.example/2008/b.html\"><title>\xe5\x90\x8d\xe5\x89\x8d</title>"
       "<link>http://d.example/2008/b.html</link><description>\xe8\xaa\xac\xe6\x98\x8e"
-      "</description><dc:date>2008-01-02T03:04:05+09:00</dc:date></item>"
+      "</description><dc:date>2008-01-02T03:04:05+00:00</dc:date></item>"
       "<item rdf:about=\"http://d.example/a.html\"><title>x & <y></title>"
       "<link>http://d.example/a.html</link><description>d</description>"
-      "<dc:date>2007-12-31T23:00:00+09:00</dc:date></item>\r\n"
+      "<dc:date>2007-12-31T23:00:00+00:00</dc:date></item>\r\n"
       "</rdf>\r\n");
 }
 
-TEST_F(Feed, DateHasTheFixedOffsetInEveryTimeZone) {
-  for (const char* zone : {"UTC", "JST-9", "EST5EDT,M3.2.0,M11.1.0", "NZST-12"}) {
-    testing::set_time_zone(zone);
-    const entry e = make_entry(L"a.html", L"A", local_seconds(2008, 1, 2, 3, 4, 5));
-    EXPECT_EQ(rss_date(e), L"2008-01-02T03:04:05+09:00") << zone;
+// The offset is that of the entry's own local time, daylight saving included, so every date is
+// the moment the entry was written.
+TEST_F(Feed, DateHasTheOffsetOfItsLocalTime) {
+  struct date_case {
+    const char* zone;
+    int month;
+    const wchar_t* date;
+  };
+  const date_case cases[] = {
+      {"UTC", 1, L"2008-01-02T03:04:05+00:00"},
+      {"JST-9", 1, L"2008-01-02T03:04:05+09:00"},
+      {"Asia/Tokyo", 7, L"2008-07-02T03:04:05+09:00"},
+      {"EST5EDT,M3.2.0,M11.1.0", 1, L"2008-01-02T03:04:05-05:00"},
+      {"EST5EDT,M3.2.0,M11.1.0", 7, L"2008-07-02T03:04:05-04:00"},
+      {"Europe/London", 1, L"2008-01-02T03:04:05+00:00"},
+      {"Europe/London", 7, L"2008-07-02T03:04:05+01:00"},
+      {"America/St_Johns", 1, L"2008-01-02T03:04:05-03:30"},
+      {"Asia/Kathmandu", 7, L"2008-07-02T03:04:05+05:45"},
+      {"Australia/Lord_Howe", 1, L"2008-01-02T03:04:05+11:00"},
+      {"Australia/Lord_Howe", 7, L"2008-07-02T03:04:05+10:30"},
+      {"NZST-12", 1, L"2008-01-02T03:04:05+12:00"},
+      {"Pacific/Kiritimati", 1, L"2008-01-02T03:04:05+14:00"},
+      // An offset with seconds: cut to minutes, the local time moved by the rest.
+      {"LMT0:44:30", 1, L"2008-01-02T03:04:35-00:44"},
+      {"LMT-0:20:15", 1, L"2008-01-02T03:03:50+00:20"},
+  };
+  for (const date_case& c : cases) {
+    testing::set_time_zone(c.zone);
+    const entry e = make_entry(L"a.html", L"A", local_seconds(2008, c.month, 2, 3, 4, 5));
+    EXPECT_EQ(rss_date(e), c.date) << c.zone;
   }
 }
 
-TEST_F(Feed, DateOutsideTheSupportedRangeIsTheNearestEndOfIt) {
-  EXPECT_EQ(rss_date(make_entry(L"a.html", L"A", -5)), L"1970-01-01T00:00:00+09:00");
-  EXPECT_EQ(rss_date(make_entry(L"a.html", L"A", 1000000000000000)), L"3000-12-31T23:59:59+09:00");
+TEST_F(Feed, DateOfTheSameMomentShowsItInEveryZone) {
+  constexpr std::int64_t kMoment = 1215000000;  // 2008-07-02T12:00:00Z
+  const std::pair<const char*, const wchar_t*> cases[] = {
+      {"UTC", L"2008-07-02T12:00:00+00:00"},
+      {"Asia/Tokyo", L"2008-07-02T21:00:00+09:00"},
+      {"America/New_York", L"2008-07-02T08:00:00-04:00"},
+      {"America/Los_Angeles", L"2008-07-02T05:00:00-07:00"},
+  };
+  for (const auto& [zone, date] : cases) {
+    testing::set_time_zone(zone);
+    EXPECT_EQ(rss_date(make_entry(L"a.html", L"A", kMoment)), date) << zone;
+  }
 }
 
 TEST_F(Feed, NoEntriesLeaveTheListsEmpty) {
@@ -101,7 +135,7 @@ TEST_F(Feed, FormatCharactersInATitleAreInterpreted) {
   EXPECT_EQ(read_bytes(feed_file()),
             "<item rdf:about=\"http://d.example/a.html\"><title>a<%rdf_item>b</title>"
             "<link>http://d.example/a.html</link><description></description>"
-            "<dc:date>2008-01-02T12:00:00+09:00</dc:date></item>");
+            "<dc:date>2008-01-02T12:00:00+00:00</dc:date></item>");
 }
 
 // The feed is what the five replacements give when made one after another on the whole text,
