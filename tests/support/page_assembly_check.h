@@ -40,6 +40,7 @@
 #include "site/entry_fragments.h"
 #include "site/entry_pages.h"
 #include "site/feed.h"
+#include "site/feed_text.h"
 #include "site/month_pages.h"
 #include "site/new_entries.h"
 #include "site/page_address.h"
@@ -501,21 +502,28 @@ inline std::wstring plain_archive(const run_context& run, const std::wstring& ar
 
 inline std::wstring plain_feed(run_context& run, const site_case& c, const config_file& config) {
   std::wstring feed = read_template(run, L"rss.rdf").value_or(page_template(L"")).text;
-  feed = replaced(run.settings.reading, feed, L"<%rss>",
-                  page_url(run.settings, config.setting(L"rss")));
-  feed = replaced(run.settings.reading, feed, L"<%home_addr>", run.settings.home_addr);
-  feed = replaced(run.settings.reading, feed, L"<%site_name>", config.setting(L"site_name"));
+  const value_reading reading = run.settings.reading;
+  const auto address = [reading](const std::wstring& text) {
+    return feed_text(text, feed_place::address, reading);
+  };
+  const auto text = [reading](const std::wstring& text) {
+    return feed_text(text, feed_place::text, reading);
+  };
+  feed =
+      replaced(reading, feed, L"<%rss>", address(page_url(run.settings, config.setting(L"rss"))));
+  feed = replaced(reading, feed, L"<%home_addr>", address(run.settings.home_addr));
+  feed = replaced(reading, feed, L"<%site_name>", text(config.setting(L"site_name")));
   std::wstring references;
   std::wstring items;
   for (const entry& e : c.entries) {
-    const std::wstring url = entry_url(run.settings, e);
+    const std::wstring url = address(entry_url(run.settings, e));
     references += L"<rdf:li rdf:resource=\"" + url + L"\"/>";
-    items += L"<item rdf:about=\"" + url + L"\"><title>" + display_title(e) + L"</title><link>" +
-             url + L"</link><description>" + e.rss.str() + L"</description><dc:date>" +
-             rss_date(e) + L"</dc:date></item>";
+    items += L"<item rdf:about=\"" + url + L"\"><title>" + text(display_title(e)) +
+             L"</title><link>" + url + L"</link><description>" + text(e.rss.str()) +
+             L"</description><dc:date>" + rss_date(e) + L"</dc:date></item>";
   }
-  feed = replaced(run.settings.reading, feed, L"<%rdf_li>", references);
-  return replaced(run.settings.reading, feed, L"<%rdf_item>", items);
+  feed = replaced(reading, feed, L"<%rdf_li>", references);
+  return replaced(reading, feed, L"<%rdf_item>", items);
 }
 
 // The pages, each a whole text replaced placeholder by placeholder, written by the plain
