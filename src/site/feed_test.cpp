@@ -208,15 +208,6 @@ TEST_F(Feed, SiteNameHoldingALaterPlaceholderShowsItAndAFormatOfItReceivesItsVal
   EXPECT_EQ(read_bytes(feed_file()), "<rdf:li rdf:resource=\"http://d.example/a.html\"/>");
 }
 
-const std::wstring kRss10Template =
-    L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    L"<rdf:RDF xmlns=\"http://purl.org/rss/1.0/\" "
-    L"xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
-    L"xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-    L"<channel rdf:about=\"<%rss>\">\n<title><%site_name></title>\n<link><%home_addr></link>\n"
-    L"<description>d</description>\n<items><rdf:Seq><%rdf_li></rdf:Seq></items>\n</channel>\n"
-    L"<%rdf_item>\n</rdf:RDF>\n";
-
 // Texts of every kind a writer types, in titles, descriptions, the site name and the address,
 // give a feed that libxml2 reads without an error, each text read as the writer typed it: what
 // is no reference as itself, a reference of XML or HTML as its character, and a character XML
@@ -261,7 +252,7 @@ TEST_F(Feed, EveryTextReadsAsTypedInAWellFormedFeed) {
       {L"<%title> <%rdf_item>", "&lt;%title&gt; &lt;%rdf_item&gt;", "<%title> <%rdf_item>"},
       {L"$$5 & \\& \\<", "$5 &amp; &amp; &lt;", "$5 & & <"},
   };
-  write_bytes(dir.file("rss.rdf"), disk_bytes(kRss10Template));
+  write_bytes(dir.file("rss.rdf"), disk_bytes(testing::rss10_template()));
   for (const text_case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::wstring(c.typed)));
     entry e = make_entry(L"a.html", L"A", local_seconds(2008, 1, 2), {}, c.typed);
@@ -282,7 +273,7 @@ TEST_F(Feed, EveryTextReadsAsTypedInAWellFormedFeed) {
 
 // With values inserted as written, format characters are text too, and every text reads as typed.
 TEST_F(Feed, ValuesAsWrittenReadAsTyped) {
-  write_bytes(dir.file("rss.rdf"), disk_bytes(kRss10Template));
+  write_bytes(dir.file("rss.rdf"), disk_bytes(testing::rss10_template()));
   run.settings.reading = value_reading::as_written;
   const std::wstring typed = L"$& costs $5 & C:\\temp\\new <%rdf_item> \\x3c";
   entry e = make_entry(L"$&.html", L"A", local_seconds(2008, 1, 2), {}, typed);
@@ -301,7 +292,7 @@ TEST_F(Feed, ValuesAsWrittenReadAsTyped) {
 // Addresses go between the double quotes of attributes too: home_addr, taken as it was written,
 // is escaped there like every text.
 TEST_F(Feed, AddressesReadAsTypedInAttributes) {
-  write_bytes(dir.file("rss.rdf"), disk_bytes(kRss10Template));
+  write_bytes(dir.file("rss.rdf"), disk_bytes(testing::rss10_template()));
   run.settings.home_addr = L"http://d.example/?a=1&b=\"2\"<>/";
   const entry e = make_entry(L"x&y\"z'.html", L"A", local_seconds(2008, 1, 2));
   testing::captured([&] { write_rss(run, feed_out(), {e}, config_of(L"rss.xml", L"S")); });

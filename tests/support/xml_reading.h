@@ -7,7 +7,6 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +32,19 @@ struct xml_reading {
     return texts;
   }
 };
+
+// A feed template that is a well-formed RSS 1.0 document, with every placeholder of the feed.
+inline const std::wstring& rss10_template() {
+  static const std::wstring text =
+      L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      L"<rdf:RDF xmlns=\"http://purl.org/rss/1.0/\" "
+      L"xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+      L"xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+      L"<channel rdf:about=\"<%rss>\">\n<title><%site_name></title>\n<link><%home_addr></link>\n"
+      L"<description>d</description>\n<items><rdf:Seq><%rdf_li></rdf:Seq></items>\n</channel>\n"
+      L"<%rdf_item>\n</rdf:RDF>\n";
+  return text;
+}
 
 namespace xml_detail {
 
