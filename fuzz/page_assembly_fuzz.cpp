@@ -1,8 +1,9 @@
 // Page assembly as a whole: a site of random templates, header fragment, settings and entries,
 // with placeholders cut at the edges of inserted values, is built the way the program builds it
 // and plainly, every page a sequence of whole-text replacements through the regular-expression
-// library. Both must print the same and write the same bytes, on a first and a second run. Every
-// input is built in one folder, made once for the process.
+// library. Both must print the same and write the same bytes, on a first and a second run. The
+// same site's feed, made from a well-formed template, must read in libxml2 with every text as
+// typed. Every input is built in one folder, made once for the process.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 #include <time.h>
@@ -62,5 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::string> difference = page_assembly_difference(site_folder(), site);
   if (difference) std::fprintf(stderr, "%s\n", difference->c_str());
   FUZZ_REQUIRE(!difference);
+  const std::optional<std::string> fault = feed_reading_fault(site_folder(), site);
+  if (fault) std::fprintf(stderr, "%s\n", fault->c_str());
+  FUZZ_REQUIRE(!fault);
   return 0;
 }

@@ -18,6 +18,7 @@ else
 fi
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev tzdata chromium python3 python3-feedparser libxml2-utils)
+  packages+=(libxml2-dev)  # the feed's unit tests and the page assembly fuzz target read feeds
   packages+=(python3-websocket)  # tests/serve, tests/browser: Chromium's DevTools protocol
   packages+=(clang-14 libclang-rt-14-dev)  # scripts/fuzz.sh: clang++ with libFuzzer
   # The install and package checks: the manual's lint and reader, cpack's dpkg-shlibdeps.

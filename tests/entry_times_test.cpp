@@ -46,8 +46,11 @@ TEST(EntryTimes, ShowAsWrittenInEveryZone) {
               "2010年11月　アーカイブ|[Wed Nov 03 02:54:02 2010\n]\n");
     EXPECT_EQ(s.read("out/month/2010.12.html"),
               "2010年12月　アーカイブ|[Wed Dec 01 00:00:10 2010\n]\n");
-    EXPECT_EQ(feed_dates(s.read("out/index.rdf")),
-              (std::vector<std::string>{"2010-12-01T00:00:10+09:00", "2010-11-03T02:54:02+09:00"}));
+    const std::string offset =
+        std::string(zone).find("Tokyo") != std::string::npos ? "+09:00" : "+00:00";
+    EXPECT_EQ(
+        feed_dates(s.read("out/index.rdf")),
+        (std::vector<std::string>{"2010-12-01T00:00:10" + offset, "2010-11-03T02:54:02" + offset}));
   }
 }
 

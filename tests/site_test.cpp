@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "site_fixture.h"
 
@@ -115,7 +118,7 @@ TEST_F(three_entry_site, WritesEveryPageExactly) {
                 "\t\t<item>food</item>\n\t</category>"));
 }
 
-TEST_F(three_entry_site, FeedIsUtf8WithCrLfAndFixedOffset) {
+TEST_F(three_entry_site, FeedIsUtf8WithCrLfAndTheLocalOffset) {
   ASSERT_EQ(s.run().exit_status, 0);
   const std::string item_b = "<item rdf:about=\"" + kHome +
                              "2009/b.html\"><title>Bee</title><link>" + kHome +
@@ -137,12 +140,23 @@ TEST_F(three_entry_site, FeedIsUtf8WithCrLfAndFixedOffset) {
                 li("2009/b.html") + li("a.html") + li("z.html") + "</seq>\r\n" + item_b + item_a +
                 item_c + "\r\n</rdf>\r\n");
 
-  // Entry times are local times, and the offset stays "+09:00" on a host in another zone.
-  run_options utc;
-  utc.time_zone = "UTC0";
-  ASSERT_EQ(s.run(utc).exit_status, 0);
-  EXPECT_NE(read_bytes(s.file("out/index.rdf")).find("2009-03-20T12:00:00+09:00"),
-            std::string::npos);
+  // Entry times are local times, written with the offset each has from UTC in the host's zone,
+  // daylight saving included.
+  const std::pair<const char*, std::vector<std::string>> zones[] = {
+      {"UTC0",
+       {"2009-03-20T12:00:00+00:00", "2009-03-05T10:00:00+00:00", "2009-02-01T08:00:00+00:00"}},
+      {"America/New_York",
+       {"2009-03-20T12:00:00-04:00", "2009-03-05T10:00:00-05:00", "2009-02-01T08:00:00-05:00"}},
+  };
+  for (const auto& [zone, dates] : zones) {
+    run_options options;
+    options.time_zone = zone;
+    ASSERT_EQ(s.run(options).exit_status, 0);
+    const std::string feed = read_bytes(s.file("out/index.rdf"));
+    for (const std::string& date : dates) {
+      EXPECT_NE(feed.find("<dc:date>" + date + "</dc:date>"), std::string::npos) << zone << feed;
+    }
+  }
 }
 
 TEST_F(three_entry_site, SecondRunSkipsEveryPageAndRewritesTheFeed) {

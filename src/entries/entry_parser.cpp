@@ -227,24 +227,58 @@ void read_directives(reporter& report, Lines& lines, const path& source, entry& 
   take_body(e, body);
 }
 
-// Removes the text from the first occurrence of opener to the last ">" after it, as the
-// greedy pattern opener + ".*>" replaced everywhere does: once that match ends at the last
-// ">", no later match can follow. Done by hand, as the pattern search backtracks over every
-// opener of a long line without ">" and the library gives up on such lines.
-void remove_greedy_span(std::wstring& line, std::wstring_view opener) {
-  const std::size_t start = line.find(opener);
-  if (start == std::wstring::npos) return;
-  const std::size_t end = line.rfind(L'>');
-  if (end == std::wstring::npos || end < start + opener.size()) return;
-  line.erase(start, end - start + 1);
+bool is_ascii_letter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+// Where a tag of line that begins at line[at], a "<", ends (the index past it), or npos when no
+// tag begins there. A tag is "<" or "</" followed by a letter, or "<!", or "<?", up to the ">"
+// that is outside quoted attribute values, or up to the first ">" when a quote is left open on
+// the line; a comment "<!--" runs to "-->". comment_end keeps where the last search for "-->"
+// found it, and no tag begins after last_bracket, the line's last ">", so that a line is
+// searched about once however many openers it holds.
+size_t tag_end(std::wstring_view line, size_t at, size_t last_bracket, size_t& comment_end) {
+  if (at > last_bracket) return std::wstring_view::npos;
+  if (line.substr(at, 4) == L"<!--") {
+    if (comment_end != std::wstring_view::npos && comment_end < at + 4) {
+      comment_end = line.find(L"-->", at + 4);
+    }
+    return comment_end == std::wstring_view::npos ? comment_end : comment_end + 3;
+  }
+  size_t name = at + 1;
+  if (line[name] == L'/') ++name;
+  const bool markup = (name < line.size() && is_ascii_letter(line[name])) ||
+                      (name == at + 1 && (line[name] == L'!' || line[name] == L'?'));
+  if (!markup) return std::wstring_view::npos;
+  wchar_t quote = 0;
+  for (size_t i = name; i < line.size(); ++i) {
+    if (quote != 0) {
+      if (line[i] == quote) quote = 0;
+    } else if (line[i] == L'"' || line[i] == L'\'') {
+      quote = line[i];
+    } else if (line[i] == L'>') {
+      return i + 1;
+    }
+  }
+  const size_t bracket = line.find(L'>', name);
+  return bracket == std::wstring_view::npos ? bracket : bracket + 1;
 }
 
 }  // namespace
 
 std::wstring strip_tags(const std::wstring& line) {
-  std::wstring stripped = line;
-  remove_greedy_span(stripped, L"</");
-  remove_greedy_span(stripped, L"<");
+  const size_t last_bracket = line.rfind(L'>');
+  if (last_bracket == std::wstring::npos) return line;
+  std::wstring stripped;
+  stripped.reserve(line.size());
+  size_t comment_end = 0;
+  size_t from = 0;  // the first character not yet copied
+  for (size_t at = line.find(L'<'); at != std::wstring::npos; at = line.find(L'<', at + 1)) {
+    const size_t end = tag_end(line, at, last_bracket, comment_end);
+    if (end == std::wstring::npos) continue;
+    stripped.append(line, from, at - from);
+    from = end;
+    at = end - 1;
+  }
+  stripped.append(line, from, std::wstring::npos);
   return stripped;
 }
 

@@ -64,8 +64,9 @@ class entry_reader {
   encoded_text body_;
 };
 
-// line without markup: everything from the first "</" to the last ">" after it removed, then
-// everything from the first "<" to the last ">" after it.
+// line without its tags, each removed on its own: "<" or "</" followed by a letter, "<!" or "<?",
+// up to the ">" that closes it (one inside a quoted attribute value does not), and comments.
+// Other text stays as it is, a "<" that begins no tag and character references included.
 std::wstring strip_tags(const std::wstring& line);
 
 }  // namespace diarygen

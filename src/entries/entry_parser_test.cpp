@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <boost/regex.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -139,7 +138,7 @@ TEST_F(ParseEntry, FollowsTheDirectiveRules) {
        L"<p><img src=\"a.png\"><br/><a href=\"u\">one</a> two <b>three</b> four<br/>last</p>",
        L"",
        L"",
-       L"one four",
+       L"one two three four",
        {}},
       {"%p\nsee <a href=\"u\">the harbour</a> today\n%p\n",
        L"<p>see <a href=\"u\">the harbour</a> today</p>",
@@ -390,7 +389,7 @@ TEST_F(ParseEntry, LongParagraphsAndLinesAreReadWhole) {
   EXPECT_EQ(e.rss, std::wstring(long_line.size(), L'<'));
 }
 
-TEST(StripTags, RemovesFromFirstOpenerToLastBracketAsTheGreedyPatternsDo) {
+TEST(StripTags, RemovesEachTagOnItsOwn) {
   struct strip_case {
     const wchar_t* line;
     const wchar_t* stripped;
@@ -400,26 +399,49 @@ TEST(StripTags, RemovesFromFirstOpenerToLastBracketAsTheGreedyPatternsDo) {
       {L"", L""},
       {L"<img src=\"a.png\">", L""},
       {L"see <a href=\"u\">the harbour</a> today", L"see the harbour today"},
-      {L"<a href=\"u\">one</a> two <b>three</b> four", L"one four"},
+      {L"<a href=\"u\">one</a> two <b>three</b> four", L"one two three four"},
+      {L"<b>太字</b>とリンク <a href=\"http://example.com/\">example</a> & 1 < 2 > 0",
+       L"太字とリンク example & 1 < 2 > 0"},
+      {L"Ken & I went to the park at 5 < 6.", L"Ken & I went to the park at 5 < 6."},
       {L"a </b> c", L"a  c"},
-      {L"a </> c", L"a  c"},
-      {L"a <> c", L"a  c"},
+      {L"line<br/>break<BR>", L"linebreak"},
+      {L"a </> c", L"a </> c"},
+      {L"a <> c", L"a <> c"},
       {L"a </ c", L"a </ c"},
       {L"a > b </ c", L"a > b </ c"},
       {L"a </x> b </ c", L"a  b </ c"},
       {L"x < y", L"x < y"},
       {L"x > y < z", L"x > y < z"},
-      {L"1 < 2 > 3 < 4", L"1  3 < 4"},
-      {L"&lt;b&gt;", L"&lt;b&gt;"},
-      {L"a</b\r>c<d\u2028>e", L"ae"},
+      {L"1 < 2 > 3 < 4", L"1 < 2 > 3 < 4"},
+      {L"a <3 b <= c", L"a <3 b <= c"},
+      {L"&lt;b&gt; &amp; &#38;", L"&lt;b&gt; &amp; &#38;"},
+      {L"a</b\r>c<d\u2028>e", L"ace"},
+      {L"<a title=\"1 > 0\" href='x>y'>link</a>", L"link"},
+      {L"<a title=\"open>quote", L"quote"},
+      {L"<a title=\"open>quote</a>", L"quote"},
+      {L"a<!-- a > b -->c<!---->d", L"acd"},
+      {L"a<!-- never closed > b", L"a<!-- never closed > b"},
+      {L"<!DOCTYPE html><?xml version=\"1.0\"?>x", L"x"},
+      {L"<%title> and <%entry_body>", L"<%title> and <%entry_body>"},
+      {L"<![CDATA[ a < b ]]>", L""},
+      {L"<unclosed", L"<unclosed"},
+      {L"<a<b>c", L"c"},
   };
   for (const strip_case& c : cases) {
     EXPECT_EQ(strip_tags(c.line), c.stripped) << ::testing::PrintToString(std::wstring(c.line));
-    // The same two removals by the regular-expression library.
-    std::wstring by_pattern =
-        boost::regex_replace(std::wstring(c.line), boost::wregex(L"</.*>"), L"");
-    by_pattern = boost::regex_replace(by_pattern, boost::wregex(L"<.*>"), L"");
-    EXPECT_EQ(strip_tags(c.line), by_pattern) << ::testing::PrintToString(std::wstring(c.line));
+  }
+}
+
+// However many openers a line holds, it is read in about one pass.
+TEST(StripTags, LinesOfOpenersAreStrippedWhole) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"<a", L""}, {L"<a\"", L""}, {L"<!--", L""}, {L"<", L""}, {L"</", L""}};
+  for (const auto& [opener, stripped] : cases) {
+    std::wstring line;
+    while (line.size() < 300000) line += opener;
+    EXPECT_EQ(strip_tags(line), line) << ::testing::PrintToString(opener);
+    EXPECT_EQ(strip_tags(line + L">"), opener == L"<" || opener == L"</" ? line + L">" : stripped)
+        << ::testing::PrintToString(opener);
   }
 }
 

@@ -12,6 +12,12 @@ bool to_local_fields(std::int64_t seconds, std::tm& fields) {
   return localtime_r(&t, &fields) != nullptr;
 }
 
+bool to_local_fields(std::int64_t seconds, std::tm& fields, long& utc_offset) {
+  if (!to_local_fields(seconds, fields)) return false;
+  utc_offset = fields.tm_gmtoff;
+  return true;
+}
+
 bool from_local_fields(std::tm fields, std::int64_t& seconds) {
   fields.tm_isdst = -1;
   errno = 0;

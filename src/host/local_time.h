@@ -15,6 +15,10 @@ std::int64_t current_time();
 // The local calendar fields of seconds; false when the C library cannot convert it.
 bool to_local_fields(std::int64_t seconds, std::tm& fields);
 
+// The same, with the offset of that local time from UTC in seconds east of UTC, daylight saving
+// included.
+bool to_local_fields(std::int64_t seconds, std::tm& fields, long& utc_offset);
+
 // Seconds of local calendar fields by mktime, with fields out of their ranges carried over
 // (month 13 is January of the next year) and daylight saving decided by the library: which of
 // the two moments of a time that a change of offset repeats it gives depends on the conversion

@@ -71,5 +71,31 @@ TEST(FromLocalFields, GivesWhatMktimeGivesInTurn) {
   }
 }
 
+TEST(ToLocalFields, GivesTheOffsetOfThatLocalTime) {
+  struct offset_case {
+    const char* zone;
+    std::int64_t seconds;
+    long offset;
+  };
+  const offset_case cases[] = {
+      {"UTC", 1215000000, 0},                       // 2008-07-02T12:00:00Z
+      {"Asia/Tokyo", 1215000000, 9 * 3600},         //
+      {"America/New_York", 1215000000, -4 * 3600},  // daylight saving time
+      {"America/New_York", 1199275445, -5 * 3600},  // 2008-01-02: standard time
+      {"Asia/Kathmandu", 1215000000, 5 * 3600 + 45 * 60},
+      {"LMT0:44:30", 1215000000, -(44 * 60 + 30)},
+  };
+  for (const offset_case& c : cases) {
+    scoped_time_zone in_zone(c.zone);
+    std::tm fields{};
+    long offset = 1;
+    ASSERT_TRUE(to_local_fields(c.seconds, fields, offset)) << c.zone;
+    EXPECT_EQ(offset, c.offset) << c.zone;
+    std::tm plain{};
+    ASSERT_TRUE(to_local_fields(c.seconds, plain));
+    EXPECT_EQ(fields.tm_hour, plain.tm_hour) << c.zone;
+  }
+}
+
 }  // namespace
 }  // namespace diarygen

@@ -1,14 +1,17 @@
 #include "site/feed.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "entries/entry_time.h"
 #include "host/file_replace.h"
 #include "host/local_time.h"
+#include "site/feed_text.h"
 #include "site/page_address.h"
 #include "site/templates.h"
 #include "template/pieced_text.h"
@@ -20,33 +23,39 @@ namespace diarygen {
 
 namespace {
 
-std::wstring item_reference(const site_settings& settings, const entry& e) {
-  return L"<rdf:li rdf:resource=\"" + entry_url(settings, e) + L"\"/>";
+// An entry's texts as its item carries them.
+struct item_texts {
+  std::wstring url;
+  std::wstring title;
+  std::wstring description;
+};
+
+item_texts item_texts_of(const site_settings& settings, const entry& e) {
+  return {feed_text(entry_url(settings, e), feed_place::address, settings.reading),
+          feed_text(display_title(e), feed_place::text, settings.reading),
+          feed_text(e.rss.str(), feed_place::text, settings.reading)};
 }
 
-// Puts e's item element together, url being entry_url(e): put takes its markup and values in
-// order, description puts its description in between (false when it cannot); false when a put
-// fails.
-template <typename Put, typename PutDescription>
-bool put_item_element(const entry& e, const std::wstring& url, const Put& put,
-                      const PutDescription& description) {
-  return put(L"<item rdf:about=\"") && put(url) && put(L"\"><title>") && put(display_title(e)) &&
-         put(L"</title><link>") && put(url) && put(L"</link><description>") && description() &&
-         put(L"</description><dc:date>") && put(rss_date(e)) && put(L"</dc:date></item>");
+std::wstring item_reference(const item_texts& texts) {
+  return L"<rdf:li rdf:resource=\"" + texts.url + L"\"/>";
 }
 
-std::wstring item_element(const site_settings& settings, const entry& e) {
+// Puts e's item element together from its texts: put takes its markup and values in order;
+// false when a put fails.
+template <typename Put>
+bool put_item_element(const entry& e, const item_texts& texts, const Put& put) {
+  return put(L"<item rdf:about=\"") && put(texts.url) && put(L"\"><title>") && put(texts.title) &&
+         put(L"</title><link>") && put(texts.url) && put(L"</link><description>") &&
+         put(texts.description) && put(L"</description><dc:date>") && put(rss_date(e)) &&
+         put(L"</dc:date></item>");
+}
+
+std::wstring item_element(const entry& e, const item_texts& texts) {
   std::wstring item;
-  put_item_element(
-      e, entry_url(settings, e),
-      [&item](std::wstring_view text) {
-        item += text;
-        return true;
-      },
-      [&] {
-        item += e.rss.str();
-        return true;
-      });
+  put_item_element(e, texts, [&item](std::wstring_view text) {
+    item += text;
+    return true;
+  });
   return item;
 }
 
@@ -62,25 +71,20 @@ std::string utf8_file_bytes(const pieced_text& feed) {
 
 const std::wstring kItems = L"<%rdf_item>";
 
-// True when text is not read as a format and holds no NUL.
-bool plain_text(std::wstring_view text) {
-  return !holds_format_characters(text) && text.find(L'\0') == std::wstring_view::npos;
-}
-
-// Appends the UTF-8 form, with CR LF line ends, of item_element(e) as formatted_part reads it for
-// kItems; false when it cannot be read on its own or holds a NUL.
+// Appends the UTF-8 form, with CR LF line ends, of e's item element as formatted_part reads it
+// for kItems; false when it cannot be read on its own or holds a NUL.
 bool append_item_utf8(const site_settings& settings, const entry& e, std::string& out) {
-  const std::wstring url = entry_url(settings, e);
-  const bool plain = plain_text(url) && plain_text(display_title(e)) && !e.rss.contains('$') &&
-                     !e.rss.contains('\\');
+  const item_texts texts = item_texts_of(settings, e);
+  // The feed's texts hold no NUL (feed_text replaces it), nor does the date.
+  const bool plain = !holds_format_characters(texts.url) && !holds_format_characters(texts.title) &&
+                     !holds_format_characters(texts.description);
   if (!plain) {
     const std::optional<std::wstring> formatted =
-        formatted_part(kItems, item_element(settings, e), false, settings.reading);
+        formatted_part(kItems, item_element(e, texts), false, settings.reading);
     return formatted && append_utf8_text(*formatted, true, out);
   }
   return put_item_element(
-      e, url, [&out](std::wstring_view text) { return append_utf8_text(text, true, out); },
-      [&] { return e.rss.append_utf8(true, out); });
+      e, texts, [&out](std::wstring_view text) { return append_utf8_text(text, true, out); });
 }
 
 // About how many bytes the UTF-8 forms of the entries' item elements take.
@@ -141,19 +145,41 @@ std::optional<std::string> utf8_file_bytes_with_items(const site_settings& setti
   return bytes;
 }
 
+// "+hh:mm" or "-hh:mm" of an offset east of UTC in whole minutes.
+std::wstring offset_text(long offset) {
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  const wchar_t digits[] = {static_cast<wchar_t>(L'0' + minutes / 600),
+                            static_cast<wchar_t>(L'0' + minutes / 60 % 10),
+                            L':',
+                            static_cast<wchar_t>(L'0' + minutes % 60 / 10),
+                            static_cast<wchar_t>(L'0' + minutes % 10),
+                            L'\0'};
+  return (offset < 0 ? L"-" : L"+") + std::wstring(digits);
+}
+
 }  // namespace
 
 std::wstring rss_date(const entry& e) {
+  const std::int64_t seconds = supported_entry_time(e.entry_time);
   std::tm fields{};
+  long offset = 0;
   // Dated like the entry's pages show it: a time outside the supported range as the nearest end
-  // of the range, and the epoch if the C library cannot convert it at all, so the feed is still
-  // written with a date of the same form.
-  if (!to_local_fields(supported_entry_time(e.entry_time), fields)) {
+  // of the range, and the epoch in UTC if the C library cannot convert it at all, so the feed is
+  // still written with a date of the same form.
+  if (!to_local_fields(seconds, fields, offset)) {
     fields = std::tm{};
     fields.tm_year = 70;
     fields.tm_mday = 1;
+    offset = 0;
+  } else if (offset % 60 != 0) {
+    // The form has whole minutes; in a zone whose offset had seconds (as a few had until the
+    // 1970s) the offset is cut to minutes and the local time moved by the rest: the same moment.
+    const long rest = offset % 60;
+    long ignored = 0;
+    to_local_fields(seconds - rest, fields, ignored);
+    offset -= rest;
   }
-  return format_time(L"%Y-%m-%dT%H:%M:%S+09:00", fields);
+  return format_time(L"%Y-%m-%dT%H:%M:%S", fields) + offset_text(offset);
 }
 
 void write_rss(run_context& run, const std::wstring& out, const entry_list& entries,
@@ -163,17 +189,21 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
   std::optional<page_template> feed_template = read_template(run, L"rss.rdf");
   // Without its template the feed is not written: the old one stays.
   if (!feed_template) return;
-  pieced_text feed(std::move(feed_template->text), settings.reading);
-  feed.replace_placeholder(L"<%rss>", page_url(settings, config.setting(L"rss")));
-  feed.replace_placeholder(L"<%home_addr>", settings.home_addr);
-  feed.replace_placeholder(L"<%site_name>", config.setting(L"site_name"));
+  const value_reading reading = settings.reading;
+  pieced_text feed(std::move(feed_template->text), reading);
+  feed.replace_placeholder(L"<%rss>", feed_text(page_url(settings, config.setting(L"rss")),
+                                                feed_place::address, reading));
+  feed.replace_placeholder(L"<%home_addr>",
+                           feed_text(settings.home_addr, feed_place::address, reading));
+  feed.replace_placeholder(L"<%site_name>",
+                           feed_text(config.setting(L"site_name"), feed_place::text, reading));
   value_parts references;
-  for (const entry& e : entries) references.add(item_reference(settings, e));
+  for (const entry& e : entries) references.add(item_reference(item_texts_of(settings, e)));
   feed.replace_placeholder(L"<%rdf_li>", std::move(references));
   std::optional<std::string> bytes = utf8_file_bytes_with_items(settings, feed, entries);
   if (!bytes) {
     value_parts items;
-    for (const entry& e : entries) items.add(item_element(settings, e));
+    for (const entry& e : entries) items.add(item_element(e, item_texts_of(settings, e)));
     feed.replace_placeholder(kItems, std::move(items));
     bytes = utf8_file_bytes(feed);
   }

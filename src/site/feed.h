@@ -11,8 +11,8 @@
 
 namespace diarygen {
 
-// The entry's local time as "%Y-%m-%dT%H:%M:%S" followed by the fixed offset "+09:00", whatever
-// the host's time zone.
+// The entry's local time as "%Y-%m-%dT%H:%M:%S" followed by that local time's offset from UTC,
+// "+hh:mm" or "-hh:mm" ("+09:00" in Japan, "+00:00" in UTC), daylight saving included.
 std::wstring rss_date(const entry& e);
 
 // Fills "<%rss>", "<%home_addr>", "<%site_name>", "<%rdf_li>" and "<%rdf_item>" of "rss.rdf", in

@@ -80,5 +80,19 @@ TEST_F(PageAssembly, EveryPageIsThePlainReplacementSequence) {
   }
 }
 
+// Random entries and settings give a feed that a real parser reads, with every text as typed.
+TEST_F(PageAssembly, FeedIsWellFormedWhateverTheTextsHold) {
+  enter_dir();
+  testing::assembly_folder folder;
+  constexpr std::uint32_t kSites = 300;
+  for (std::uint32_t seed = 0; seed < kSites; ++seed) {
+    std::mt19937 random(seed);
+    const testing::site_case site =
+        testing::random_site_case([&random](std::size_t n) { return random() % n; });
+    const std::optional<std::string> fault = testing::feed_reading_fault(folder, site);
+    EXPECT_FALSE(fault) << "site of seed " << seed << ": " << *fault;
+  }
+}
+
 }  // namespace
 }  // namespace diarygen

@@ -40,6 +40,7 @@
 #include "site/entry_fragments.h"
 #include "site/entry_pages.h"
 #include "site/feed.h"
+#include "site/feed_text.h"
 #include "site/month_pages.h"
 #include "site/new_entries.h"
 #include "site/page_address.h"
@@ -53,6 +54,7 @@
 #include "text/run_error.h"
 #include "text/utf8.h"
 #include "text_helpers.h"
+#include "xml_reading.h"
 
 namespace diarygen::testing {
 
@@ -135,7 +137,8 @@ inline const std::vector<std::wstring>& formats() {
 }
 
 // Characters of every kind: ASCII markup, Japanese, ones code page 932 cannot hold, a lone
-// surrogate (as a file name's stray byte is read), NUL, line ends.
+// surrogate (as a file name's stray byte is read), NUL, line ends, references of XML and HTML and
+// ones of neither, CDATA and comment markers, and characters XML does not allow.
 inline const std::vector<std::wstring>& characters() {
   static const std::vector<std::wstring> all = {
       L"a",
@@ -168,6 +171,18 @@ inline const std::vector<std::wstring>& characters() {
       L"\"",
       L"2009",
       L"\u3000",
+      L"&amp;",
+      L"&nbsp;",
+      L"&#38;",
+      L"&#0;",
+      L"&nosuch;",
+      L"&AMP;",
+      L"<![CDATA[",
+      L"]]>",
+      L"<!--",
+      L"\x01",
+      L"\x1B",
+      L"\uFFFE",
   };
   return all;
 }
@@ -501,21 +516,28 @@ inline std::wstring plain_archive(const run_context& run, const std::wstring& ar
 
 inline std::wstring plain_feed(run_context& run, const site_case& c, const config_file& config) {
   std::wstring feed = read_template(run, L"rss.rdf").value_or(page_template(L"")).text;
-  feed = replaced(run.settings.reading, feed, L"<%rss>",
-                  page_url(run.settings, config.setting(L"rss")));
-  feed = replaced(run.settings.reading, feed, L"<%home_addr>", run.settings.home_addr);
-  feed = replaced(run.settings.reading, feed, L"<%site_name>", config.setting(L"site_name"));
+  const value_reading reading = run.settings.reading;
+  const auto address = [reading](const std::wstring& text) {
+    return feed_text(text, feed_place::address, reading);
+  };
+  const auto text = [reading](const std::wstring& text) {
+    return feed_text(text, feed_place::text, reading);
+  };
+  feed =
+      replaced(reading, feed, L"<%rss>", address(page_url(run.settings, config.setting(L"rss"))));
+  feed = replaced(reading, feed, L"<%home_addr>", address(run.settings.home_addr));
+  feed = replaced(reading, feed, L"<%site_name>", text(config.setting(L"site_name")));
   std::wstring references;
   std::wstring items;
   for (const entry& e : c.entries) {
-    const std::wstring url = entry_url(run.settings, e);
+    const std::wstring url = address(entry_url(run.settings, e));
     references += L"<rdf:li rdf:resource=\"" + url + L"\"/>";
-    items += L"<item rdf:about=\"" + url + L"\"><title>" + display_title(e) + L"</title><link>" +
-             url + L"</link><description>" + e.rss.str() + L"</description><dc:date>" +
-             rss_date(e) + L"</dc:date></item>";
+    items += L"<item rdf:about=\"" + url + L"\"><title>" + text(display_title(e)) +
+             L"</title><link>" + url + L"</link><description>" + text(e.rss.str()) +
+             L"</description><dc:date>" + rss_date(e) + L"</dc:date></item>";
   }
-  feed = replaced(run.settings.reading, feed, L"<%rdf_li>", references);
-  return replaced(run.settings.reading, feed, L"<%rdf_item>", items);
+  feed = replaced(reading, feed, L"<%rdf_li>", references);
+  return replaced(reading, feed, L"<%rdf_item>", items);
 }
 
 // The pages, each a whole text replaced placeholder by placeholder, written by the plain
@@ -773,6 +795,93 @@ inline std::optional<std::string> page_assembly_difference(assembly_folder& fold
   const outcome fast = folder.outcome_of([&c](run_context& run) { fast_run(run, c); });
   const outcome plain = folder.outcome_of([&c](run_context& run) { plain_run(run, c); });
   return builds_difference(fast, plain);
+}
+
+namespace page_assembly {
+
+// What the reader of a feed shows for a text without "&" that the feed carries: the characters
+// XML does not allow as U+FFFD, and the line ends as XML reads them once each LF was written as
+// CR LF (CR LF and a lone CR both read as LF).
+inline std::string read_as_typed(const std::wstring& typed) {
+  std::wstring shown;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const auto c = static_cast<char32_t>(typed[i]);
+    if (c == U'\r' && i + 1 < typed.size() && typed[i + 1] == L'\n') {
+      shown += L"\n\n";  // written CR CR LF
+      ++i;
+    } else if (c == U'\r') {
+      shown += L'\n';
+    } else if ((c < 0x20 && c != U'\t' && c != U'\n') || (c >= 0xD800 && c <= 0xDFFF) ||
+               c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF) {
+      shown += L'\xFFFD';
+    } else {
+      shown += typed[i];
+    }
+  }
+  return to_utf8(shown);
+}
+
+inline void drop_format_characters(std::wstring& text) {
+  text.erase(
+      std::remove_if(text.begin(), text.end(), [](wchar_t c) { return c == L'$' || c == L'\\'; }),
+      text.end());
+}
+
+}  // namespace page_assembly
+
+// The feed of the site of c with a template that is a well-formed RSS 1.0 document, as the
+// program writes it: whatever the entries and settings hold, libxml2 reads it without an error
+// or a warning, as a channel and one item for each entry whose texts hold no element, and each
+// title without "&" reads as typed. When values are read as formats, the writer's "$" and
+// backslash sequences can write any markup, so the texts go without "$" and backslash then.
+// What is wrong with it, if anything.
+inline std::optional<std::string> feed_reading_fault(assembly_folder& folder, site_case c) {
+  using namespace page_assembly;
+  if (c.reading == value_reading::formats) {
+    for (std::wstring* text : {&c.home_addr, &c.site_name, &c.rss}) drop_format_characters(*text);
+    for (entry& e : c.entries) {
+      drop_format_characters(e.entry_path);
+      drop_format_characters(e.entry_name);
+      drop_format_characters(e.title);
+      std::wstring description = e.rss.str();
+      drop_format_characters(description);
+      e.rss = compact_text(description);
+    }
+  }
+  c.rss_template = text_to_disk(rss10_template());
+  folder.write_templates(c);
+  const outcome built = folder.outcome_of([&c](run_context& run) {
+    const config_file config = config_of(c);
+    set_up_run(run, c, config);
+    write_rss(run, out_folder(), c.entries, config);
+  });
+  const auto written = built.pages.find(to_file_name(c.rss));
+  if (written == built.pages.end()) return "no feed out/" + to_file_name(c.rss);
+  const std::string& feed = written->second;
+  const xml_reading reading = read_xml(feed);
+  if (!reading.errors.empty()) return "feed not read: " + reading.errors.front() + "\n" + feed;
+  static const std::vector<std::string> kFeedElements = {
+      "rdf:RDF", "channel", "title",  "link", "description",
+      "items",   "rdf:Seq", "rdf:li", "item", "dc:date"};
+  for (const xml_reading::element& e : reading.elements) {
+    if (std::find(kFeedElements.begin(), kFeedElements.end(), e.name) == kFeedElements.end()) {
+      return "feed holds an element " + e.name + " of a text\n" + feed;
+    }
+  }
+  const std::vector<std::string> titles = reading.texts_of("title");
+  if (titles.size() != c.entries.size() + 1 ||
+      reading.texts_of("item").size() != titles.size() - 1 ||
+      reading.texts_of("rdf:li").size() != titles.size() - 1) {
+    return "feed has " + std::to_string(reading.texts_of("item").size()) + " items for " +
+           std::to_string(c.entries.size()) + " entries\n" + feed;
+  }
+  for (std::size_t i = 0; i < c.entries.size(); ++i) {
+    const std::wstring title = display_title(c.entries[i]);
+    if (title.find(L'&') == std::wstring::npos && titles[i + 1] != read_as_typed(title)) {
+      return "title " + std::to_string(i) + " reads as \"" + titles[i + 1] + "\"\n" + feed;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace diarygen::testing
