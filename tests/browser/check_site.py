@@ -833,6 +833,19 @@ def write_tricky_entries(folder):
         Path(folder, name + ".txt").write_bytes(text.replace("\n", "\r\n").encode("utf-8"))
 
 
+def copy_entries(source, target, config):
+    """The entry files of source into target; into a site whose config.txt names UTF-8, saved in
+    UTF-8, as a writer moving them there would."""
+    shutil.copytree(source, target, dirs_exist_ok=True)
+    named = re.search(r"<encoding>\s*(.*?)\s*</encoding>", config)
+    if not named or named.group(1).lower() != "utf-8":
+        return
+    for path in Path(source).rglob("*"):
+        if path.is_file():
+            copy = Path(target) / path.relative_to(source)
+            copy.write_bytes(read_text(path).replace("\n", "\r\n").encode("utf-8"))
+
+
 def build_site(binary, source, extra_entries, tricky_names, scratch, server):
     folder = Path(scratch) / "site"
     if source is None:
@@ -843,7 +856,7 @@ def build_site(binary, source, extra_entries, tricky_names, scratch, server):
     set_home_addr(folder, home)
     config = read_text(folder / "config.txt")
     if extra_entries:
-        shutil.copytree(extra_entries, folder / setting(config, "in"), dirs_exist_ok=True)
+        copy_entries(extra_entries, folder / setting(config, "in"), config)
     if tricky_names:
         write_tricky_entries(folder / setting(config, "in"))
     run_diarygen(os.path.abspath(binary), folder)
