@@ -3,6 +3,8 @@
 #ifndef DIARYGEN_TEXT_FORMAT_CHARACTERS_H_
 #define DIARYGEN_TEXT_FORMAT_CHARACTERS_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 namespace diarygen {
@@ -17,22 +19,26 @@ inline bool holds_format_characters(std::wstring_view text) {
   return text.find(L'$') != std::wstring_view::npos || text.find(L'\\') != std::wstring_view::npos;
 }
 
-// The first word of line that reading it as a format would change and that looks like a price or
-// a path: a "$" before a digit ("$5" vanishes), a backslash before a digit (the yen sign of code
-// page 932: "\\1,500" loses "\\1"), or a backslash before a letter in a Windows path
-// ("C:\\temp" gets a tab). "$$" and two backslashes, which stand for one, are passed over. Empty
-// when there is none.
+// The first word of line (a dozen characters each side at most) that reading it as a format
+// would change and that looks like a price or a path: a "$" before a digit ("$5" vanishes), a
+// backslash before a digit (the yen sign of code page 932: "\\1,500" loses "\\1"), or a
+// backslash before a letter in a Windows path ("C:\\temp" gets a tab). "$$" and two
+// backslashes, which stand for one, are passed over. Empty when there is none.
 inline std::wstring_view price_or_path_read_as_format(std::wstring_view line) {
   const auto is_digit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
   const auto is_letter = [](wchar_t c) {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
   };
+  // The word around at, cut to a dozen characters on each side: Japanese text has no blanks.
   const auto word_at = [line](size_t at) {
+    constexpr size_t kReach = 12;
     size_t start = line.find_last_of(L" \t", at);
     start = start == std::wstring_view::npos ? 0 : start + 1;
-    const size_t end = line.find_first_of(L" \t", at);
-    return line.substr(start,
-                       end == std::wstring_view::npos ? std::wstring_view::npos : end - start);
+    size_t end = line.find_first_of(L" \t", at);
+    if (end == std::wstring_view::npos) end = line.size();
+    start = std::max(start, at > kReach ? at - kReach : 0);
+    end = std::min(end, at + kReach);
+    return line.substr(start, end - start);
   };
   for (size_t i = 0; i + 1 < line.size(); ++i) {
     const wchar_t c = line[i];
