@@ -7,9 +7,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "text/ascii_runs.h"
 #include "text/code_points.h"
+#include "text/plain_paths.h"
 
 namespace diarygen {
 
@@ -57,6 +59,72 @@ std::uint32_t ask_decoder(const unsigned char* bytes, size_t size) {
   }
   const std::int32_t single = kCp932SingleBytes[bytes[0]];
   return single < 0 ? kBadByte : kOneByte | static_cast<std::uint32_t>(single);
+}
+
+// The converter's bytes for a character from U+0000 to U+FFFF; false when it cannot be
+// represented, or when its bytes decode to another character. The converter writes a few
+// characters one way only (U+00A5 as the backslash's byte, U+301C WAVE DASH as the bytes of
+// U+FF5E): a browser, or diarygen itself, would read them back as that other character, so
+// they are written as references like the characters the code page lacks.
+bool ask_encoder(std::uint16_t code, std::string& bytes) {
+  const cp932_mapping* m =
+      find_mapping(kCp932Encodings, code, [](const cp932_mapping& e) { return e.code; });
+  if (m == nullptr) return false;
+  bytes.clear();
+  if (m->bytes > 0xFF) bytes += static_cast<char>(m->bytes >> 8);
+  bytes += static_cast<char>(m->bytes);
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::uint32_t decoded = ask_decoder(b, bytes.size());
+  return (decoded & kStateMask) == (bytes.size() == 2 ? kTwoBytes : kOneByte) &&
+         (decoded & kCharMask) == code;
+}
+
+std::string character_reference(unsigned long code) { return "&#" + std::to_string(code) + ";"; }
+
+// The plain way, the one the tables below must agree with: every character asked of the
+// converter's answers on its own, a byte that starts none becoming U+FFFD.
+std::wstring decode_by_answers(std::string_view bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::wstring text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    const std::uint32_t e = ask_decoder(b + i, i + 1 < bytes.size() ? 2 : 1);
+    i += (e & kStateMask) == kTwoBytes ? 2 : 1;
+    text += (e & kStateMask) == kBadByte ? L'\uFFFD' : static_cast<wchar_t>(e & kCharMask);
+  }
+  return text;
+}
+
+// Every CR LF of text joined into an LF, as text mode reads a file.
+std::wstring crlf_joined(std::wstring text) {
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+    text[kept++] = text[i];
+  }
+  text.resize(kept);
+  return text;
+}
+
+// A character without bytes, above U+FFFF among them, is written as its character reference;
+// with crlf, every LF as CR LF.
+std::string encode_by_answers(std::wstring_view text, bool crlf) {
+  std::string out;
+  std::string bytes;
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    const char32_t code = next_code_point(text, i);
+    const auto c = static_cast<std::uint32_t>(text[start]);
+    if (i - start == 2) {
+      out += character_reference(code);
+    } else if (c < (1u << 16) && ask_encoder(static_cast<std::uint16_t>(c), bytes)) {
+      if (crlf && c == L'\n') out += '\r';
+      out += bytes;
+    } else {
+      out += character_reference(static_cast<unsigned long>(text[start]));
+    }
+  }
+  return out;
 }
 
 // Encoding, one character at a time: for U+0000 to U+FFFF the converter's answer is kept.
@@ -215,6 +283,7 @@ const coding_tables& tables() {
 
 // Decodes bytes as text mode reads them: a CR decoded just before an LF is dropped.
 std::wstring decode(std::string_view bytes) {
+  if constexpr (kPlainPaths) return crlf_joined(decode_by_answers(bytes));
   const coding_tables& t = tables();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
@@ -237,8 +306,6 @@ std::wstring decode(std::string_view bytes) {
   out.resize(static_cast<size_t>(o - begin));
   return out;
 }
-
-std::string character_reference(unsigned long code) { return "&#" + std::to_string(code) + ";"; }
 
 // The code page 932 bytes of c, or its character reference. No character beyond U+FFFF has
 // bytes.
@@ -272,6 +339,11 @@ bool text_reads_back(const coding_tables& t, std::wstring_view text) {
 void append_encoded(std::wstring_view text, std::string& out, bool crlf,
                     bool* reads_back = nullptr) {
   const coding_tables& t = tables();
+  if constexpr (kPlainPaths) {
+    out += encode_by_answers(text, crlf);
+    if (reads_back != nullptr) *reads_back = text_reads_back(t, text);
+    return;
+  }
   // Two bytes hold any character but a reference, a CR LF pair included.
   size_t used = out.size();
   out.resize(used + 2 * text.size());
@@ -383,6 +455,13 @@ std::optional<round_trip_facts> round_trip(std::string_view bytes) {
 }
 
 bool text_from_disk_equals(std::string_view bytes, const std::vector<std::wstring_view>& pieces) {
+  if constexpr (kPlainPaths) {
+    std::wstring text = text_from_disk(bytes);
+    text.resize(std::min(text.size(), text.find(L'\0')));
+    std::wstring joined;
+    for (const std::wstring_view piece : pieces) joined += piece;
+    return text == joined;
+  }
   const coding_tables& t = tables();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
