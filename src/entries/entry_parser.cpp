@@ -17,6 +17,7 @@
 #include "text/codec.h"
 #include "text/file_name.h"
 #include "text/format_characters.h"
+#include "text/plain_paths.h"
 #include "text/text_encoding.h"
 
 namespace diarygen {
@@ -309,7 +310,7 @@ entry entry_reader::parse(const path& input_folder, const path& source) {
     throw run_error(kOpenInputFailure + source.text(),
                     source.text() + L": " + from_file_name(read.reason()));
   }
-  if (file_encoding(bytes, site_encoding_) == text_encoding::cp932 &&
+  if (!kPlainPaths && file_encoding(bytes, site_encoding_) == text_encoding::cp932 &&
       read_bytes(bytes, source, e)) {
     if (may_hold_formats(e)) warn_of_formats(text_from_disk(bytes), source);
     return e;
