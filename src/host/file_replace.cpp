@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "text/file_name.h"
+#include "text/plain_paths.h"
 
 namespace diarygen {
 
@@ -574,7 +575,9 @@ status create_new_file(const std::wstring& file_name, const std::string& bytes) 
   return finished;
 }
 
-file_access::file_access() : known_(std::make_unique<known_folders>()) {}
+// The plain build knows nothing: every file is reached by its whole name, as the plain
+// functions reach it.
+file_access::file_access() : known_(kPlainPaths ? nullptr : std::make_unique<known_folders>()) {}
 
 file_access::~file_access() = default;
 
@@ -597,7 +600,7 @@ status file_access::replace(const std::wstring& file_name,
 status file_access::make_folder(const std::string& name, bool& made) {
   made = ::mkdir(name.c_str(), 0777) == 0;
   if (made) {
-    known_->note_folder_made(name);
+    if (known_ != nullptr) known_->note_folder_made(name);
     return status();
   }
   const int reason = errno;
