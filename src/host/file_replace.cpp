@@ -418,31 +418,4 @@ status create_new_file(const std::wstring& file_name, const std::string& bytes) 
   return finished;
 }
 
-status file_access::read(const std::wstring& file_name, file_bytes& bytes, file_facts* facts) {
-  return read_file_bytes(file_name, bytes, facts);
-}
-
-status file_access::replace(const std::wstring& file_name, const std::string& bytes, bool durable,
-                            const file_facts* facts) {
-  return replace_file(file_name, bytes, durable, facts);
-}
-
-status file_access::replace(const std::wstring& file_name,
-                            const std::vector<std::string_view>& bytes, bool durable,
-                            const file_facts* facts) {
-  return replace_file(file_name, bytes, durable, facts);
-}
-
-// As std::filesystem::create_directory does: a folder already there is no failure.
-status file_access::make_folder(const std::string& name, bool& made) {
-  made = ::mkdir(name.c_str(), 0777) == 0;
-  if (made) return status();
-  const int reason = errno;
-  struct stat info;
-  if (reason == EEXIST && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    return status();
-  }
-  return status::open_failure(reason);
-}
-
 }  // namespace diarygen

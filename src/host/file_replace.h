@@ -36,25 +36,6 @@ status replace_file(const std::wstring& file_name, const std::vector<std::string
 // even one made a moment before. Something there already is a failure before anything was
 // changed whose already_exists() holds; should writing fail, the part written is removed.
 status create_new_file(const std::wstring& file_name, const std::string& bytes);
-
-// The way a run reaches the files it reads and writes and the folders it makes, by their whole
-// names.
-class file_access {
- public:
-  // As read_file_bytes.
-  status read(const std::wstring& file_name, file_bytes& bytes, file_facts* facts = nullptr);
-
-  // As replace_file.
-  status replace(const std::wstring& file_name, const std::string& bytes, bool durable,
-                 const file_facts* facts = nullptr);
-  status replace(const std::wstring& file_name, const std::vector<std::string_view>& bytes,
-                 bool durable, const file_facts* facts = nullptr);
-
-  // Makes the folder name (its file-system name), empty. made is false when a folder is there
-  // already, which is no failure.
-  status make_folder(const std::string& name, bool& made);
-};
-
 }  // namespace diarygen
 
 #endif  // DIARYGEN_HOST_FILE_REPLACE_H_

@@ -106,20 +106,6 @@ TEST(ReadFileBytes, ReadsWholeFilesAndTellsWhatItFound) {
   EXPECT_EQ(read_file_bytes(wide(dir.file("fifo")), bytes, &facts).reason(), "Not a regular file");
 }
 
-TEST(FileAccess, MakesFoldersAsTheSystemDoes) {
-  temp_dir dir;
-  file_access files;
-  bool made = false;
-  EXPECT_TRUE(files.make_folder(dir.file("new"), made).ok());
-  EXPECT_TRUE(made);
-  EXPECT_TRUE(std::filesystem::is_directory(dir.file("new")));
-  EXPECT_TRUE(files.make_folder(dir.file("new"), made).ok()) << "a folder there is no failure";
-  EXPECT_FALSE(made);
-  write_bytes(dir.file("a.txt"), "a");
-  EXPECT_EQ(files.make_folder(dir.file("a.txt"), made).code(), std::errc::file_exists);
-  EXPECT_TRUE(files.make_folder(dir.file("missing/x"), made).missing());
-}
-
 TEST(ReplaceFile, WritesNewAndExistingFilesWithTheirModes) {
   temp_dir dir;
   const unsigned new_mode = 0666 & ~current_mask();

@@ -87,14 +87,12 @@ bool same_text(std::string_view old_bytes, const text_in_pieces& content) {
   return same_text_decoded(old_bytes.substr(at), content, first);
 }
 
-// Through files, or the plain way when there are none.
-write_outcome write_if_changed(file_access* files, const text_in_pieces& content,
-                               const std::wstring& file_name, bool durable) {
+write_outcome write_if_changed(const text_in_pieces& content, const std::wstring& file_name,
+                               bool durable) {
   file_facts facts;
   file_bytes old_bytes;
   write_outcome outcome;
-  outcome.read = files != nullptr ? files->read(file_name, old_bytes, &facts)
-                                  : read_file_bytes(file_name, old_bytes, &facts);
+  outcome.read = read_file_bytes(file_name, old_bytes, &facts);
   if (!outcome.read.ok()) {
     // A piece's bytes are empty when its text is.
     outcome.skipped = std::all_of(content.bytes.begin(), content.bytes.end(),
@@ -103,8 +101,7 @@ write_outcome write_if_changed(file_access* files, const text_in_pieces& content
     outcome.skipped = same_text(old_bytes, content);
   }
   if (!outcome.skipped) {
-    outcome.written = files != nullptr ? files->replace(file_name, content.bytes, durable, &facts)
-                                       : replace_file(file_name, content.bytes, durable, &facts);
+    outcome.written = replace_file(file_name, content.bytes, durable, &facts);
   }
   return outcome;
 }
@@ -114,13 +111,11 @@ write_outcome write_if_changed(file_access* files, const text_in_pieces& content
 write_outcome write_text_file(const std::wstring& content, const std::wstring& file_name,
                               bool durable, text_encoding encoding) {
   const std::string bytes = text_to_disk(content, encoding);
-  return write_if_changed(nullptr, text_in_pieces::whole(bytes, content, encoding), file_name,
-                          durable);
+  return write_if_changed(text_in_pieces::whole(bytes, content, encoding), file_name, durable);
 }
 
-write_outcome write_text_file(file_access& files, const text_in_pieces& content,
-                              const std::wstring& file_name) {
-  return write_if_changed(&files, content, file_name, false);
+write_outcome write_text_file(const text_in_pieces& content, const std::wstring& file_name) {
+  return write_if_changed(content, file_name, false);
 }
 
 }  // namespace diarygen
