@@ -56,7 +56,7 @@ void write_page_from(run_context& run, const entry& e, const entry* newer, const
     const path page_path(e.entry_path);
     const std::wstring folder = page_path.branch().text();
     if (branched == nullptr || folder.empty() || *branched != folder) {
-      fs::make_branch(run.files, page_path, out_folder);
+      fs::make_branch(page_path, out_folder);
       if (branched != nullptr) *branched = folder;
     }
   }

@@ -13,20 +13,18 @@
 
 namespace diarygen {
 
-// write_text_file of page's text in encoding through the run's files, reported to its reporter.
+// write_text_file of page's text in encoding, reported to the run's reporter.
 inline void write_page(run_context& run, const pieced_text& page, const std::wstring& file_name,
                        text_encoding encoding) {
   if (is_utf8(encoding)) {
     const std::wstring text = page.str();
     const std::string bytes = text_to_disk(text, encoding);
     run.report.text_written(
-        file_name,
-        write_text_file(run.files, text_in_pieces::whole(bytes, text, encoding), file_name));
+        file_name, write_text_file(text_in_pieces::whole(bytes, text, encoding), file_name));
     return;
   }
   std::string storage;
-  run.report.text_written(file_name,
-                          write_text_file(run.files, page.in_pieces(storage), file_name));
+  run.report.text_written(file_name, write_text_file(page.in_pieces(storage), file_name));
 }
 
 }  // namespace diarygen
