@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <memory>
+#include <string>
+
+#include "host/editor.h"
 
 namespace diarygen {
 
@@ -31,7 +34,13 @@ const char kDescription[] =
     "\n"
     "diarygen new writes a new entry, in/YYYY/MM/DD-HHMM.txt of now or --name NAME below the\n"
     "input folder, with its time and TITLE filled in, prints its name and with --edit opens it in\n"
-    "$VISUAL or $EDITOR.\n";
+    "$VISUAL or $EDITOR.\n"
+#ifdef _WIN32
+    "\n"
+    "This Windows build has no diarygen serve yet: it builds, inits and makes entries as on\n"
+    "Linux, and serve runs on Linux.\n"
+#endif
+    ;
 
 const char kFooter[] =
     "A site folder holds:\n"
@@ -47,7 +56,12 @@ const char kFooter[] =
     "Exit status: 0 success; 1 the run failed or a file could not be read or written;\n"
     "2 usage (an unknown option or an extra argument).\n"
     "\n"
+#ifdef _WIN32
+    "The formats of config.txt, the entry files and the templates: diarygen.txt, the manual\n"
+    "beside diarygen.exe\n";
+#else
     "The formats of config.txt, the entry files and the templates: man diarygen\n";
+#endif
 
 // A port is written in decimal digits alone: the library would also read "0x50" as 80 and
 // "1e3" as 1000.
@@ -118,7 +132,8 @@ command_line read_command_line(int argc, const char* const* argv) {
                    "that exists")
       ->type_name("NAME")
       ->check(kNotEmptyName);
-  make_new->add_flag("--edit", writing.edit, "open it in $VISUAL or $EDITOR (else vi)");
+  make_new->add_flag("--edit", writing.edit,
+                     std::string("open it in $VISUAL or $EDITOR (else ") + kDefaultEditor + ")");
   app.require_subcommand(0, 1);
 
   command_line result;
