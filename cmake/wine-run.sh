@@ -7,4 +7,8 @@
 export WINEPREFIX WINEDEBUG
 # Wine makes the prefix on its first run, but not the folders above it.
 mkdir -p "$(dirname "$WINEPREFIX")"
+# The Wine server, started here on its own when none runs for the prefix: one that a run starts
+# holds that run's output open for the seconds it outlives it, and whoever reads the output
+# would wait for them.
+/usr/lib/wine/wineserver -p10 </dev/null >/dev/null 2>&1 || true
 exec /usr/lib/wine/wine64 "$@"
