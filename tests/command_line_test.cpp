@@ -13,6 +13,10 @@
 namespace diarygen::testing {
 namespace {
 
+// Where --help sends the reader for the formats: the manual page, or on Windows the manual's
+// text beside the exe.
+const char* const kManualPointer = kTestsWindowsProgram ? "diarygen.txt" : "man diarygen";
+
 // A site of one entry whose month page cannot be written: one failure, one wait for it.
 void write_entry(const site& s) {
   s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%p\nx\n%p\n");
@@ -29,12 +33,12 @@ TEST(CommandLine, VersionAndHelpReadAndWriteNothing) {
       {{"--help"},
        {"Usage: diarygen [-C DIR] [--no-wait] [-q]\n", "-C,--site DIR", "--no-wait", "-q,--quiet",
         "--version", "-h,--help", "config.txt", "entry.html", "archive.html", "header.html",
-        "rss.rdf", "Exit status: 0 success; 1 ", "2 usage", "man diarygen",
+        "rss.rdf", "Exit status: 0 success; 1 ", "2 usage", kManualPointer,
         "       diarygen init [DIR] [--force] [-q]\n",
         "       diarygen new [TITLE] [--name NAME] [--edit] [-C DIR]\n"}},
       {{"init", "--help"}, {"Usage: diarygen", "DIR", "--force"}},
       {{"new", "-h"}, {"Usage: diarygen", "TITLE", "--name NAME", "--edit"}},
-      {{"-h"}, {"Usage: diarygen [-C DIR] [--no-wait] [-q]\n", "man diarygen"}},
+      {{"-h"}, {"Usage: diarygen [-C DIR] [--no-wait] [-q]\n", kManualPointer}},
       {{"-q", "--help", "-C", "elsewhere"}, {"Usage: diarygen"}},
   };
   for (const request& c : cases) {
@@ -195,6 +199,7 @@ TEST(CommandLine, InputThatStaysOpenNeverBlocks) {
 
 // On a terminal the run waits for Enter after each failure and after "done"; --no-wait never.
 TEST(CommandLine, TerminalWaitsForEnterUnlessNoWait) {
+  SKIP_UNLESS_POSIX_PROGRAM("a terminal (pty) to wait on");
   site s;
   write_entry(s);
   break_month_folder(s);

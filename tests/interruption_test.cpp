@@ -77,6 +77,7 @@ run_result stopped_run(const site& s, int signal, double moment) {
 }
 
 TEST(Interruption, SignalLeavesEveryFileOldOrNewAndNoTemporaryFile) {
+  SKIP_UNLESS_POSIX_PROGRAM("signals");
   const clean_run& c = clean();
   ASSERT_NE(c.before.at("out/index.html"), c.after.at("out/index.html"));
   ASSERT_NE(c.before.at("config.txt"), c.after.at("config.txt"));
@@ -105,6 +106,7 @@ TEST(Interruption, SignalLeavesEveryFileOldOrNewAndNoTemporaryFile) {
 }
 
 TEST(Interruption, RunAfterAKillGivesWhatACleanRunGives) {
+  SKIP_UNLESS_POSIX_PROGRAM("signals");
   const clean_run& c = clean();
   for (const double moment : kMoments) {
     site s;
