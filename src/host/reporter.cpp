@@ -54,6 +54,10 @@ void reporter::refused(const std::wstring& file_name) {
               L"the page's address leads outside the output folder", false);
 }
 
+void reporter::failed(const std::vector<std::wstring>& lines) {
+  for (const std::wstring& text : lines) failure(text);
+}
+
 void reporter::run_ended(const run_error& error) {
   count_files_without_room();
   for (const std::wstring& text : error.lines()) failure(text);

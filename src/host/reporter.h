@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/console.h"
 #include "host/status.h"
@@ -54,6 +55,9 @@ class reporter {
   // A page that must not be written where its name points: reported as a file that cannot be
   // opened.
   void refused(const std::wstring& file_name);
+  // A failure the run goes on from, in lines: what went wrong, then where and why. The run does
+  // not end as a success.
+  void failed(const std::vector<std::wstring>& lines);
   // The error that ended the run: each of its lines, after the count of files not written for
   // want of room.
   void run_ended(const run_error& error);

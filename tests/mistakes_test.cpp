@@ -1,0 +1,106 @@
+// The mistakes a site's owner makes, each named with its cause by the real binary: the message,
+// where it lies, the exit status, and whether the run wrote anything before it ended.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "site_fixture.h"
+
+namespace diarygen::testing {
+namespace {
+
+const char kEntry[] = "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%p\nx\n%p\n";
+
+// Every "{site}" of text replaced by the site folder.
+std::string in_site(std::string text, const site& s) {
+  for (size_t at = text.find("{site}"); at != std::string::npos; at = text.find("{site}", at)) {
+    text.replace(at, 6, s.dir().path());
+  }
+  return text;
+}
+
+struct mistake {
+  const char* what;
+  std::function<void(const site&)> make;
+  std::string printed;  // what the output holds, "{site}" for the site folder
+  int exit_status;
+  bool ends_before_writing;  // no page, no feed and config.txt as it was
+};
+
+std::string bad_time(const std::string& text, const std::string& why) {
+  return "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) " + text +
+         ", file=a.html\n{site}/src/a.txt:4: " + why + "\n";
+}
+
+void write_time(const site& s, const std::string& text) {
+  s.write("src/a.txt", "%entry_name\nA\n%entry_time\n" + text + "\n%p\nx\n%p\n");
+}
+
+const std::vector<mistake>& mistakes() {
+  static const std::vector<mistake> cases = {
+      {"empty lines at the end of an entry",
+       [](const site& s) { s.write("src/a.txt", std::string(kEntry) + "\n\n\n"); },
+       "write {site}/out/a.html\n", 0, false},
+      {"an entry time out of range", [](const site& s) { write_time(s, "2026.13.40.25.61.00"); },
+       bad_time("2026.13.40.25.61.00", "the month 13 is not from 01 to 12") +
+           "write utf8 {site}/out/index.rdf\n",
+       1, false},
+      {"30 February", [](const site& s) { write_time(s, "2026.02.30.10.00.00"); },
+       bad_time("2026.02.30.10.00.00", "the day 30 is not from 01 to 28"), 1, false},
+      {"an entry time with a field of one digit",
+       [](const site& s) { write_time(s, "2008.01.5.18.30.00"); },
+       bad_time("2008.01.5.18.30.00",
+                "the day \"5.\" is not 2 digits; the time is written YYYY.MM.DD.hh.mm.ss"),
+       1, false},
+      {"an entry time cut short", [](const site& s) { write_time(s, "2008.01.05"); },
+       bad_time("2008.01.05", "the time has no hour; it is written YYYY.MM.DD.hh.mm.ss"), 1, false},
+      {"an entry time before 1970", [](const site& s) { write_time(s, "1969.12.31.10.00.00"); },
+       "err: entry time out of range (1970-01-01 to 3000-12-31 UTC) 1969.12.31.10.00.00, "
+       "file=a.html\n{site}/src/a.txt:4: diarygen shows the times from 1970-01-01 to "
+       "3000-12-31 UTC\n",
+       1, false},
+  };
+  return cases;
+}
+
+TEST(Mistakes, EachIsNamedWithItsCause) {
+  for (const mistake& m : mistakes()) {
+    SCOPED_TRACE(m.what);
+    site s;
+    m.make(s);
+    const std::map<std::string, std::string> out_before = tree_below(s.file("out"));
+    const std::string config_before = read_bytes(s.file("config.txt"));
+    const run_result r = s.run();
+    EXPECT_NE(r.output_utf8().find(in_site(m.printed, s)), std::string::npos) << r.output_utf8();
+    EXPECT_EQ(r.exit_status, m.exit_status) << r.output_utf8();
+    if (m.ends_before_writing) {
+      EXPECT_EQ(tree_below(s.file("out")), out_before);
+      EXPECT_EQ(read_bytes(s.file("config.txt")), config_before);
+    } else {
+      EXPECT_NE(r.output_utf8().find("\ndone\n"), std::string::npos) << r.output_utf8();
+    }
+  }
+}
+
+// The entry whose time is a mistake keeps its file's time: its page is written as without the
+// line.
+TEST(Mistakes, EntryWithAMistakenTimeKeepsItsFileTime) {
+  site s;
+  write_time(s, "2026.13.40.25.61.00");
+  std::filesystem::last_write_time(
+      s.file("src/a.txt"), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  site without;
+  without.write("src/a.txt", "%entry_name\nA\n%p\nx\n%p\n");
+  std::filesystem::last_write_time(without.file("src/a.txt"),
+                                   std::filesystem::last_write_time(s.file("src/a.txt")));
+  ASSERT_EQ(s.run().exit_status, 1);
+  ASSERT_EQ(without.run().exit_status, 0);
+  EXPECT_EQ(tree_below(s.file("out")), tree_below(without.file("out")));
+}
+
+}  // namespace
+}  // namespace diarygen::testing
