@@ -23,6 +23,15 @@ std::string in_site(std::string text, const site& s) {
   return text;
 }
 
+// config.txt with the setting name's value replaced.
+void set_setting(const site& s, const std::string& name, const std::string& value) {
+  std::string config = site::default_config();
+  const std::string open = "<" + name + ">";
+  const size_t start = config.find(open) + open.size();
+  config.replace(start, config.find("</" + name + ">") - start, value);
+  s.write("config.txt", config);
+}
+
 struct mistake {
   const char* what;
   std::function<void(const site&)> make;
@@ -63,6 +72,30 @@ const std::vector<mistake>& mistakes() {
        "file=a.html\n{site}/src/a.txt:4: diarygen shows the times from 1970-01-01 to "
        "3000-12-31 UTC\n",
        1, false},
+      {"in names a folder that does not exist",
+       [](const site& s) {
+         s.write("src/a.txt", kEntry);
+         s.write("out/index.rdf", "the old feed");
+         set_setting(s, "in", "scr");
+       },
+       "fail to open input folder, {site}/scr\n{site}/scr: No such file or directory (the in "
+       "setting of config.txt)\n",
+       1, true},
+      {"in names a file",
+       [](const site& s) {
+         s.write("src/a.txt", kEntry);
+         set_setting(s, "in", "src/a.txt");
+       },
+       "fail to open input folder, {site}/src/a.txt\n{site}/src/a.txt: Not a directory (the in "
+       "setting of config.txt)\n",
+       1, true},
+      {"in is a pattern that matches two folders",
+       [](const site& s) {
+         s.write("src1/a.txt", kEntry);
+         s.write("src2/b.txt", kEntry);
+         set_setting(s, "in", "src.");
+       },
+       "fail to open input folder, {site}/src.\n", 1, true},
   };
   return cases;
 }
@@ -84,6 +117,24 @@ TEST(Mistakes, EachIsNamedWithItsCause) {
       EXPECT_NE(r.output_utf8().find("\ndone\n"), std::string::npos) << r.output_utf8();
     }
   }
+}
+
+// in may be a pattern that leads to one folder: the pages are at the entries' paths below it.
+TEST(Mistakes, InputFolderGivenAsAPatternGivesTheEntriesAddresses) {
+  site s;
+  std::filesystem::rename(s.file("src"), s.file("entries"));
+  s.write("entries/2009/a.txt", kEntry);
+  set_setting(s, "in", "entri.s");
+  const run_result r = s.run();
+  EXPECT_EQ(r.exit_status, 0) << r.output_utf8();
+  EXPECT_NE(r.output_utf8().find("write " + s.file("out/2009/a.html") + "\n"), std::string::npos)
+      << r.output_utf8();
+  std::vector<std::string> pages;
+  for (const auto& [name, bytes] : tree_below(s.file("out"))) {
+    if (name.find(".html") != std::string::npos) pages.push_back(name);
+  }
+  EXPECT_EQ(pages, (std::vector<std::string>{"2009/a.html", "category/category0.html", "index.html",
+                                             "month/2009.3.html"}));
 }
 
 // The entry whose time is a mistake keeps its file's time: its page is written as without the

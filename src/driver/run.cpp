@@ -1,8 +1,11 @@
 #include "driver/run.h"
 
+#include <cerrno>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "config/config_file.h"
 #include "entries/entry_collection.h"
@@ -19,6 +22,14 @@ namespace diarygen {
 
 namespace {
 
+// A mistyped in would otherwise give a site without entries, its feed emptied.
+[[noreturn]] void throw_no_input_folder(const path& named) {
+  const int reason = fs::exists(named) ? ENOTDIR : ENOENT;
+  throw run_error(L"fail to open input folder, " + named.text(),
+                  named.text() + L": " + from_file_name(std::generic_category().message(reason)) +
+                      L" (the in setting of config.txt)");
+}
+
 // The phases in their order; a run_error thrown by any ends the run there.
 void read_and_write_site(run_context& run, run_outcome& outcome) {
   config_file config = config_file::read(run.report);
@@ -30,13 +41,17 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
   run.settings.reading = config.value_reading_of(run.report);
   run.settings.encoding = config.site_encoding();
 
-  const path input = fs::complete_path(path(in_text));
+  // in may be a pattern; the entries' addresses are their paths below the folder it leads to.
+  const path named_input = fs::complete_path(path(in_text));
+  const std::optional<path> found_input = fs::find_folder(named_input);
+  const path input = found_input ? *found_input : named_input;
   outcome.layout =
       site_layout{input.text(), fs::complete_path(path(out_text)).text(), run.settings.home_addr};
+  if (!found_input) throw_no_input_folder(named_input);
 
   run.categories.load(config);
   entry_list entries;
-  collect_entries(run.report, run.settings, input, fs::list_folder(input), entries);
+  collect_entries(run.report, run.settings, input, fs::list_folder(named_input), entries);
   // Oldest first, so that a new category is numbered by the oldest entry that uses it.
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) run.categories.count_entry(*it);
 

@@ -286,6 +286,14 @@ std::vector<path> list_folder(const path& folder) {
   return glob_path(folder, L".");
 }
 
+std::optional<path> find_folder(const path& folder) {
+  const path complete = complete_path(folder);
+  if (is_folder(complete)) return complete;
+  path found = complete;
+  if (!change_folder(found, complete) || !is_folder(found)) return std::nullopt;
+  return found;
+}
+
 void make_branch(file_access& files, const path& rel, const path& base) {
   path cur = base;
   path rest = rel;

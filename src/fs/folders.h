@@ -6,6 +6,7 @@
 #define DIARYGEN_FS_FOLDERS_H_
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "fs/path.h"
@@ -47,6 +48,12 @@ std::vector<listed_entry> list_folder_entries(const path& folder);
 // existing folder's entries, or the same for every matching entry. An unresolved component
 // gives the empty listing.
 std::vector<path> list_folder(const path& folder);
+
+// The one folder that folder leads to, complete: itself when it is a folder, otherwise the folder
+// its components resolve to from the root, each to the entry it names or to the only entry whose
+// leaf it matches as a Perl pattern (as list_folder resolves every component but the last).
+// Nothing when they lead to no folder, or to more than one.
+std::optional<path> find_folder(const path& folder);
 
 // Creates through files the missing folders of the file path rel below base; the file itself is
 // not created. A folder that cannot be created ends the chain silently.

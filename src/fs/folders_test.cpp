@@ -308,6 +308,30 @@ TEST(ListFolder, ReadsAMissingFolderNameAsAPattern) {
   EXPECT_EQ(texts(fs::list_folder(dir.wfile("2008.01"))), expected);
 }
 
+TEST(FindFolder, GivesTheOneFolderTheNamesLeadTo) {
+  temp_dir dir;
+  make_entries(dir, {"2008/01/a.txt", "2009/b.txt", "2009-x/", "notes.txt", "entries/"});
+  struct find_case {
+    const wchar_t* name;
+    const char* found;  // nullptr: none
+  };
+  const find_case cases[] = {
+      {L"2008", "2008"},         {L"2008/01/", "2008/01"}, {L"2008/01/..", "2008"},
+      {L"entri.s", "entries"},   {L"20.8/0.", "2008/01"},  {L"2009-.", "2009-x"},
+      {L"200.*", nullptr},  // three folders match
+      {L"entrie", nullptr},      {L"missing/01", nullptr}, {L"notes.txt", nullptr},
+      {L"notes.txt/x", nullptr}, {L"a(", nullptr},
+  };
+  for (const find_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "name " << c.name);
+    const std::optional<path> found = fs::find_folder(dir.wpath() + L"/" + c.name);
+    ASSERT_EQ(found.has_value(), c.found != nullptr);
+    if (found) {
+      EXPECT_EQ(found->text(), dir.wfile(c.found));
+    }
+  }
+}
+
 TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
   struct branch_case {
     std::vector<std::string> entries;
