@@ -96,6 +96,13 @@ const std::vector<mistake>& mistakes() {
          set_setting(s, "in", "src.");
        },
        "fail to open input folder, {site}/src.\n", 1, true},
+      {"two entry files that make one page",
+       [](const site& s) {
+         s.write("src/2009/a.txt", kEntry);
+         s.write("src/2009/a.md", kEntry);
+         s.write("src/b.txt", kEntry);
+       },
+       "two entries make one page, page=2009/a.html\n", 1, true},
   };
   return cases;
 }
@@ -117,6 +124,23 @@ TEST(Mistakes, EachIsNamedWithItsCause) {
       EXPECT_NE(r.output_utf8().find("\ndone\n"), std::string::npos) << r.output_utf8();
     }
   }
+}
+
+// Both files are named, in the order the walk met them, whichever that is.
+TEST(Mistakes, TwoEntriesOfOnePageAreBothNamed) {
+  site s;
+  s.write("src/a.txt", kEntry);
+  s.write("src/a", kEntry);
+  const run_result r = s.run();
+  EXPECT_EQ(r.exit_status, 1);
+  const std::string txt = s.file("src/a.txt");
+  const std::string bare = s.file("src/a");
+  const bool txt_first = r.output.find(txt + ": its page is a.html\n") != std::string::npos;
+  const std::string first = txt_first ? txt : bare;
+  const std::string second = txt_first ? bare : txt;
+  EXPECT_EQ(r.output, "two entries make one page, page=a.html\n" + first +
+                          ": its page is a.html\n" + second +
+                          ": its page is a.html too; rename one of the two\n");
 }
 
 // in may be a pattern that leads to one folder: the pages are at the entries' paths below it.

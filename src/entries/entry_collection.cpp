@@ -7,6 +7,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,18 @@ class folder_walk {
     } catch (const std::bad_alloc&) {
       throw run_error(L"std::bad_alloc", file.text() + L": not enough memory to read this entry");
     }
+    require_page_of_its_own(file);
+  }
+
+  // Two files whose names differ in the extension alone (a.txt and a.md) make one page, which
+  // the later would write over the earlier's.
+  void require_page_of_its_own(const path& file) {
+    const std::wstring& page = entries_.back().entry_path;
+    const auto [earlier, first] = sources_by_page_.emplace(page, file);
+    if (first) return;
+    throw run_error(L"two entries make one page, page=" + page,
+                    {earlier->second.text() + L": its page is " + page,
+                     file.text() + L": its page is " + page + L" too; rename one of the two"});
   }
 
   void walk_folder(const path& folder) {
@@ -119,6 +132,7 @@ class folder_walk {
   const path& input_folder_;
   entry_list& entries_;
   std::map<host::folder_identity, folder_state> folders_;
+  std::unordered_map<std::wstring, path> sources_by_page_;
 };
 
 }  // namespace
