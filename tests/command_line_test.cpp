@@ -17,7 +17,10 @@ namespace {
 void write_entry(const site& s) {
   s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%p\nx\n%p\n");
 }
-void break_month_folder(const site& s) { std::filesystem::remove_all(s.file("out/month")); }
+void break_month_folder(const site& s) {
+  std::filesystem::remove_all(s.file("out/month"));
+  write_bytes(s.file("out/month"), "a file where the folder should be");
+}
 
 TEST(CommandLine, VersionAndHelpReadAndWriteNothing) {
   struct request {
@@ -155,7 +158,7 @@ TEST(CommandLine, QuietTellsOnlyFailuresErrorsAndDone) {
   const run_result failed = s.run(with_args({"-q"}));
   const auto not_opened = [&s](const char* page) {
     return "fail to open output file, " + s.file(page) + "\n" + s.file(page) +
-           ": No such file or directory\n";
+           ": Not a directory\n";
   };
   EXPECT_EQ(failed.output,
             not_opened("out/month/2009.4.html") + not_opened("out/month/2009.3.html") + "done\n");
@@ -187,7 +190,7 @@ TEST(CommandLine, InputThatStaysOpenNeverBlocks) {
     EXPECT_EQ(r.exit_status, 1) << r.output;
     EXPECT_TRUE(contains(r.output, "fail to open output file, " + s.file("out/month/2009.3.html") +
                                        "\n" + s.file("out/month/2009.3.html") +
-                                       ": No such file or directory\nfail to open input file, "))
+                                       ": Not a directory\nfail to open input file, "))
         << r.output;
     EXPECT_TRUE(contains(r.output, "\ndone\n")) << r.output;
   }

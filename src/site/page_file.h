@@ -5,13 +5,23 @@
 #define DIARYGEN_SITE_PAGE_FILE_H_
 
 #include <string>
+#include <string_view>
 
+#include "host/file_system.h"
 #include "host/text_file.h"
 #include "site/run_context.h"
 #include "template/pieced_text.h"
 #include "text/text_encoding.h"
 
 namespace diarygen {
+
+// Makes the folder below the output folder out that a kind of page goes to (category, month)
+// when it is missing. out itself is not made: a folder that cannot be made is left to the writes
+// of its pages to report.
+inline void make_page_folder(run_context& run, const std::wstring& out, std::wstring_view folder) {
+  bool made = false;
+  host::create_folder(run.files, out + L"/" + std::wstring(folder), made);
+}
 
 // write_text_file of page's text in encoding through the run's files, reported to its reporter.
 inline void write_page(run_context& run, const pieced_text& page, const std::wstring& file_name,
