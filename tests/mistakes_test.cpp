@@ -103,6 +103,19 @@ const std::vector<mistake>& mistakes() {
          s.write("src/b.txt", kEntry);
        },
        "two entries make one page, page=2009/a.html\n", 1, true},
+      {"index auto with a blank", [](const site& s) { set_setting(s, "index", "auto "); },
+       "warning: <index> is \"auto \", and only the exact text auto makes index.html: no "
+       "index.html is written\n",
+       0, false},
+      {"index Auto", [](const site& s) { set_setting(s, "index", "Auto"); },
+       "warning: <index> is \"Auto\", and only the exact text auto makes index.html: no "
+       "index.html is written\n",
+       0, false},
+      {"home_addr without its final slash",
+       [](const site& s) { set_setting(s, "home_addr", "https://example.net/nikki"); },
+       "warning: <home_addr> https://example.net/nikki does not end in /, so the addresses of the "
+       "pages run on from its last name (https://example.net/nikkiindex.html)\n",
+       0, false},
   };
   return cases;
 }
@@ -159,6 +172,22 @@ TEST(Mistakes, InputFolderGivenAsAPatternGivesTheEntriesAddresses) {
   }
   EXPECT_EQ(pages, (std::vector<std::string>{"2009/a.html", "category/category0.html", "index.html",
                                              "month/2009.3.html"}));
+}
+
+// Settings that are meant so, or are plainly something else, give no warning.
+TEST(Mistakes, SettingsMeantSoGiveNoWarning) {
+  const std::vector<std::pair<std::string, std::string>> settings = {
+      {"index", "auto"},      {"index", "none"},  {"index", ""},
+      {"home_addr", ""},      {"home_addr", "/"}, {"home_addr", "https://example.net/"},
+      {"index", "autoindex"},
+  };
+  for (const auto& [name, value] : settings) {
+    site s;
+    set_setting(s, name, value);
+    const run_result r = s.run();
+    EXPECT_EQ(r.output.find("warning"), std::string::npos) << name << "=" << value << r.output;
+    EXPECT_EQ(r.exit_status, 0);
+  }
 }
 
 // The entry whose time is a mistake keeps its file's time: its page is written as without the

@@ -188,7 +188,8 @@ TEST_F(three_entry_site, IndexPageOnlyForExactlyAuto) {
   const run_result r = s.run();
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_FALSE(file_exists(s.file("out/index.html")));
-  EXPECT_EQ(r.output_utf8().find("index.html"), std::string::npos);
+  EXPECT_EQ(r.output_utf8().find(s.file("out/index.html")), std::string::npos);
+  EXPECT_EQ(r.output_utf8().rfind("warning: <index> is \"Auto\"", 0), 0u) << r.output_utf8();
 }
 
 // They are made; the output folder itself must exist.

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <cerrno>
+#include <cwctype>
 #include <exception>
 #include <new>
 #include <optional>
@@ -30,16 +31,42 @@ namespace {
                       L" (the in setting of config.txt)");
 }
 
+// True when text is the word auto but for letter case and blanks around it.
+bool is_almost_auto(const std::wstring& text) {
+  const size_t start = text.find_first_not_of(L" \t\r\n");
+  const size_t end = text.find_last_not_of(L" \t\r\n");
+  if (start == std::wstring::npos || end - start + 1 != 4) return false;
+  std::wstring word = text.substr(start, 4);
+  for (wchar_t& c : word) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return word == L"auto";
+}
+
+// Settings that are valid but almost certainly not what was meant.
+void warn_of_mistaken_settings(reporter& report, const std::wstring& index,
+                               const std::wstring& home_addr) {
+  if (index != L"auto" && is_almost_auto(index)) {
+    report.line(L"warning: <index> is \"" + index +
+                L"\", and only the exact text auto makes index.html: no index.html is written");
+  }
+  if (!home_addr.empty() && home_addr.back() != L'/') {
+    report.line(L"warning: <home_addr> " + home_addr +
+                L" does not end in /, so the addresses of the pages run on from its last name (" +
+                home_addr + L"index.html)");
+  }
+}
+
 // The phases in their order; a run_error thrown by any ends the run there.
 void read_and_write_site(run_context& run, run_outcome& outcome) {
   config_file config = config_file::read(run.report);
   const std::wstring in_text = config.setting(L"in");
   const std::wstring out_text = config.setting(L"out");
-  const bool index_auto = config.setting(L"index") == L"auto";
+  const std::wstring index = config.setting(L"index");
+  const bool index_auto = index == L"auto";
   run.settings.home_addr = config.setting(L"home_addr");
   run.settings.site_name = config.setting(L"site_name");
   run.settings.reading = config.value_reading_of(run.report);
   run.settings.encoding = config.site_encoding();
+  warn_of_mistaken_settings(run.report, index, run.settings.home_addr);
 
   // in may be a pattern; the entries' addresses are their paths below the folder it leads to.
   const path named_input = fs::complete_path(path(in_text));
