@@ -1,6 +1,9 @@
 // The mistakes a site's owner makes, each named with its cause by the real binary: the message,
 // where it lies, the exit status, and whether the run wrote anything before it ended.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -188,6 +191,38 @@ TEST(Mistakes, SettingsMeantSoGiveNoWarning) {
     EXPECT_EQ(r.output.find("warning"), std::string::npos) << name << "=" << value << r.output;
     EXPECT_EQ(r.exit_status, 0);
   }
+}
+
+// config.txt, a page and the feed kept elsewhere and linked into the site: the links stay, and
+// what they lead to is the new text (the category numbers included).
+TEST(Mistakes, LinkedFilesAreWrittenThroughTheirLinks) {
+  site s;
+  s.write("src/a.txt",
+          "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%entry_category\ntravel\n%p\nx\n%p\n");
+  const std::map<std::string, std::string> linked = {
+      {"config.txt", "kept/config.txt"},
+      {"out/a.html", "kept/a.html"},
+      {"out/index.rdf", "kept/index.rdf"},
+  };
+  for (const auto& [name, target] : linked) {
+    write_bytes(s.file(target), name == "config.txt" ? read_bytes(s.file(name)) : "old");
+    std::filesystem::remove(s.file(name));
+    std::filesystem::create_symlink(s.file(target), s.file(name));
+  }
+  const run_result r = s.run();
+  ASSERT_EQ(r.exit_status, 0) << r.output_utf8();
+  for (const auto& [name, target] : linked) {
+    EXPECT_TRUE(std::filesystem::is_symlink(s.file(name))) << name;
+    EXPECT_EQ(std::filesystem::read_symlink(s.file(name)), s.file(target)) << name;
+  }
+  EXPECT_NE(s.read("kept/config.txt").find("<item>travel</item>"), std::string::npos);
+  EXPECT_EQ(s.read("kept/a.html"), "A|[<a href=\"http://example.org/a.html\">A</a>]|<p>x</p>||\n");
+  EXPECT_NE(read_bytes(s.file("kept/index.rdf")).find("a.html"), std::string::npos);
+  size_t kept_files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(s.file("kept"))) {
+    ++kept_files;
+  }
+  EXPECT_EQ(kept_files, 3u) << "no temporary file left beside the targets";
 }
 
 // The entry whose time is a mistake keeps its file's time: its page is written as without the

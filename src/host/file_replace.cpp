@@ -485,10 +485,28 @@ status replace_by_named(known_folders* known, const std::string& target, mode_t 
   return rename_over(temp, target);
 }
 
+// Where the link name leads, links followed to the end (a relative one from its own folder);
+// name itself when it is no link, or the link's target is missing (that name is then made).
+// Nothing for a loop of links.
+std::optional<std::string> through_links(std::string name) {
+  // The system's own limit on the links one look-up follows.
+  constexpr int kMostLinks = 40;
+  for (int followed = 0; followed <= kMostLinks; ++followed) {
+    struct stat info;
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
+    std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) return name;
+    target.resize(static_cast<size_t>(length));
+    name = target.front() == '/' ? target : folder_of(name) + "/" + target;
+  }
+  return std::nullopt;
+}
+
 status replace_through(known_folders* known, const std::wstring& file_name,
                        const std::vector<std::string_view>& bytes, bool durable,
                        const file_facts* facts) {
-  const std::string target = to_file_name(file_name);
+  std::string target = to_file_name(file_name);
   // A file not read before is read now, so that it too can be written over in place.
   file_facts read_now;
   if (facts == nullptr && !durable) {
@@ -526,6 +544,18 @@ status replace_through(known_folders* known, const std::wstring& file_name,
     // Something that is no file (a dangling link, say) or a file made meanwhile: it is replaced
     // like any existing file.
     if (errno != EEXIST) return status::open_failure(errno);
+  }
+
+  // A link is written through: the file it leads to is replaced where it is (in place when it
+  // may be), so that the link keeps leading to the new text. The plain ways above open no link.
+  const std::optional<std::string> linked = through_links(target);
+  if (!linked) return status::open_failure(ELOOP);
+  if (*linked != target) {
+    target = *linked;
+    if (may_overwrite(known, target, facts, durable)) {
+      const std::optional<status> result = overwrite(known, target, bytes, *facts->bytes);
+      if (result) return *result;
+    }
   }
 
   // The rename makes the target where nothing may have been made by that name.
