@@ -225,6 +225,26 @@ TEST(Mistakes, LinkedFilesAreWrittenThroughTheirLinks) {
   EXPECT_EQ(kept_files, 3u) << "no temporary file left beside the targets";
 }
 
+// root rebuilding a user's site leaves config.txt the user's, with its mode.
+TEST(Mistakes, RootKeepsTheOwnerAndModeOfConfigTxt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const struct passwd* pw = ::getpwnam("nobody");
+  if (pw == nullptr) GTEST_SKIP() << "there is no user \"nobody\"";
+  site s;
+  s.write("src/a.txt",
+          "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%entry_category\ntravel\n%p\nx\n%p\n");
+  ASSERT_EQ(::chown(s.file("config.txt").c_str(), pw->pw_uid, pw->pw_gid), 0);
+  ASSERT_EQ(::chmod(s.file("config.txt").c_str(), 0640), 0);
+  const run_result r = s.run();
+  ASSERT_EQ(r.exit_status, 0) << r.output_utf8();
+  ASSERT_NE(r.output.find("write config.txt\n"), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(::stat(s.file("config.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, pw->pw_uid);
+  EXPECT_EQ(info.st_gid, pw->pw_gid);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
 // The entry whose time is a mistake keeps its file's time: its page is written as without the
 // line.
 TEST(Mistakes, EntryWithAMistakenTimeKeepsItsFileTime) {

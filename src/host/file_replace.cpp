@@ -436,16 +436,41 @@ status rename_over(const std::string& temp, const std::string& target) {
   return failed;
 }
 
+// Who owns a file.
+struct file_owner {
+  uid_t user;
+  gid_t group;
+};
+
+// The owner of the file target, when there is one.
+std::optional<file_owner> owner_of(const std::string& target) {
+  struct stat info;
+  if (::stat(target.c_str(), &info) != 0) return std::nullopt;
+  return file_owner{info.st_uid, info.st_gid};
+}
+
+// Gives the new file fd the owner of the file it replaces, before its mode is set (a change of
+// owner clears some mode bits): a run by root on a user's site leaves the user's files theirs. One
+// who may not give a file away gives it the group alone if it may, or keeps it as its own.
+void keep_owner(int fd, const std::optional<file_owner>& owner) {
+  if (!owner || (owner->user == ::geteuid() && owner->group == ::getegid())) return;
+  if (::fchown(fd, owner->user, owner->group) == 0) return;
+  // Failing too, the file is the run's own, as any file it makes.
+  if (::fchown(fd, static_cast<uid_t>(-1), owner->group) != 0) return;
+}
+
 // Writes bytes to a file without a name in target's folder, which gets a name only to be renamed
 // over target. Nothing when the file system makes no unnamed files, or they cannot be linked
 // (without /proc): nothing was made then.
 std::optional<status> replace_by_unnamed(const std::string& target, mode_t mode,
+                                         const std::optional<file_owner>& owner,
                                          const std::vector<std::string_view>& bytes, bool durable) {
   const int fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) {
     if (errno == EOPNOTSUPP || errno == EISDIR) return std::nullopt;
     return status::open_failure(errno);
   }
+  keep_owner(fd, owner);
   reserve_room(fd, bytes);
   const status filled = fill_file(fd, mode, bytes, durable);
   if (!filled.ok()) {
@@ -471,11 +496,13 @@ std::optional<status> replace_by_unnamed(const std::string& target, mode_t mode,
 // The same through a temporary file named from the start, for file systems that make no
 // unnamed files.
 status replace_by_named(known_folders* known, const std::string& target, mode_t mode,
+                        const std::optional<file_owner>& owner,
                         const std::vector<std::string_view>& bytes, bool durable) {
   const std::string temp = temporary_name(target);
   interruptions_held held;
   const int fd = create_named(known, temp, mode);
   if (fd < 0) return status::open_failure(errno);
+  keep_owner(fd, owner);
   reserve_room(fd, bytes);
   const status finished = finish_file(fd, mode, bytes, durable);
   if (!finished.ok()) {
@@ -560,8 +587,9 @@ status replace_through(known_folders* known, const std::wstring& file_name,
 
   // The rename makes the target where nothing may have been made by that name.
   if (known != nullptr) known->note_file_made(target);
-  std::optional<status> result = replace_by_unnamed(target, mode, bytes, durable);
-  if (!result) result = replace_by_named(known, target, mode, bytes, durable);
+  const std::optional<file_owner> owner = owner_of(target);
+  std::optional<status> result = replace_by_unnamed(target, mode, owner, bytes, durable);
+  if (!result) result = replace_by_named(known, target, mode, owner, bytes, durable);
   if (result->ok() && durable) return sync_folder(target);
   return *result;
 }
