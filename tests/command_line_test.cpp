@@ -196,13 +196,16 @@ TEST(CommandLine, InputThatStaysOpenNeverBlocks) {
   }
 }
 
-// On a terminal the run waits for Enter after each failure and after "done"; --no-wait never.
+// On a terminal the run asks for Enter and waits after each failure and after "done"; --no-wait
+// never.
 TEST(CommandLine, TerminalWaitsForEnterUnlessNoWait) {
   site s;
   write_entry(s);
   break_month_folder(s);
   terminal_run waiting(s.dir().path());
-  ASSERT_TRUE(waiting.read_until("fail to open output file, " + s.file("out/month/2009.3.html")))
+  ASSERT_TRUE(waiting.read_until("fail to open output file, " + s.file("out/month/2009.3.html") +
+                                 "\r\n" + s.file("out/month/2009.3.html") +
+                                 ": Not a directory\r\npress Enter to go on"))
       << waiting.output();
   EXPECT_FALSE(waiting.ends_within(1));
   EXPECT_FALSE(contains(waiting.output(), "done"));
@@ -215,17 +218,18 @@ TEST(CommandLine, TerminalWaitsForEnterUnlessNoWait) {
   site clean;
   write_entry(clean);
   terminal_run done(clean.dir().path(), {"-q"});
-  ASSERT_TRUE(done.read_until("done\r\n")) << done.output();
+  ASSERT_TRUE(done.read_until("done\r\npress Enter to go on")) << done.output();
   EXPECT_FALSE(done.ends_within(1));
   done.type_line();
   EXPECT_EQ(done.exit_status(), 0);
-  EXPECT_EQ(done.output(), "done\r\n\r\n");
+  EXPECT_EQ(done.output(), "done\r\npress Enter to go on\r\n");
 
   terminal_run no_wait(s.dir().path(), {"--no-wait"});
   EXPECT_TRUE(no_wait.ends_within(60)) << no_wait.output();
   EXPECT_EQ(no_wait.exit_status(), 1);
   EXPECT_TRUE(contains(no_wait.output(), s.file("out/month/2009.3.html") + "\r\n"));
   EXPECT_TRUE(contains(no_wait.output(), "done\r\n"));
+  EXPECT_FALSE(contains(no_wait.output(), "press Enter")) << no_wait.output();
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(WriteTextFile, MissingFolderIsAnOpenFailure) {
   const std::string file = dir.file("category/c0.html");
   EXPECT_EQ(written(L"x", dir.wfile("category/c0.html")),
             "fail to open input file, " + file + "\nfail to open output file, " + file + "\n" +
-                file + ": No such file or directory");
+                file + ": No such file or directory" + testing::kWaitedOnEmptyInput);
   EXPECT_FALSE(outcome.read.ok());
   EXPECT_FALSE(outcome.skipped);
   EXPECT_FALSE(outcome.written.ok());
@@ -164,7 +164,8 @@ TEST_F(WriteTextFile, FailedWriteKeepsTheOldFile) {
     return report.run_failed() ? 3 : 0;
   });
   EXPECT_EQ(run.exit_status, 3);
-  EXPECT_EQ(run.printed, "fail to write output file, " + file + "\n" + file + ": File too large");
+  EXPECT_EQ(run.printed, "fail to write output file, " + file + "\n" + file + ": File too large" +
+                             testing::kWaitedOnEmptyInput);
   EXPECT_EQ(read_bytes(file), "old content\r\n");
   EXPECT_EQ(
       std::system(("test -z \"$(ls -A " + dir.path() + " | grep -v '^config.txt$')\"").c_str()), 0)
