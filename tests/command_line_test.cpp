@@ -86,6 +86,11 @@ TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
       {"new", "--name", ""},
       {"new", "--edit=x"},
       {"serve", "new"},
+      // --version and --help beside an unknown option are usage errors too.
+      {"--version", "--bogus"},
+      {"--bogus", "--version"},
+      {"--help", "-x"},
+      {"serve", "--help", "extra"},
   };
   for (const std::vector<std::string>& args : cases) {
     site s;
@@ -102,6 +107,49 @@ TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
         << r.error_output;
     EXPECT_EQ(tree_below(s.dir().path()), before);
     EXPECT_EQ(read_bytes(s.file("config.txt")), config);
+  }
+}
+
+// A slip of the fingers is answered with the name meant; an argument far from every name is not.
+TEST(CommandLine, MistypedOptionsAndCommandsSuggestTheNearest) {
+  struct slip {
+    std::vector<std::string> args;
+    const char* suggestion;  // the line after the library's message; nullptr: none
+  };
+  const slip cases[] = {
+      {{"serve", "--prot", "80"}, "diarygen: --prot is no option; did you mean --port?\n"},
+      {{"serve", "--prot=80"}, "diarygen: --prot is no option; did you mean --port?\n"},
+      {{"serve", "--bnd", "::1"}, "diarygen: --bnd is no option; did you mean --bind?\n"},
+      {{"--quite"}, "diarygen: --quite is no option; did you mean --quiet?\n"},
+      {{"--no-wiat"}, "diarygen: --no-wiat is no option; did you mean --no-wait?\n"},
+      {{"--stie", "x"}, "diarygen: --stie is no option; did you mean --site?\n"},
+      {{"server"}, "diarygen: server is no command; did you mean serve?\n"},
+      {{"srve"}, "diarygen: srve is no command; did you mean serve?\n"},
+      {{"--port", "80"}, "diarygen: --port is an option of serve: diarygen serve --port\n"},
+      {{"--prot", "80"}, "diarygen: --prot is no option; did you mean diarygen serve --port?\n"},
+      {{"--versoin"}, "diarygen: --versoin is no option; did you mean --version?\n"},
+      {{"nwe", "A title"}, "diarygen: nwe is no command; did you mean new?\n"},
+      {{"int"}, "diarygen: int is no command; did you mean init?\n"},
+      {{"init", "--froce"}, "diarygen: --froce is no option; did you mean --force?\n"},
+      {{"--edit"}, "diarygen: --edit is an option of new: diarygen new --edit\n"},
+      {{"-x"}, nullptr},
+      {{"extra"}, nullptr},
+      {{"--everything"}, nullptr},
+      {{"serve", "served"}, nullptr},
+  };
+  for (const slip& c : cases) {
+    temp_dir empty;
+    run_options options = with_args(c.args);
+    options.split_error_output = true;
+    const run_result r = run_diarygen(empty.path(), options);
+    EXPECT_EQ(r.exit_status, 2) << c.args[0];
+    const size_t first_line = r.error_output.find('\n') + 1;
+    const std::string after = r.error_output.substr(first_line);
+    if (c.suggestion != nullptr) {
+      EXPECT_EQ(after.rfind(c.suggestion, 0), 0u) << r.error_output;
+    } else {
+      EXPECT_EQ(after.rfind("Usage: ", 0), 0u) << r.error_output;
+    }
   }
 }
 
