@@ -516,7 +516,8 @@ def check_port_in_use(binary, site, port):
                             stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE,
                             env=dict(os.environ, TZ="JST-9"))
     output = (result.stdout + result.stderr).decode("cp932", "replace")
-    if result.returncode != 1 or f"127.0.0.1:{port}" not in output or "in use" not in output:
+    if (result.returncode != 1 or f"127.0.0.1:{port}" not in output or "in use" not in output
+            or "--port 0 takes a free one" not in output):
         fail(f"a port in use gave {result.returncode}: {output}")
 
 
@@ -675,13 +676,14 @@ def check_leftovers(binary, folder):
 
 
 # Addresses to bind to, and whether each is a loopback one (no warning).
-BINDS = [("0.0.0.0", False), ("127.0.0.2", True), ("::ffff:127.0.0.1", True), ("localhost", True),
-         ("::1", True)]
+BINDS = [("0.0.0.0", False), ("::", False), ("127.0.0.2", True), ("::ffff:127.0.0.1", True),
+         ("localhost", True), ("::1", True)]
 
 
 def check_binds(binary, folder):
     """A warning for an address that is not a loopback one, none for those that are however
-    written; the address printed is the one bound, and answers."""
+    written; the address printed is the one bound (the loopback one for every interface), and
+    answers."""
     site = make_site(Path(folder, "bind"))
     for address, loopback in BINDS:
         server = subprocess.Popen([binary, "serve", "--port", "0", "--bind", address, "-q"],
@@ -702,6 +704,8 @@ def check_binds(binary, folder):
             if not match:
                 fail(f"--bind {address} printed no address: {lines[-1]}")
             host, port = match.group(1), int(match.group(2))
+            if host in ("0.0.0.0", "[::]"):
+                fail(f"--bind {address} printed an address no browser opens: {lines[-1]}")
             with socket.create_connection((host.strip("[]"), port), timeout=DEADLINE) as s:
                 s.sendall(f"GET /diary/ HTTP/1.1\r\nHost: {host}:{port}\r\n"
                           "Connection: close\r\n\r\n".encode())
@@ -931,7 +935,7 @@ def check_watch(binary, folder):
     print(f"serve watch: {len(LEFTOVERS) + 1} leftovers made no build; {len(EDITS_DURING_BUILD)}"
           f" edits during builds of 3000 entries made one more each, {builds} builds in all;"
           " an edit during the first build made one more, an untouched site none;"
-          f" the warning for 0.0.0.0 alone of {len(BINDS)} addresses; SIGHUP after a build;"
+          f" the warning for 0.0.0.0 and :: alone of {len(BINDS)} addresses; SIGHUP after a build;"
           " edits past the inotify limit built; a failed first build in a folder not named in"
           " UTF-8 serves its error")
 
