@@ -632,7 +632,8 @@ status create_new_file(const std::wstring& file_name, const std::string& bytes) 
   return finished;
 }
 
-file_access::file_access() : known_(std::make_unique<known_folders>()) {}
+file_access::file_access(file_changes changes)
+    : known_(std::make_unique<known_folders>()), changes_(changes) {}
 
 file_access::~file_access() = default;
 
@@ -642,17 +643,23 @@ status file_access::read(const std::wstring& file_name, file_bytes& bytes, file_
 
 status file_access::replace(const std::wstring& file_name, const std::string& bytes, bool durable,
                             const file_facts* facts) {
+  if (changes_ == file_changes::dry_run) return status();
   return replace_through(known_.get(), file_name, {bytes}, durable, facts);
 }
 
 status file_access::replace(const std::wstring& file_name,
                             const std::vector<std::string_view>& bytes, bool durable,
                             const file_facts* facts) {
+  if (changes_ == file_changes::dry_run) return status();
   return replace_through(known_.get(), file_name, bytes, durable, facts);
 }
 
 // As std::filesystem::create_directory does: a folder already there is no failure.
 status file_access::make_folder(const std::string& name, bool& made) {
+  if (changes_ == file_changes::dry_run) {
+    made = false;
+    return status();
+  }
   made = ::mkdir(name.c_str(), 0777) == 0;
   if (made) {
     known_->note_folder_made(name);
@@ -664,6 +671,23 @@ status file_access::make_folder(const std::string& name, bool& made) {
     return status();
   }
   return status::open_failure(reason);
+}
+
+status file_access::remove(const std::wstring& file_name) {
+  const std::string name = to_file_name(file_name);
+  struct stat info;
+  if (::lstat(name.c_str(), &info) != 0) return status::open_failure(errno);
+  // What took the file's place is none of its files.
+  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return status::open_failure(ENOENT);
+  if (changes_ == file_changes::dry_run) return status();
+  if (::unlink(name.c_str()) != 0) return status::open_failure(errno);
+  return status();
+}
+
+status file_access::remove_folder(const std::wstring& name) {
+  if (changes_ == file_changes::dry_run) return status::open_failure(ENOTEMPTY);
+  if (::rmdir(to_file_name(name).c_str()) != 0) return status::open_failure(errno);
+  return status();
 }
 
 }  // namespace diarygen

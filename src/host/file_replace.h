@@ -40,6 +40,11 @@ status create_new_file(const std::wstring& file_name, const std::string& bytes);
 
 class known_folders;
 
+// Whether a file_access changes files, or only tells what it would change (a dry run): then
+// every replace, folder made and removal is taken as done and nothing is changed; reads are
+// real.
+enum class file_changes { made, dry_run };
+
 // The way a run reaches the files it reads and writes, faster than the plain functions above
 // with the same results. It keeps a descriptor of the folder it opened a file in last, as a run
 // opens many files in each folder one after another and walking the whole path again for each
@@ -50,7 +55,7 @@ class known_folders;
 // a folder it made must be made through it.
 class file_access {
  public:
-  file_access();
+  explicit file_access(file_changes changes = file_changes::made);
   ~file_access();
   file_access(const file_access&) = delete;
   file_access& operator=(const file_access&) = delete;
@@ -68,8 +73,16 @@ class file_access {
   // false when a folder is there already, which is no failure.
   status make_folder(const std::string& name, bool& made);
 
+  // Removes the file file_name (a link itself, not what it leads to). Nothing there is a failure
+  // whose reason tells it is missing, and so is a folder, a FIFO or a device, which it never
+  // removes.
+  status remove(const std::wstring& file_name);
+  // Removes the folder name when it is empty; a failure otherwise (and always in a dry run).
+  status remove_folder(const std::wstring& name);
+
  private:
   std::unique_ptr<known_folders> known_;
+  file_changes changes_;
 };
 
 }  // namespace diarygen

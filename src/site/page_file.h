@@ -23,9 +23,19 @@ inline void make_page_folder(run_context& run, const std::wstring& out, std::wst
   host::create_folder(run.files, out + L"/" + std::wstring(folder), made);
 }
 
-// write_text_file of page's text in encoding through the run's files, reported to its reporter.
+// A page not written so that its old file stays, for a failure reported before: told as kept,
+// and listed among those the run made, so that it is not taken for a page no longer made.
+inline void keep_page(run_context& run, const std::wstring& file_name) {
+  run.written.add(file_name);
+  run.report.kept(file_name);
+}
+
+// write_text_file of page's text in encoding through the run's files, reported to its reporter,
+// and the page listed among those the run made.
 inline void write_page(run_context& run, const pieced_text& page, const std::wstring& file_name,
                        text_encoding encoding) {
+  // Made, whatever the write gives: a page that fails to be written keeps its old file.
+  run.written.add(file_name);
   if (is_utf8(encoding)) {
     const std::wstring text = page.str();
     const std::string bytes = text_to_disk(text, encoding);

@@ -7,10 +7,11 @@ safety   requests that try to leave the output folder, methods, hosts other than
          (DNS rebinding), the headers and charsets, ranges, FIFOs in the output folder, a port
          in use, Ctrl-C while a client sends slowly
 load     100 clients at once with 50 requests each, the server's memory, a slow client
-watch    hidden files and editors' leftovers make no build; on a site of 3000 entries, an edit
-         while a build runs (the first one too) makes exactly one more, an untouched site no
-         more than the first; the addresses bound and the warning for a non-loopback one;
-         SIGHUP during a build; past the inotify watch limit (in a user namespace of its own)
+watch    a deleted entry's page removed, nothing else; hidden files and editors' leftovers
+         make no build; on a site of 3000 entries, an edit while a build runs (the first one
+         too) makes exactly one more, an untouched site no more than the first; the addresses
+         bound and the warning for a non-loopback one; SIGHUP during a build; past the inotify
+         watch limit (in a user namespace of its own)
 browser  a page open in headless Chromium (its DevTools protocol) follows edits, a new entry,
          a syntax error and its mend, also below a home_addr path with quotes
 targets  1000 idle connections, 500 event streams and 60 slowloris clients open at once: a
@@ -53,6 +54,15 @@ MARKER = "MARKER-OUTSIDE-7f3a91"
 ENTRY = Path("src/2026/03/0321-ferry.txt")  # its page is 2026/03/0321-ferry.html
 # Every wait is bounded: a server or browser that never answers fails the check.
 DEADLINE = 60
+
+
+# The list of the files a run wrote, kept in the output folder: hidden, and no temporary file.
+WRITTEN_LIST = ".diarygen-files"
+
+
+def temporary_files(site, hidden):
+    """The hidden files below site that were not there before (hidden), but the list."""
+    return {p for p in set(site.rglob(".*")) - hidden if p.name != WRITTEN_LIST}
 
 
 def fail(message):
@@ -341,7 +351,7 @@ def check_safety(binary, folder):
         stop.set()
         if not server.lines or server.lines[-1] != "stopped":
             fail(f"no 'stopped' at the end: {server.lines[-3:]}")
-        left = set(site.rglob(".*")) - hidden
+        left = temporary_files(site, hidden)
         if left:
             fail(f"temporary files left: {left}")
     finally:
@@ -738,7 +748,7 @@ def check_hangup_during_build(binary, folder):
             fail(f"SIGHUP during a build ended with {status}: {server.lines[-3:]}")
     finally:
         server.close()
-    left = set(site.rglob(".*")) - hidden
+    left = temporary_files(site, hidden)
     again = subprocess.run([binary, "--no-wait"], cwd=site, stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=DEADLINE, env=dict(os.environ, TZ="JST-9"))
     # The feed tells the time of its build: every run writes it.
@@ -924,7 +934,45 @@ def check_first_build_fails(binary, folder):
         server.close()
 
 
+def check_deleted_entry(binary, folder):
+    """An entry deleted while serving: its page and its month page are removed and answered with
+    404; the stylesheet, an image and a file of the user's own stay byte for byte, served too."""
+    site = make_site(Path(folder, "deleted"))
+    kept = {"style.css": (site / "out/style.css").read_bytes(),
+            "images/photo.png": b"\x89PNG\r\n\x1a\n\0\0",
+            "mine.html": b"<p>my own page</p>\n"}
+    for name, data in kept.items():
+        (site / "out" / name).parent.mkdir(parents=True, exist_ok=True)
+        (site / "out" / name).write_bytes(data)
+    server = Server(binary, site, quiet=False)
+    try:
+        page = MOUNT + "2026/03/0321-ferry.html"
+        status, _, _ = server.request("GET", page)
+        if status != 200:
+            fail(f"the entry's page before its deletion: {status}")
+        builds = server.count(is_done)
+        lines = len(server.lines)
+        (site / ENTRY).unlink()
+        server.wait_for_count(is_done, builds + 1)
+        removed = [l for l in server.lines[lines:] if l.startswith("remove ")]
+        if removed != [f"remove {site}/out/2026/03/0321-ferry.html"]:
+            fail(f"deleting the entry removed {removed}")
+        for gone in (page, MOUNT + "2026/03/0321-ferry.html?x"):
+            status, _, _ = server.request("GET", gone)
+            if status != 404:
+                fail(f"{gone} after its entry was deleted: {status}")
+        for name, data in kept.items():
+            status, body, _ = server.request("GET", MOUNT + name)
+            if (site / "out" / name).read_bytes() != data or status != 200 or not body:
+                fail(f"{name} changed or gone after an entry was deleted: {status}")
+        if server.interrupt() != 0:
+            fail("diarygen serve did not end with 0")
+    finally:
+        server.close()
+
+
 def check_watch(binary, folder):
+    check_deleted_entry(binary, folder)
     check_first_build_fails(binary, folder)
     check_edit_during_first_build(binary, folder)
     check_leftovers(binary, folder)
@@ -932,7 +980,8 @@ def check_watch(binary, folder):
     check_hangup_during_build(binary, folder)
     check_watch_limit(binary, folder)
     builds = check_edit_during_build(binary, folder)
-    print(f"serve watch: {len(LEFTOVERS) + 1} leftovers made no build; {len(EDITS_DURING_BUILD)}"
+    print(f"serve watch: a deleted entry's page removed and 404, the other files kept;"
+          f" {len(LEFTOVERS) + 1} leftovers made no build; {len(EDITS_DURING_BUILD)}"
           f" edits during builds of 3000 entries made one more each, {builds} builds in all;"
           " an edit during the first build made one more, an untouched site none;"
           f" the warning for 0.0.0.0 and :: alone of {len(BINDS)} addresses; SIGHUP after a build;"

@@ -47,6 +47,7 @@
 #include "site/run_context.h"
 #include "site/templates.h"
 #include "site/write_site.h"
+#include "site/written_files.h"
 #include "temp_dir.h"
 #include "template/placeholder.h"
 #include "text/codec.h"
@@ -630,9 +631,11 @@ inline void plain_run(run_context& run, const site_case& c) {
 }
 
 // The files below the output folder. Its folders are left out: the program reads a page address
-// by its own rules (a backslash separates folders too), the plain run by the file system's.
+// by its own rules (a backslash separates folders too), the plain run by the file system's. So
+// is the list of the files written, which is no page, and which only the program keeps.
 inline file_tree pages_below_output() {
   file_tree pages = tree_below("out");
+  pages.erase(to_file_name(kWrittenFilesName));
   for (auto it = pages.begin(); it != pages.end();) {
     it = it->first.back() == '/' ? pages.erase(it) : std::next(it);
   }
