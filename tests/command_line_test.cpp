@@ -30,14 +30,14 @@ TEST(CommandLine, VersionAndHelpReadAndWriteNothing) {
   const request cases[] = {
       {{"--version"}, {"diarygen " DIARYGEN_VERSION "\n"}},
       {{"--help"},
-       {"Usage: diarygen [-C DIR] [--no-wait] [-q]\n", "-C,--site DIR", "--no-wait", "-q,--quiet",
-        "--version", "-h,--help", "config.txt", "entry.html", "archive.html", "header.html",
-        "rss.rdf", "Exit status: 0 success; 1 ", "2 usage", "man diarygen",
+       {"Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run]\n", "-C,--site DIR", "--no-wait",
+        "-q,--quiet", "--version", "-h,--help", "config.txt", "entry.html", "archive.html",
+        "header.html", "rss.rdf", "Exit status: 0 success; 1 ", "2 usage", "man diarygen",
         "       diarygen init [DIR] [--force] [-q]\n",
         "       diarygen new [TITLE] [--name NAME] [--edit] [-C DIR]\n"}},
       {{"init", "--help"}, {"Usage: diarygen", "DIR", "--force"}},
       {{"new", "-h"}, {"Usage: diarygen", "TITLE", "--name NAME", "--edit"}},
-      {{"-h"}, {"Usage: diarygen [-C DIR] [--no-wait] [-q]\n", "man diarygen"}},
+      {{"-h"}, {"Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run]\n", "man diarygen"}},
       {{"-q", "--help", "-C", "elsewhere"}, {"Usage: diarygen"}},
   };
   for (const request& c : cases) {
@@ -91,6 +91,10 @@ TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
       {"--bogus", "--version"},
       {"--help", "-x"},
       {"serve", "--help", "extra"},
+      // A dry run is of a plain run alone.
+      {"serve", "--dry-run"},
+      {"--dry-run", "init"},
+      {"new", "-n"},
   };
   for (const std::vector<std::string>& args : cases) {
     site s;
@@ -103,7 +107,8 @@ TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
     EXPECT_EQ(r.exit_status, 2) << args[0];
     EXPECT_EQ(r.output, "") << args[0];
     EXPECT_EQ(r.error_output.rfind("diarygen: ", 0), 0u) << r.error_output;
-    EXPECT_TRUE(contains(r.error_output, "\nUsage: diarygen [-C DIR] [--no-wait] [-q]\n"))
+    EXPECT_TRUE(
+        contains(r.error_output, "\nUsage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run]\n"))
         << r.error_output;
     EXPECT_EQ(tree_below(s.dir().path()), before);
     EXPECT_EQ(read_bytes(s.file("config.txt")), config);

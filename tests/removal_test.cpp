@@ -1,6 +1,7 @@
 // The pages a run no longer makes are removed, by the real binary: the list of the files written
 // (out/.diarygen-files), what it removes and what it never touches.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -362,6 +363,84 @@ TEST_F(built_site, WhatTookAPagesPlaceIsNeverFollowed) {
   EXPECT_FALSE(stdfs::is_symlink(s.file("out/2009/a.html")));
   EXPECT_EQ(users_files(s), user_files_before);
   EXPECT_EQ(read_bytes(s.file("out/2009/b.html/inside.txt")), "inside\n");
+}
+
+// Everything below folder as it is on disk: each file's bytes, each entry's kind, mode and
+// modification time; not folder itself, whose time the lock file of a run changes.
+std::map<std::string, std::string> on_disk(const std::string& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& e : stdfs::recursive_directory_iterator(folder)) {
+    struct stat info {};
+    ::lstat(e.path().c_str(), &info);
+    std::string facts = std::to_string(info.st_mode) + " " + std::to_string(info.st_mtim.tv_sec) +
+                        "." + std::to_string(info.st_mtim.tv_nsec);
+    if (e.is_regular_file()) facts += " " + read_bytes(e.path());
+    found[e.path().string()] = facts;
+  }
+  return found;
+}
+
+// A dry run prints what the run would, line for line, and changes nothing, config.txt and the
+// list included.
+TEST(Removal, DryRunTellsWhatARunWouldDoAndChangesNothing) {
+  const change situations[] = {
+      {"a site's first run", [](const site&) {}, {}},
+      {"an unchanged site", [](const site& s) { ASSERT_EQ(s.run().exit_status, 0); }, {}},
+      {"an entry added and one deleted, a category new",
+       [](const site& s) {
+         ASSERT_EQ(s.run().exit_status, 0);
+         stdfs::remove(s.file("src/2009/b.txt"));
+         s.write("src/2011/d.txt", entry_text("D", "2011.01.05.10.00.00", "new"));
+       },
+       {}},
+      {"the folders of the pages missing",
+       [](const site& s) {
+         ASSERT_EQ(s.run().exit_status, 0);
+         stdfs::remove_all(s.file("out/2009"));
+         stdfs::remove_all(s.file("out/month"));
+       },
+       {}},
+      {"a site without its list",
+       [](const site& s) {
+         ASSERT_EQ(s.run().exit_status, 0);
+         stdfs::remove(s.file(kList));
+         stdfs::remove(s.file("src/2009/b.txt"));
+       },
+       {}},
+  };
+  for (const change& c : situations) {
+    SCOPED_TRACE(c.what);
+    site s;
+    s.write("src/2009/a.txt", entry_text("A", "2009.03.05.10.00.00", "travel"));
+    s.write("src/2009/b.txt", entry_text("B", "2009.04.05.10.00.00", "food"));
+    write_bytes(s.file("out/style.css"), "body { color: black; }\n");
+    c.make(s);
+    const std::map<std::string, std::string> before = on_disk(s.dir().path());
+    const run_result dry = s.run(with_args({"--dry-run"}));
+    EXPECT_EQ(on_disk(s.dir().path()), before);
+    const run_result short_form = s.run(with_args({"-n"}));
+    EXPECT_EQ(short_form.output, dry.output);
+    const run_result real = s.run();
+    EXPECT_EQ(dry.output, real.output);
+    EXPECT_EQ(dry.exit_status, real.exit_status);
+  }
+}
+
+// What a dry run prints of a site whose entry is gone: the page it would remove, config.txt it
+// would write.
+TEST_F(built_site, DryRunTellsTheRemovalsAndConfigTxt) {
+  stdfs::remove(s.file("src/2009/b.txt"));
+  s.write("src/2011/d.txt", entry_text("D", "2011.01.05.10.00.00", "new"));
+  const run_result dry = s.run(with_args({"--dry-run", "-q"}));
+  EXPECT_EQ(dry.output, "done\n");
+  const run_result told = s.run(with_args({"--dry-run"}));
+  EXPECT_NE(told.output.find("remove " + s.file("out/2009/b.html") + "\nremove " +
+                             s.file("out/category/category1.html") + "\nremove " +
+                             s.file("out/month/2009.4.html") + "\nwrite config.txt\ndone\n"),
+            std::string::npos)
+      << told.output;
+  EXPECT_TRUE(file_exists(s.file("out/2009/b.html")));
+  EXPECT_EQ(read_bytes(s.file("config.txt")).find("<item>new</item>"), std::string::npos);
 }
 
 }  // namespace

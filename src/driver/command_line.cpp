@@ -11,7 +11,7 @@ namespace diarygen {
 namespace {
 
 const char kUsage[] =
-    "Usage: diarygen [-C DIR] [--no-wait] [-q]\n"
+    "Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run]\n"
     "       diarygen serve [--port N] [--bind ADDR] [-C DIR] [-q]\n"
     "       diarygen init [DIR] [--force] [-q]\n"
     "       diarygen new [TITLE] [--name NAME] [--edit] [-C DIR]\n"
@@ -143,7 +143,8 @@ std::string suggestions(const std::vector<std::string>& unexpected, const CLI::A
         continue;
       }
       for (const CLI::App* command : commands) {
-        const std::string of_command = given ? std::string() : nearest(name, long_options(*command));
+        const std::string of_command =
+            given ? std::string() : nearest(name, long_options(*command));
         if (of_command.empty()) continue;
         const std::string call = "diarygen " + command->get_name() + " " + of_command;
         lines += "diarygen: " + name +
@@ -183,6 +184,8 @@ command_line read_command_line(int argc, const char* const* argv) {
                "never wait for Enter; without it diarygen waits\n"
                "only when standard input is a terminal");
   app.add_flag("-q,--quiet", options.quiet, "print only failures, errors and \"done\"");
+  app.add_flag("-n,--dry-run", options.dry_run,
+               "print what a run would write, skip and remove,\nand change nothing");
 
   serve_options serving;
   CLI::App* serve = app.add_subcommand("serve", "build, serve on this machine, rebuild on changes");
@@ -224,6 +227,14 @@ command_line read_command_line(int argc, const char* const* argv) {
   command_line result;
   try {
     app.parse(argc, argv);
+    // A dry run is one of a plain run: a preview server that writes nothing would show nothing
+    // new, and init and new make what they are asked for.
+    for (const CLI::App* command : {serve, init, make_new}) {
+      if (command->parsed() && options.dry_run) {
+        throw CLI::ValidationError("--dry-run",
+                                   "diarygen " + command->get_name() + " has no dry run");
+      }
+    }
   } catch (const CLI::ParseError& error) {
     result.error_output = "diarygen: " + std::string(error.what()) + "\n" +
                           suggestions(app.remaining(true), app, {serve, init, make_new}) + kUsage +

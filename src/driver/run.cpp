@@ -85,7 +85,7 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
   write_site(run, config, entries, index_auto, *outcome.layout);
 
   const write_outcome saved =
-      run.categories.save(config, kConfigFileName, run.report, outcome.config_edit_kept);
+      run.categories.save(run.files, config, kConfigFileName, run.report, outcome.config_edit_kept);
   outcome.config_written = !saved.skipped && saved.written.ok();
   run.report.text_written(kConfigFileName, saved);
   run.report.done();
@@ -93,9 +93,9 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
 
 }  // namespace
 
-run_outcome run_site(console& out, verbosity level) {
+run_outcome run_site(console& out, verbosity level, file_changes changes) {
   reporter report(out, level);
-  run_context run(report);
+  run_context run(report, changes);
   run_outcome outcome;
   // Held to the end of the run. A site folder where no lock file can be made cannot have its
   // config.txt written either; such a run goes on without the lock, as nothing else can race it.

@@ -116,4 +116,11 @@ write_outcome write_text_file(file_access& files, const text_in_pieces& content,
   return write_if_changed(&files, content, file_name, false);
 }
 
+write_outcome write_text_file(file_access& files, const std::wstring& content,
+                              const std::wstring& file_name, bool durable, text_encoding encoding) {
+  const std::string bytes = text_to_disk(content, encoding);
+  return write_if_changed(&files, text_in_pieces::whole(bytes, content, encoding), file_name,
+                          durable);
+}
+
 }  // namespace diarygen

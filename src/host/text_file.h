@@ -40,6 +40,10 @@ write_outcome write_text_file(const std::wstring& content, const std::wstring& f
 write_outcome write_text_file(file_access& files, const text_in_pieces& content,
                               const std::wstring& file_name);
 
+// The same for a whole text, read and written through files.
+write_outcome write_text_file(file_access& files, const std::wstring& content,
+                              const std::wstring& file_name, bool durable, text_encoding encoding);
+
 }  // namespace diarygen
 
 #endif  // DIARYGEN_HOST_TEXT_FILE_H_
