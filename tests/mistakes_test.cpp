@@ -142,7 +142,7 @@ TEST(Mistakes, EachIsNamedWithItsCause) {
   }
 }
 
-// Both files are named, in the order the walk met them, whichever that is.
+// Both files are named, in their folder's listing order, whichever that is.
 TEST(Mistakes, TwoEntriesOfOnePageAreBothNamed) {
   site s;
   s.write("src/a.txt", kEntry);
@@ -156,7 +156,7 @@ TEST(Mistakes, TwoEntriesOfOnePageAreBothNamed) {
   const std::string second = txt_first ? bare : txt;
   EXPECT_EQ(r.output, "two entries make one page, page=a.html\n" + first +
                           ": its page is a.html\n" + second +
-                          ": its page is a.html too; rename one of the two\n");
+                          ": its page is a.html too; rename one of them\n");
 }
 
 // in may be a pattern that leads to one folder: the pages are at the entries' paths below it.

@@ -1,5 +1,7 @@
 #include "site/write_site.h"
 
+#include <optional>
+
 #include "site/category_pages.h"
 #include "site/entry_fragments.h"
 #include "site/entry_pages.h"
@@ -50,9 +52,12 @@ void write_site(run_context& run, const config_file& config, const entry_list& e
   if (t.entry) layout.entry_pages = t.entry->encoding;
   if (t.archive) layout.archive_pages = t.archive->encoding;
   write_pages(run, config, entries, index_auto, t, out);
-  if (last.list) {
-    keep_pages_not_written(run, *last.list, t, config.setting(L"rss"));
-    remove_stale_files(run, *last.list, run.written);
+  // A run that made the files of the last list, and no other, has nothing to remove or note.
+  if (last.bytes && last.bytes->view() != run.written.bytes()) {
+    if (const std::optional<written_files> before = list_of(run.report, out, last)) {
+      keep_pages_not_written(run, *before, t, config.setting(L"rss"));
+      remove_stale_files(run, *before, run.written);
+    }
   }
   save_written_files(run.files, run.report, run.written, last);
 }

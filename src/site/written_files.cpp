@@ -71,42 +71,69 @@ std::optional<std::string> unescaped(std::string_view line) {
   return name;
 }
 
+// The line of the list for address.
+std::string line_of(const std::wstring& address) { return escaped(to_file_name(address)); }
+
 }  // namespace
 
 void written_files::add(const std::wstring& file_name) {
-  const std::wstring prefix = out_ + L"/";
-  if (file_name.compare(0, prefix.size(), prefix) != 0) return;
-  std::wstring address = file_name.substr(prefix.size());
-  if (stays_below_output(address)) addresses_.insert(std::move(address));
+  if (file_name.size() <= out_.size() || file_name.compare(0, out_.size(), out_) != 0 ||
+      file_name[out_.size()] != L'/') {
+    return;
+  }
+  const std::wstring address = file_name.substr(out_.size() + 1);
+  if (stays_below_output(address)) lines_.insert(line_of(address));
 }
 
 void written_files::add_from(const written_files& other,
                              const std::function<bool(const std::wstring&)>& keep) {
-  for (const std::wstring& address : other.addresses_) {
-    if (keep(address)) addresses_.insert(address);
+  for (const std::string& line : other.lines_) {
+    if (keep(from_file_name(*unescaped(line)))) lines_.insert(line);
   }
 }
 
+bool written_files::holds(const std::wstring& address) const {
+  return lines_.count(line_of(address)) != 0;
+}
+
+std::vector<std::wstring> written_files::addresses() const {
+  std::vector<std::wstring> addresses;
+  addresses.reserve(lines_.size());
+  for (const std::string& line : lines_) addresses.push_back(from_file_name(*unescaped(line)));
+  return addresses;
+}
+
 std::string written_files::bytes() const {
-  std::string bytes = std::string(kFormatLine) + "\n";
-  for (const std::wstring& address : addresses_) bytes += escaped(to_file_name(address)) + "\n";
+  size_t size = sizeof kFormatLine;
+  for (const std::string& line : lines_) size += line.size() + 1;
+  std::string bytes;
+  bytes.reserve(size);
+  bytes += kFormatLine;
+  bytes += '\n';
+  for (const std::string& line : lines_) {
+    bytes += line;
+    bytes += '\n';
+  }
   return bytes;
 }
 
 std::optional<written_files> written_files::from_bytes(std::wstring out, std::string_view bytes) {
   const std::string_view format = kFormatLine;
-  if (bytes.substr(0, format.size() + 1) != std::string(kFormatLine) + "\n") return std::nullopt;
+  if (bytes.size() <= format.size() || bytes.substr(0, format.size()) != format ||
+      bytes[format.size()] != '\n') {
+    return std::nullopt;
+  }
   written_files list(std::move(out));
   size_t start = format.size() + 1;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
     if (end == std::string_view::npos) end = bytes.size();
-    const std::optional<std::string> name = unescaped(bytes.substr(start, end - start));
-    if (!name) return std::nullopt;
-    std::wstring address = from_file_name(*name);
+    const std::string_view line = bytes.substr(start, end - start);
+    const std::optional<std::string> name = unescaped(line);
     // A list changed by hand must not lead the removal out of the output folder.
-    if (!stays_below_output(address)) return std::nullopt;
-    list.addresses_.insert(std::move(address));
+    if (!name || !stays_below_output(from_file_name(*name))) return std::nullopt;
+    // Read back as it would be written, so that two spellings of one name are one line.
+    list.lines_.insert(escaped(*name));
     start = end + 1;
   }
   return list;
@@ -115,24 +142,28 @@ std::optional<written_files> written_files::from_bytes(std::wstring out, std::st
 last_written_files read_written_files(file_access& files, reporter& report,
                                       const std::wstring& out) {
   last_written_files last;
-  const written_files empty(out);
+  const std::wstring name = written_files(out).list_name();
   file_bytes bytes;
-  const status read = files.read(empty.list_name(), bytes);
-  if (!read.ok()) {
-    if (!read.missing()) {
-      report.read_failed(empty.list_name(), read);
-      last.may_replace = false;
-    }
-    return last;
+  const status read = files.read(name, bytes);
+  if (read.ok()) {
+    last.bytes = bytes;
+  } else if (!read.missing()) {
+    report.read_failed(name, read);
+    last.may_replace = false;
   }
-  last.bytes = bytes;
-  last.list = written_files::from_bytes(out, bytes.view());
-  if (!last.list) {
-    report.line(L"warning: " + empty.list_name() +
+  return last;
+}
+
+std::optional<written_files> list_of(reporter& report, const std::wstring& out,
+                                     const last_written_files& last) {
+  if (!last.bytes) return std::nullopt;
+  std::optional<written_files> list = written_files::from_bytes(out, last.bytes->view());
+  if (!list) {
+    report.line(L"warning: " + written_files(out).list_name() +
                 L" is no list of written files that this diarygen reads: nothing is removed, and"
                 L" a new list is begun");
   }
-  return last;
+  return list;
 }
 
 void save_written_files(file_access& files, reporter& report, const written_files& list,

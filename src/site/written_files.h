@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/file_read.h"
 #include "host/file_replace.h"
@@ -26,7 +28,8 @@ namespace diarygen {
 // The name of the list in the output folder.
 inline const std::wstring kWrittenFilesName = L".diarygen-files";
 
-// The files below one output folder, by their addresses there.
+// The files below one output folder, by their addresses there, each kept as its line of the
+// list.
 class written_files {
  public:
   written_files() = default;
@@ -35,11 +38,12 @@ class written_files {
 
   // Adds the file file_name, out + "/" + its address; a name that leads elsewhere is left out.
   void add(const std::wstring& file_name);
-  // Adds the addresses of other that keep holds for.
+  // Adds the files of other whose addresses keep holds for.
   void add_from(const written_files& other, const std::function<bool(const std::wstring&)>& keep);
 
-  bool holds(const std::wstring& address) const { return addresses_.count(address) != 0; }
-  const std::set<std::wstring>& addresses() const { return addresses_; }
+  bool holds(const std::wstring& address) const;
+  // The addresses, in the list's order.
+  std::vector<std::wstring> addresses() const;
   // out + "/" + address.
   std::wstring file_name(const std::wstring& address) const { return out_ + L"/" + address; }
   // The list file's name, out + "/.diarygen-files".
@@ -53,21 +57,24 @@ class written_files {
 
  private:
   std::wstring out_;
-  std::set<std::wstring> addresses_;
+  std::set<std::string> lines_;
 };
 
-// The last run's list, as the run found it in the output folder.
+// The last run's list file, as the run found it in the output folder.
 struct last_written_files {
-  std::optional<written_files> list;  // nothing: none to go by (none yet, unreadable, unknown)
-  std::optional<file_bytes> bytes;    // the list file's bytes, when they could be read
-  bool may_replace = true;            // false when it could not be read: it stays for a later run
+  std::optional<file_bytes> bytes;  // when there is one and it could be read
+  bool may_replace = true;          // false when it could not be read: it stays for a later run
 };
 
-// Reads the list of the folder out. A site without one (every site before its first run with
-// a list) has none, and says nothing; one that cannot be read is reported as a failure, and one
-// that is not of this format is warned of.
+// Reads the list file of the folder out. A site without one (every site before its first run
+// with a list) has none, and says nothing; one that cannot be read is reported as a failure.
 last_written_files read_written_files(file_access& files, reporter& report,
                                       const std::wstring& out);
+
+// The list that last holds, below the folder out; nothing when there is none, and nothing, warned
+// of, when it is no list this diarygen reads.
+std::optional<written_files> list_of(reporter& report, const std::wstring& out,
+                                     const last_written_files& last);
 
 // Replaces the list file by list, forced to disk as it is the only record of what diarygen
 // wrote; not when it holds those bytes already, or may not be replaced. A failure is reported.
