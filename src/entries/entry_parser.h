@@ -11,7 +11,6 @@
 #include "config/site_settings.h"
 #include "entries/entry.h"
 #include "fs/path.h"
-#include "host/file_replace.h"
 #include "host/reporter.h"
 #include "text/encoded_text.h"
 #include "text/format_characters.h"
@@ -21,9 +20,8 @@
 namespace diarygen {
 
 // Reads entries from their files. What it keeps from entry to entry saves work over the many
-// entries of a run: the folder it opened a file in last (file_access), and the buffer the bodies
-// are put together in, of which each entry takes a copy of just its size (a buffer grown and
-// trimmed for every entry would take fresh memory each time).
+// entries of a run: the buffer the bodies are put together in, of which each entry takes a copy
+// of just its size (a buffer grown and trimmed for every entry would take fresh memory each time).
 class entry_reader {
  public:
   // A reader of the entries of a site with settings: its files are read in the encoding
@@ -61,7 +59,6 @@ class entry_reader {
   reporter& report_;
   value_reading reading_;
   std::optional<text_encoding> site_encoding_;
-  file_access files_;
   encoded_text body_;
 };
 

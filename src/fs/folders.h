@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fs/path.h"
-#include "host/file_replace.h"
+#include "host/file_access.h"
 #include "host/file_system.h"
 
 namespace diarygen::fs {
@@ -59,10 +59,10 @@ std::optional<path> find_folder(const path& folder);
 // not created. A folder that cannot be created ends the chain silently.
 void make_branch(file_access& files, const path& rel, const path& base);
 
-// Creates through files the folder p and every missing folder above it, the outermost first,
-// each name taken as it is, and gives each folder made to made. Something of the name that is no
+// Creates the folder p and every missing folder above it, the outermost first, each name
+// taken as it is, and gives each folder made to made. Something of the name that is no
 // folder, or a folder that cannot be made, throws run_error.
-void make_folders(file_access& files, const path& p, const std::function<void(const path&)>& made);
+void make_folders(const path& p, const std::function<void(const path&)>& made);
 
 }  // namespace diarygen::fs
 

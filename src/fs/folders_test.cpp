@@ -402,9 +402,8 @@ TEST(MakeFolders, MakesTheFolderAndTheMissingOnesAboveItOutermostFirst) {
     SCOPED_TRACE(c.folder);
     temp_dir dir;
     make_entries(dir, c.entries);
-    file_access files;
     std::vector<std::string> made;
-    fs::make_folders(files, path(dir.wpath()) / from_file_name(c.folder),
+    fs::make_folders(path(dir.wpath()) / from_file_name(c.folder),
                      [&](const path& p) { made.push_back(to_file_name(p.text())); });
     std::vector<std::string> expected_made;
     for (const std::string& folder : c.made) expected_made.push_back(dir.file(folder));
@@ -417,9 +416,8 @@ TEST(MakeFolders, EndsTheRunForAFileInTheWay) {
   for (const char* folder : {"a.txt", "a.txt/b"}) {
     temp_dir dir;
     make_entries(dir, {"a.txt"});
-    file_access files;
     try {
-      fs::make_folders(files, path(dir.wpath()) / from_file_name(folder), [](const path&) {});
+      fs::make_folders(path(dir.wpath()) / from_file_name(folder), [](const path&) {});
       ADD_FAILURE() << folder;
     } catch (const run_error& error) {
       EXPECT_NE(error.message().find(L"cannot create directory"), std::wstring::npos);

@@ -54,8 +54,37 @@ status identity_of(const std::wstring& folder, folder_identity& identity) {
   return status();
 }
 
-status create_folder(file_access& files, const std::wstring& p, bool& made) {
-  return files.make_folder(native(p).native(), made);
+// As std::filesystem::create_directory does: a folder already there is no failure.
+status create_folder(const std::wstring& p, bool& made) {
+  const std::string name = native(p).native();
+  made = ::mkdir(name.c_str(), 0777) == 0;
+  if (made) return status();
+  const int reason = errno;
+  struct stat info;
+  if (reason == EEXIST && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return status();
+  }
+  return status::open_failure(reason);
+}
+
+status removable_file(const std::wstring& file_name) {
+  struct stat info;
+  if (::lstat(native(file_name).c_str(), &info) != 0) return status::open_failure(errno);
+  // What took the file's place is none of the run's files.
+  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return status::open_failure(ENOENT);
+  return status();
+}
+
+status remove_file(const std::wstring& file_name) {
+  const status removable = removable_file(file_name);
+  if (!removable.ok()) return removable;
+  if (::unlink(native(file_name).c_str()) != 0) return status::open_failure(errno);
+  return status();
+}
+
+status remove_empty_folder(const std::wstring& p) {
+  if (::rmdir(native(p).c_str()) != 0) return status::open_failure(errno);
+  return status();
 }
 
 status current_folder(std::wstring& folder) {

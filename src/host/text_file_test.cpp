@@ -66,10 +66,11 @@ class WriteTextFile : public ::testing::Test {
  protected:
   std::string written(const std::wstring& content, const std::wstring& file_name) {
     return captured([&] {
-      outcome = write_text_file(content, file_name);
+      outcome = write_text_file(files, content, file_name);
       report.text_written(file_name, outcome);
     });
   }
+  file_access files;
 
   write_outcome outcome;
   console terminal;
@@ -160,7 +161,8 @@ TEST_F(WriteTextFile, FailedWriteKeepsTheOldFile) {
   write_bytes(file, "old content\r\n");
   const testing::limited_run run = testing::run_with_file_size_limit(4, [&] {
     const std::wstring name = dir.wfile("config.txt");
-    report.text_written(name, write_text_file(std::wstring(1000, L'x'), name, true));
+    file_access files;
+    report.text_written(name, write_text_file(files, std::wstring(1000, L'x'), name, true));
     return report.run_failed() ? 3 : 0;
   });
   EXPECT_EQ(run.exit_status, 3);

@@ -20,7 +20,7 @@ namespace diarygen {
 // of its pages to report.
 inline void make_page_folder(run_context& run, const std::wstring& out, std::wstring_view folder) {
   bool made = false;
-  host::create_folder(run.files, out + L"/" + std::wstring(folder), made);
+  run.files.make_folder(out + L"/" + std::wstring(folder), made);
 }
 
 // A page not written so that its old file stays, for a failure reported before: told as kept,

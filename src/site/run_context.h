@@ -7,7 +7,7 @@
 
 #include "config/site_settings.h"
 #include "entries/category_registry.h"
-#include "host/file_replace.h"
+#include "host/file_access.h"
 #include "host/reporter.h"
 #include "site/written_files.h"
 

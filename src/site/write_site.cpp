@@ -46,7 +46,7 @@ void write_pages(run_context& run, const config_file& config, const entry_list& 
 void write_site(run_context& run, const config_file& config, const entry_list& entries,
                 bool index_auto, site_layout& layout) {
   const std::wstring& out = layout.output;
-  const last_written_files last = read_written_files(run.files, run.report, out);
+  const last_written_files last = read_written_files(run.report, out);
   run.written = written_files(out);
   const templates t = prepare_templates(run, config, entries);
   if (t.entry) layout.entry_pages = t.entry->encoding;

@@ -139,12 +139,11 @@ std::optional<written_files> written_files::from_bytes(std::wstring out, std::st
   return list;
 }
 
-last_written_files read_written_files(file_access& files, reporter& report,
-                                      const std::wstring& out) {
+last_written_files read_written_files(reporter& report, const std::wstring& out) {
   last_written_files last;
   const std::wstring name = written_files(out).list_name();
   file_bytes bytes;
-  const status read = files.read(name, bytes);
+  const status read = read_file_bytes(name, bytes);
   if (read.ok()) {
     last.bytes = bytes;
   } else if (!read.missing()) {

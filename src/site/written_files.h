@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/file_access.h"
 #include "host/file_read.h"
-#include "host/file_replace.h"
 #include "host/reporter.h"
 
 namespace diarygen {
@@ -68,8 +68,7 @@ struct last_written_files {
 
 // Reads the list file of the folder out. A site without one (every site before its first run
 // with a list) has none, and says nothing; one that cannot be read is reported as a failure.
-last_written_files read_written_files(file_access& files, reporter& report,
-                                      const std::wstring& out);
+last_written_files read_written_files(reporter& report, const std::wstring& out);
 
 // The list that last holds, below the folder out; nothing when there is none, and nothing, warned
 // of, when it is no list this diarygen reads.

@@ -567,7 +567,8 @@ inline void plain_run(run_context& run, const site_case& c) {
   // The plain writers: a text compared with the file, and the feed replaced whatever it holds.
   auto write_text = [&run](const std::wstring& text, const std::wstring& file_name,
                            text_encoding encoding) {
-    run.report.text_written(file_name, write_text_file(text, file_name, false, encoding));
+    run.report.text_written(file_name,
+                            write_text_file(run.files, text, file_name, false, encoding));
   };
   for (const auto& [placeholder, value] : common) {
     entry_template = replaced(run.settings.reading, entry_template, placeholder, value);
