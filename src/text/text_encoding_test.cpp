@@ -198,9 +198,11 @@ TEST(TextToDisk, Utf8LongTextsGiveTheBytesOfEachCharacter) {
       text.resize(length);
       SCOPED_TRACE(::testing::Message() << "mix " << mix.size() << " chars, length " << length);
       const std::string bytes = text_to_disk(text, text_encoding::utf8);
-      ASSERT_EQ(bytes, utf8_file_bytes_one_by_one(text));
-      if (mix.find(L'\xDCFF') == std::wstring::npos) {
-        EXPECT_EQ(decode_text_file(bytes, text_encoding::utf8).text, text);
+      ASSERT_TRUE(bytes == utf8_file_bytes_one_by_one(text));
+      // Every character but a lone surrogate (written as a reference) reads back; in UTF-16 the
+      // length may cut a pair, leaving one.
+      if (bytes.find("&#") == std::string::npos) {
+        EXPECT_TRUE(decode_text_file(bytes, text_encoding::utf8).text == text);
       }
     }
   }
