@@ -321,12 +321,12 @@ entry entry_reader::parse(const path& input_folder, const path& source) {
     throw run_error(kOpenInputFailure + source.text(),
                     source.text() + L": " + from_file_name(read.reason()));
   }
-  if (!kPlainPaths && file_encoding(bytes, site_encoding_) == text_encoding::cp932 &&
-      read_bytes(bytes, source, e)) {
+  const text_encoding encoding = file_encoding(bytes, site_encoding_);
+  if (!kPlainPaths && encoding == text_encoding::cp932 && read_bytes(bytes, source, e)) {
     if (may_hold_formats(e)) warn_of_formats(text_from_disk(bytes), source);
     return e;
   }
-  const file_text file = decode_site_file(bytes, site_encoding_);
+  const file_text file = decode_site_file(bytes, site_encoding_, encoding);
   bytes = file_bytes();
   if (file.bad_line) {
     report_.undecodable(source.text(), *file.bad_line);
