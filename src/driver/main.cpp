@@ -55,7 +55,8 @@ int run_program(int argc, const char* const* argv) {
   }
   // Nobody can answer a wait on a pipe, a file or /dev/null: there the run never blocks.
   console out(!options.no_wait && console::input_is_terminal());
-  return run_site(out, level).failed() ? kExitFailure : kExitSuccess;
+  const file_changes changes = options.dry_run ? file_changes::dry_run : file_changes::made;
+  return run_site(out, level, changes).failed() ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ class text_lines {
   bool is(std::wstring_view directive) const { return line_ == directive; }
   std::wstring_view text() const { return line_; }
   void append_to(encoded_text& body) const { body.append(line_); }
+  // True when every line after the current one is empty, or there is none.
+  bool only_empty_lines_follow() const {
+    return text_.find_first_not_of(L'\n', position_) == std::wstring::npos;
+  }
 
  private:
   const std::wstring& text_;
@@ -107,6 +111,10 @@ class byte_lines {
   }
   std::wstring text() const { return text_from_disk(line_.bytes); }
   void append_to(encoded_text& body) const { body.append_round_trip(line_.bytes, line_.facts); }
+  bool only_empty_lines_follow() const {
+    return std::all_of(lines_.begin() + static_cast<std::ptrdiff_t>(next_), lines_.end(),
+                       [](const line& l) { return l.bytes.empty(); });
+  }
 
  private:
   struct line {
@@ -208,7 +216,8 @@ void read_directives(reporter& report, Lines& lines, const path& source, entry& 
     if (lines.is(L"%entry_name"sv)) {
       e.entry_name = next_value(lines);
     } else if (lines.is(L"%entry_time"sv)) {
-      parse_entry_time(report, e, next_value(lines));
+      const std::wstring text = next_value(lines);
+      parse_entry_time(report, e, text, source.text(), lines.number());
     } else if (lines.is(L"%entry_category"sv)) {
       add_category(e, next_value(lines));
     } else if (lines.is(L"%title"sv)) {
@@ -219,6 +228,8 @@ void read_directives(reporter& report, Lines& lines, const path& source, entry& 
       read_paragraph(lines, e, body);
     } else if (lines.is(L"%"sv)) {
       read_raw_block(lines, body);
+    } else if (lines.is(L""sv) && lines.only_empty_lines_follow()) {
+      break;  // empty lines at the end, as editors leave them, are nothing
     } else {
       throw_bad_syntax(lines.text(), lines.number(), source);
     }
@@ -308,12 +319,12 @@ entry entry_reader::parse(const path& input_folder, const path& source) {
     throw run_error(kOpenInputFailure + source.text(),
                     source.text() + L": " + from_file_name(read.reason()));
   }
-  if (!kPlainPaths && file_encoding(bytes, site_encoding_) == text_encoding::cp932 &&
-      read_bytes(bytes, source, e)) {
+  const text_encoding encoding = file_encoding(bytes, site_encoding_);
+  if (!kPlainPaths && encoding == text_encoding::cp932 && read_bytes(bytes, source, e)) {
     if (may_hold_formats(e)) warn_of_formats(text_from_disk(bytes), source);
     return e;
   }
-  const file_text file = decode_site_file(bytes, site_encoding_);
+  const file_text file = decode_site_file(bytes, site_encoding_, encoding);
   bytes = file_bytes();
   if (file.bad_line) {
     report_.undecodable(source.text(), *file.bad_line);

@@ -1,5 +1,6 @@
 #include "host/console.h"
 
+#include <cstdio>
 #include <string>
 
 namespace diarygen {
@@ -37,15 +38,23 @@ void console::write_file_name(std::wstring_view name) {
 }
 
 void console::wait_after_message() {
-  if (waits_) {
-    wait_for_line();
-  } else {
-    write_narrow("\n");
-  }
+  write_narrow("\n");
+  if (waits_) wait_for_line();
 }
 
 void console::wait_before_exit() {
   if (waits_) wait_for_line();
+}
+
+void console::wait_for_line() {
+  // Whoever sits at the terminal is told why nothing goes on; their Enter ends the line.
+  write_narrow("press Enter to go on");
+  std::fflush(stdout);
+  int c;
+  do {
+    c = std::getchar();
+  } while (c != EOF && c != '\n');
+  if (c == EOF) write_narrow("\n");
 }
 
 }  // namespace diarygen

@@ -70,12 +70,4 @@ void console::write_narrow(std::string_view bytes) {
 
 void console::flush() { std::fflush(stream_ == console_stream::error ? stderr : stdout); }
 
-void console::wait_for_line() {
-  std::fflush(stdout);
-  int c;
-  do {
-    c = std::getchar();
-  } while (c != EOF && c != '\n');
-}
-
 }  // namespace diarygen

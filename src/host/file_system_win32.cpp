@@ -92,6 +92,28 @@ status create_folder(const std::wstring& p, bool& made) {
   return status::open_failure(win32::reason_of(error));
 }
 
+status removable_file(const std::wstring& file_name) {
+  const DWORD attributes = ::GetFileAttributesW(system_path(file_name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return status::open_failure(last_reason());
+  // What took the file's place is none of the run's files; a link to a folder is a folder.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    return status::open_failure(ENOENT);
+  }
+  return status();
+}
+
+status remove_file(const std::wstring& file_name) {
+  const status removable = removable_file(file_name);
+  if (!removable.ok()) return removable;
+  if (!::DeleteFileW(system_path(file_name).c_str())) return status::open_failure(last_reason());
+  return status();
+}
+
+status remove_empty_folder(const std::wstring& p) {
+  if (!::RemoveDirectoryW(system_path(p).c_str())) return status::open_failure(last_reason());
+  return status();
+}
+
 // The folder with "/" between its parts, as every path of a run is held.
 status current_folder(std::wstring& folder) {
   const std::wstring current = win32::current_folder();

@@ -75,8 +75,11 @@ void write_category_pages(run_context& run, const page_template& archive_templat
       make_template(archive_template.text, archive_placeholders());
   const std::unordered_map<std::wstring, std::vector<size_t>> members = members_of_all(entries);
   const std::vector<size_t> none;
+  bool folder_made = false;
   for (const category_info& c : run.categories.by_number()) {
     if (c.entry_count == 0) continue;
+    if (!folder_made) make_page_folder(run, out, kCategoryFolder);
+    folder_made = true;
     const auto found = members.find(c.name);
     write_page(run, c.name, output_path(out, category_page_path(run.categories, c.name)),
                shared_template, archive_template.encoding, headers, entries,

@@ -44,19 +44,19 @@ void write_page_from(run_context& run, const entry& e, const entry* newer, const
   // What did decode of a file of both encodings would be published in place of the page it had:
   // the old page, and the index it is again, stay until the file is saved in one encoding.
   if (e.undecodable) {
-    if (write_index) run.report.kept(output_path(out, L"index.html"));
-    run.report.kept(output_path(out, e.entry_path));
+    if (write_index) keep_page(run, output_path(out, L"index.html"));
+    keep_page(run, output_path(out, e.entry_path));
     return;
   }
   // An address made from a source file name is checked before any folder is made for it.
   const bool contained = stays_below_output(e.entry_path);
   if (contained) {
     // Pages come in folders, often many to a folder: a folder chain made for the page before
-    // is there still, as nothing in the run takes folders away.
+    // is there still, as the run takes folders away only once every page is written.
     const path page_path(e.entry_path);
     const std::wstring folder = page_path.branch().text();
     if (branched == nullptr || folder.empty() || *branched != folder) {
-      fs::make_branch(page_path, out_folder);
+      fs::make_branch(run.files, page_path, out_folder);
       if (branched != nullptr) *branched = folder;
     }
   }

@@ -7,6 +7,7 @@
 #include "template/placeholder.h"
 #include "text/codec.h"
 #include "text/plain_paths.h"
+#include "text/utf8.h"
 
 namespace diarygen {
 
@@ -428,7 +429,8 @@ std::vector<std::string_view> pieced_text::disk_pieces(std::string& storage) con
   return views;
 }
 
-text_in_pieces pieced_text::in_pieces(std::string& storage) const {
+text_in_pieces pieced_text::in_pieces(std::string& storage, text_encoding encoding) const {
+  if (is_utf8(encoding)) return utf8_pieces(storage, encoding);
   const bool has_nul = std::any_of(pieces_.begin(), pieces_.end(), [](const piece& p) {
     return p.source->has_nul(p.begin, p.end);
   });
@@ -437,6 +439,36 @@ text_in_pieces pieced_text::in_pieces(std::string& storage) const {
             const piece& p = pieces_[index];
             return p.source->reads_back(p.begin, p.end);
           }};
+}
+
+// Every piece encoded one after another into storage, without joining the text first; the
+// byte-order mark of utf8_with_mark (the bytes of the empty text) is a piece of its own, of no
+// text.
+text_in_pieces pieced_text::utf8_pieces(std::string& storage, text_encoding encoding) const {
+  storage = text_to_disk(std::wstring_view(), encoding);
+  const size_t mark = storage.empty() ? 0 : 1;
+  std::vector<size_t> ends;
+  ends.reserve(mark + pieces_.size());
+  if (mark != 0) ends.push_back(storage.size());
+  bool has_nul = false;
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    const std::wstring_view text = piece_text(i);
+    has_nul = has_nul || text.find(L'\0') != std::wstring_view::npos;
+    append_utf8_file_text(text, storage);
+    ends.push_back(storage.size());
+  }
+  std::vector<std::string_view> bytes;
+  bytes.reserve(ends.size());
+  size_t start = 0;
+  for (const size_t end : ends) {
+    bytes.push_back(std::string_view(storage).substr(start, end - start));
+    start = end;
+  }
+  return {std::move(bytes),
+          [this, mark](size_t index) {
+            return index < mark ? std::wstring_view() : piece_text(index - mark);
+          },
+          has_nul, nullptr, encoding};
 }
 
 }  // namespace diarygen

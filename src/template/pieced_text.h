@@ -115,9 +115,11 @@ class pieced_text {
   std::vector<std::wstring_view> views() const;
   // Start positions of the matches replace_placeholder replaces, in the whole text, in order.
   std::vector<size_t> match_starts(const std::wstring& placeholder) const;
-  // The text as pieces to write, with the bytes of the pieces the sources do not keep in
-  // storage. Valid while this object, its texts and storage are unchanged.
-  text_in_pieces in_pieces(std::string& storage) const;
+  // The text as pieces to write in encoding, with the bytes of the pieces the sources do not keep
+  // in storage (in UTF-8, every piece's: the sources keep code page 932 bytes). Valid while this
+  // object, its texts and storage are unchanged.
+  text_in_pieces in_pieces(std::string& storage,
+                           text_encoding encoding = text_encoding::cp932) const;
 
  private:
   struct piece {
@@ -134,6 +136,7 @@ class pieced_text {
                        std::vector<std::shared_ptr<const text_source>> inserted);
   std::wstring_view piece_text(size_t index) const;
   std::vector<std::string_view> disk_pieces(std::string& storage) const;
+  text_in_pieces utf8_pieces(std::string& storage, text_encoding encoding) const;
 
   std::vector<piece> pieces_;
   std::vector<std::shared_ptr<const text_source>> sources_;

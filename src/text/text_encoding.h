@@ -43,6 +43,9 @@ file_text decode_text_file(std::string_view bytes, text_encoding encoding);
 // to a code page 932 file, or a stray byte in a UTF-8 one) are read in the encoding in which more
 // of their beginning decodes, so that their bad line is where the file leaves its encoding.
 file_text decode_site_file(std::string_view bytes, std::optional<text_encoding> site_encoding);
+// The same when file_encoding(bytes, site_encoding) is known already.
+file_text decode_site_file(std::string_view bytes, std::optional<text_encoding> site_encoding,
+                           text_encoding encoding);
 
 // UTF-8 text mode: every LF becomes CR LF. A code point UTF-8 cannot carry (a lone surrogate,
 // as a file name that is not valid UTF-8 gives) is written as a numeric character reference,
