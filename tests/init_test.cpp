@@ -150,11 +150,12 @@ TEST(Init, MakesASiteThatBuildsAtOnce) {
     EXPECT_TRUE(contains(built.output, printed_text("write " + site + "/out/welcome.html\n")))
         << built.output;
     EXPECT_TRUE(contains(built.output, printed_text("write " + site + "/out/index.html\n")));
-    EXPECT_TRUE(contains(built.output, "write utf8 " + site + "/out/index.rdf\n"));
+    EXPECT_TRUE(contains(built.output, printed_text("write utf8 " + site + "/out/index.rdf\n")));
     EXPECT_TRUE(contains(built.output, "\nskip config.txt\ndone\n")) << built.output;
     EXPECT_EQ(read_bytes(site + "/config.txt"), read_bytes(DIARYGEN_SKELETON "/config.txt"));
     const run_result again = run_diarygen(site, utf8_console);
-    EXPECT_FALSE(contains(again.output, "write " + site + "/out/welcome")) << again.output;
+    EXPECT_FALSE(contains(again.output, printed_text("write " + site + "/out/welcome")))
+        << again.output;
   }
 }
 

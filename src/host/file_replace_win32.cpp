@@ -171,7 +171,7 @@ status read_file_bytes(const std::wstring& file_name, file_bytes& bytes, file_fa
     // A folder cannot be opened as a file: it is refused as reading one is elsewhere.
     if (error == ERROR_ACCESS_DENIED && is_folder_name(name)) return status::open_failure(EISDIR);
     facts_found.missing = win32::is_missing(error);
-    return status::open_failure(win32::reason_of(error));
+    return status::open_failure(win32::reason_of(error, name));
   }
   const status read = read_opened(file.get(), bytes, facts_found);
   if (read.ok()) facts_found.bytes = bytes;
@@ -234,7 +234,7 @@ status replace_by_temporary(const std::wstring& target, const std::vector<std::s
   interruptions_held held;
   handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return status::open_failure(last_reason());
+  if (!file.valid()) return status::open_failure(last_reason(temp));
   const status finished = finish_file(file, bytes, durable);
   if (!finished.ok()) {
     ::DeleteFileW(temp.c_str());
@@ -287,7 +287,7 @@ status replace_through(const std::wstring& file_name, const std::vector<std::str
       return finished;
     }
     // A file made meanwhile is replaced like any existing file.
-    if (::GetLastError() != ERROR_FILE_EXISTS) return status::open_failure(last_reason());
+    if (::GetLastError() != ERROR_FILE_EXISTS) return status::open_failure(last_reason(target));
   }
   return replace_by_temporary(target, bytes, durable);
 }
@@ -308,7 +308,7 @@ status create_new_file(const std::wstring& file_name, const std::string& bytes) 
   const std::wstring target = win32::system_path(file_name);
   interruptions_held held;
   handle file(create_new(target));
-  if (!file.valid()) return status::open_failure(last_reason());
+  if (!file.valid()) return status::open_failure(last_reason(target));
   const status finished = finish_file(file, {bytes}, false);
   if (!finished.ok()) ::DeleteFileW(target.c_str());
   return finished;

@@ -89,7 +89,7 @@ status create_folder(const std::wstring& p, bool& made) {
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return status();
   }
-  return status::open_failure(win32::reason_of(error));
+  return status::open_failure(win32::reason_of(error, name));
 }
 
 status removable_file(const std::wstring& file_name) {

@@ -17,6 +17,14 @@ std::error_code reason_of(DWORD error);
 // The reason of GetLastError().
 inline std::error_code last_reason() { return reason_of(::GetLastError()); }
 
+// The reason of error, met opening or making name: the system says a folder on the way is
+// missing also where a file stands in its place, which is "Not a directory" as elsewhere.
+std::error_code reason_of(DWORD error, const std::wstring& name);
+// The reason of GetLastError(), met on name.
+inline std::error_code last_reason(const std::wstring& name) {
+  return reason_of(::GetLastError(), name);
+}
+
 // True for the codes of a name that does not exist, or of a folder on its way that does not.
 bool is_missing(DWORD error);
 

@@ -42,6 +42,23 @@ std::error_code reason_of(DWORD error) {
   }
 }
 
+std::error_code reason_of(DWORD error, const std::wstring& name) {
+  if (error != ERROR_PATH_NOT_FOUND) return reason_of(error);
+  std::wstring folder = name;
+  for (;;) {
+    const size_t separator = folder.find_last_of(L"/\\");
+    if (separator == std::wstring::npos || separator == 0) break;
+    folder.resize(separator);
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return std::error_code(ENOTDIR, std::generic_category());
+    }
+    break;
+  }
+  return reason_of(error);
+}
+
 bool is_missing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
          error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
