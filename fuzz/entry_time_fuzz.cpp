@@ -15,6 +15,7 @@
 #include "entries/entry_time.h"
 #include "fuzz_support.h"
 #include "host/console.h"
+#include "host/local_time.h"
 #include "host/reporter.h"
 
 namespace diarygen::fuzzing {
@@ -104,6 +105,34 @@ bool plain_fields(const std::wstring& text, int fields[6]) {
   return fields[2] >= 1 && fields[2] <= days && fields[3] < 24 && fields[4] < 60 && fields[5] < 60;
 }
 
+// Local calendar fields anywhere from 1800 to 3100, some out of their ranges.
+std::tm fuzzed_fields(FuzzedDataProvider& input) {
+  std::tm fields{};
+  fields.tm_year = input.ConsumeIntegralInRange(-100, 1200);
+  fields.tm_mon = input.ConsumeIntegralInRange(-2, 14);
+  fields.tm_mday = input.ConsumeIntegralInRange(-2, 33);
+  fields.tm_hour = input.ConsumeIntegralInRange(-1, 25);
+  fields.tm_min = input.ConsumeIntegralInRange(-1, 61);
+  fields.tm_sec = input.ConsumeIntegralInRange(-1, 61);
+  return fields;
+}
+
+// The reader of a run gives what mktime gives, in the same turns from the same start.
+void check_reader_against_mktime(FuzzedDataProvider& input) {
+  std::tm turns[3] = {std::tm{}, fuzzed_fields(input), fuzzed_fields(input)};
+  turns[0].tm_year = 100;
+  turns[0].tm_mday = 15;
+  std::int64_t expected[3];
+  bool converted[3];
+  for (int i = 0; i < 3; ++i) converted[i] = from_local_fields(turns[i], expected[i]);
+  local_time_reader reader;
+  for (int i = 0; i < 3; ++i) {
+    std::int64_t seconds = 0;
+    FUZZ_REQUIRE(reader.seconds_of(turns[i], seconds) == converted[i]);
+    FUZZ_REQUIRE(!converted[i] || seconds == expected[i]);
+  }
+}
+
 }  // namespace
 }  // namespace diarygen::fuzzing
 
@@ -121,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       kZones[input.ConsumeIntegralInRange<std::size_t>(0, sizeof kZones / sizeof kZones[0] - 1)];
   ::setenv("TZ", z.tz, 1);
   ::tzset();
+  check_reader_against_mktime(input);
 
   // Any moment, as a file's last write time may be.
   entry any;
@@ -134,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::wstring time_text = wide_text(input.ConsumeRemainingBytesAsString());
   console terminal(false);
   reporter report(terminal);
-  parse_entry_time(report, e, time_text);
+  local_time_reader times;
+  parse_entry_time(report, times, e, time_text);
   FUZZ_REQUIRE(e.entry_time == supported_entry_time(e.entry_time));
   check_renderings(e);
 

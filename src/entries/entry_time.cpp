@@ -62,7 +62,8 @@ std::int64_t supported_entry_time(std::int64_t seconds) {
   return std::clamp(seconds, kEarliestTime, kLatestTime);
 }
 
-void parse_entry_time(reporter& report, entry& e, const std::wstring& text) {
+void parse_entry_time(reporter& report, local_time_reader& times, entry& e,
+                      const std::wstring& text) {
   if (text.size() < kMinTimeTextLength) {
     report_time(report, L"err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) ", text, e);
     return;
@@ -74,12 +75,15 @@ void parse_entry_time(reporter& report, entry& e, const std::wstring& text) {
   fields.tm_hour = field_value(text, 11, 2);
   fields.tm_min = field_value(text, 14, 2);
   fields.tm_sec = field_value(text, 17, 2);
-  std::int64_t seconds = 0;
-  if (!from_local_fields(fields, seconds) || seconds != supported_entry_time(seconds)) {
-    report_time(report, L"err: entry time out of range (1970-01-01 to 3000-12-31 UTC) ", text, e);
-    return;
-  }
-  e.entry_time = seconds;
+  report.in_turn([&times, &e, fields, text](reporter& in_order) {
+    std::int64_t seconds = 0;
+    if (!times.seconds_of(fields, seconds) || seconds != supported_entry_time(seconds)) {
+      report_time(in_order, L"err: entry time out of range (1970-01-01 to 3000-12-31 UTC) ", text,
+                  e);
+      return;
+    }
+    e.entry_time = seconds;
+  });
 }
 
 std::wstring entry_time_value(std::int64_t seconds) {

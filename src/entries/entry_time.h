@@ -7,6 +7,7 @@
 #include <string>
 
 #include "entries/entry.h"
+#include "host/local_time.h"
 #include "host/reporter.h"
 
 namespace diarygen {
@@ -19,8 +20,10 @@ std::int64_t supported_entry_time(std::int64_t seconds);
 // "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) " + text + ", file=" + e.entry_path
 // for a text too short to hold every field. A field without digits reads as 0. A moment outside
 // the supported range reports "err: entry time out of range (1970-01-01 to 3000-12-31 UTC) " +
-// text + ", file=" + e.entry_path; in both cases e.entry_time stays as it was.
-void parse_entry_time(reporter& report, entry& e, const std::wstring& text);
+// text + ", file=" + e.entry_path; in both cases e.entry_time stays as it was. The moment is
+// found by times in the turn of report (reporter::in_turn), where e must then still be.
+void parse_entry_time(reporter& report, local_time_reader& times, entry& e,
+                      const std::wstring& text);
 
 // The time text "YYYY.MM.DD.hh.mm.ss" of seconds' local time (taken into the supported range),
 // which parse_entry_time reads as seconds again; in the hour that a change of offset repeats,

@@ -35,6 +35,7 @@ class ParseEntryTime : public ::testing::Test {
  protected:
   console terminal;
   reporter report{terminal};
+  local_time_reader times;
 };
 
 struct time_case {
@@ -67,7 +68,7 @@ TEST_F(ParseEntryTime, ReadsFieldsByPosition) {
   };
   for (const time_case& c : cases) {
     entry e = entry_at(kLastWriteTime);
-    EXPECT_EQ(captured([&] { parse_entry_time(report, e, c.text); }), "")
+    EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, c.text); }), "")
         << ::testing::PrintToString(std::wstring(c.text));
     EXPECT_EQ(e.entry_time, local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second))
         << ::testing::PrintToString(std::wstring(c.text));
@@ -76,12 +77,12 @@ TEST_F(ParseEntryTime, ReadsFieldsByPosition) {
 
 TEST_F(ParseEntryTime, TooShortTextPrintsMessageAndKeepsTime) {
   entry e = entry_at(kLastWriteTime);
-  EXPECT_EQ(captured([&] { parse_entry_time(report, e, L"2008.01.05"); }),
+  EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, L"2008.01.05"); }),
             "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05, file=2008/a.html\n");
   EXPECT_EQ(e.entry_time, kLastWriteTime);
-  EXPECT_EQ(captured([&] { parse_entry_time(report, e, L""); }),
+  EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, L""); }),
             "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) , file=2008/a.html\n");
-  EXPECT_EQ(captured([&] { parse_entry_time(report, e, L"2008.01.05.18.30"); }),
+  EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, L"2008.01.05.18.30"); }),
             "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05.18.30, "
             "file=2008/a.html\n");
   EXPECT_EQ(e.entry_time, kLastWriteTime);
@@ -93,16 +94,16 @@ TEST_F(ParseEntryTime, MomentOutsideSupportedRangePrintsMessageAndKeepsTime) {
        {L"1970.01.01.08.59.59", L"1900.01.01.00.00.00", L"-999.01.01.00.00.00",
         L"3001.01.01.09.00.00", L"9999.99.99.99.99.99"}) {
     entry e = entry_at(kLastWriteTime);
-    EXPECT_EQ(captured([&] { parse_entry_time(report, e, text); }),
+    EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, text); }),
               "err: entry time out of range (1970-01-01 to 3000-12-31 UTC) " +
                   std::string(text, text + std::wcslen(text)) + ", file=2008/a.html\n");
     EXPECT_EQ(e.entry_time, kLastWriteTime);
   }
   entry first = entry_at(kLastWriteTime);
-  parse_entry_time(report, first, L"1970.01.01.09.00.00");
+  parse_entry_time(report, times, first, L"1970.01.01.09.00.00");
   EXPECT_EQ(first.entry_time, 0);
   entry last = entry_at(kLastWriteTime);
-  parse_entry_time(report, last, L"3001.01.01.08.59.59");
+  parse_entry_time(report, times, last, L"3001.01.01.08.59.59");
   EXPECT_EQ(last.entry_time, 32535215999);
 }
 
@@ -128,6 +129,7 @@ TEST(EntryTimeRenderings, ShowLocalTime) {
 TEST(EntryTimeValue, ReadsBackAsItsMoment) {
   console terminal;
   reporter report(terminal);
+  local_time_reader times;
   std::mt19937_64 random(22);
   for (const char* zone : {"Asia/Tokyo", "UTC", "America/New_York"}) {
     scoped_time_zone in_zone(zone);
@@ -142,7 +144,7 @@ TEST(EntryTimeValue, ReadsBackAsItsMoment) {
       const std::wstring text = entry_time_value(moment);
       ASSERT_EQ(text.size(), 19u) << text;
       entry e = entry_at(-1);
-      EXPECT_EQ(captured([&] { parse_entry_time(report, e, text); }), "") << zone;
+      EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, text); }), "") << zone;
       // New York repeats an hour each autumn, which reads as one of its two moments.
       if (e.entry_time != moment) {
         EXPECT_EQ(std::abs(e.entry_time - moment), 3600) << zone << " " << moment;

@@ -574,7 +574,11 @@ status create_new_file(const std::wstring& file_name, const std::string& bytes) 
   return finished;
 }
 
-file_access::file_access() : known_(std::make_unique<known_folders>()) {}
+file_access::file_access() : known_(std::make_unique<known_folders>()) {
+  // The mask is found by setting it, which must not happen while another thread creates a file:
+  // it is found here, as a run makes its own files before its threads make theirs.
+  creation_mask();
+}
 
 file_access::~file_access() = default;
 

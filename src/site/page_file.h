@@ -7,26 +7,26 @@
 #include <string>
 
 #include "host/text_file.h"
-#include "site/run_context.h"
+#include "site/page_jobs.h"
 #include "template/pieced_text.h"
 #include "text/text_encoding.h"
 
 namespace diarygen {
 
-// write_text_file of page's text in encoding through the run's files, reported to its reporter.
-inline void write_page(run_context& run, const pieced_text& page, const std::wstring& file_name,
+// write_text_file of page's text in encoding through out's files, reported to its reporter.
+inline void write_page(page_output& out, const pieced_text& page, const std::wstring& file_name,
                        text_encoding encoding) {
   if (is_utf8(encoding)) {
     const std::wstring text = page.str();
     const std::string bytes = text_to_disk(text, encoding);
-    run.report.text_written(
+    out.report.text_written(
         file_name,
-        write_text_file(run.files, text_in_pieces::whole(bytes, text, encoding), file_name));
+        write_text_file(out.files, text_in_pieces::whole(bytes, text, encoding), file_name));
     return;
   }
   std::string storage;
-  run.report.text_written(file_name,
-                          write_text_file(run.files, page.in_pieces(storage), file_name));
+  out.report.text_written(file_name,
+                          write_text_file(out.files, page.in_pieces(storage), file_name));
 }
 
 }  // namespace diarygen

@@ -17,8 +17,9 @@ struct run_context {
 
   site_settings settings;
   category_registry categories;
-  file_access files;  // every page and the feed are written through it
+  file_access files;  // the feed and config.txt are written through it; pages by their jobs'
   reporter& report;
+  unsigned threads = 1;  // that read the entries and write the pages
 };
 
 }  // namespace diarygen

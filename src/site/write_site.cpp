@@ -5,6 +5,7 @@
 #include "site/entry_pages.h"
 #include "site/feed.h"
 #include "site/month_pages.h"
+#include "site/page_jobs.h"
 #include "site/templates.h"
 
 namespace diarygen {
@@ -18,12 +19,14 @@ void write_site(run_context& run, const config_file& config, const entry_list& e
   write_rss(run, out, entries, config);
   if (!t.header) return;
   // Every entry's header is shown on its category, month and entry pages: it is made once.
-  entry_headers headers(run, entries, t.header->text);
+  const entry_headers headers(run, entries, t.header->text, run.threads);
+  page_jobs jobs;
   if (t.archive) {
-    write_category_pages(run, *t.archive, headers, out, entries);
-    write_month_pages(run, *t.archive, headers, out, entries);
+    add_category_pages(run, *t.archive, headers, out, entries, jobs);
+    add_month_pages(run, *t.archive, headers, out, entries, jobs);
   }
-  if (t.entry) write_entry_pages(run, *t.entry, headers, out, entries, index_auto);
+  if (t.entry) add_entry_pages(run, *t.entry, headers, out, entries, index_auto, jobs);
+  jobs.run(run.threads, run.report);
 }
 
 }  // namespace diarygen

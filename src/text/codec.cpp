@@ -1,6 +1,7 @@
 #include "text/codec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -75,9 +76,14 @@ class decode_tables {
 
   // The entry for the byte at position i of bytes.
   std::uint32_t entry(const unsigned char* bytes, size_t i, size_t size) {
-    std::uint32_t& slot = i + 1 < size ? pair_[(bytes[i] << 8) | bytes[i + 1]] : last_[bytes[i]];
-    if (slot == 0) slot = ask_decoder(bytes + i, i + 1 < size ? 2 : 1);
-    return slot;
+    std::atomic<std::uint32_t>& slot =
+        i + 1 < size ? pair_[(bytes[i] << 8) | bytes[i + 1]] : last_[bytes[i]];
+    std::uint32_t e = slot.load(std::memory_order_relaxed);
+    if (e == 0) {
+      e = ask_decoder(bytes + i, i + 1 < size ? 2 : 1);
+      slot.store(e, std::memory_order_relaxed);
+    }
+    return e;
   }
 
   // Decodes the character at position i of bytes and moves i past it.
@@ -88,8 +94,9 @@ class decode_tables {
   }
 
  private:
-  std::uint32_t pair_[1 << 16] = {};  // by first byte * 256 + next byte
-  std::uint32_t last_[1 << 8] = {};   // a byte at the end of the text
+  // Filled as characters are met, by any thread: every thread that fills a slot writes the same.
+  std::atomic<std::uint32_t> pair_[1 << 16] = {};  // by first byte * 256 + next byte
+  std::atomic<std::uint32_t> last_[1 << 8] = {};   // a byte at the end of the text
 };
 
 decode_tables& decode_table() {
@@ -155,18 +162,24 @@ class encode_tables {
 
   // The entry for a character from U+0000 to U+FFFF.
   std::uint32_t entry(wchar_t c) {
-    std::uint32_t& slot = table_[static_cast<std::uint32_t>(c)];
-    if (slot != 0) return slot;
+    std::atomic<std::uint32_t>& slot = table_[static_cast<std::uint32_t>(c)];
+    std::uint32_t e = slot.load(std::memory_order_relaxed);
+    if (e != 0) return e;
     std::string bytes;
-    if (!ask_encoder(static_cast<std::uint16_t>(c), bytes)) return slot = kUnmappable;
-    if (bytes.empty() || bytes.size() > 2) unexpected_answer();
-    std::uint32_t packed = 0;
-    for (const unsigned char byte : bytes) packed = (packed << 8) | byte;
-    return slot = kMapped | static_cast<std::uint32_t>(bytes.size() << 16) | packed;
+    if (!ask_encoder(static_cast<std::uint16_t>(c), bytes)) {
+      e = kUnmappable;
+    } else {
+      if (bytes.empty() || bytes.size() > 2) unexpected_answer();
+      std::uint32_t packed = 0;
+      for (const unsigned char byte : bytes) packed = (packed << 8) | byte;
+      e = kMapped | static_cast<std::uint32_t>(bytes.size() << 16) | packed;
+    }
+    slot.store(e, std::memory_order_relaxed);
+    return e;
   }
 
  private:
-  std::uint32_t table_[1 << 16] = {};
+  std::atomic<std::uint32_t> table_[1 << 16] = {};  // filled by any thread, as the decoder's
 };
 
 encode_tables& encode_table() {
@@ -241,8 +254,8 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf,
 
 // Whether a character's bytes decode to it again, whatever byte follows them: 0 not yet known,
 // 1 yes, 2 no.
-std::uint8_t (&reads_back_table())[1 << 16] {
-  static std::uint8_t table[1 << 16] = {};
+std::atomic<std::uint8_t> (&reads_back_table())[1 << 16] {
+  static std::atomic<std::uint8_t> table[1 << 16] = {};
   return table;
 }
 
@@ -274,17 +287,21 @@ bool ask_reads_back(wchar_t c) {
 bool char_reads_back(wchar_t c) {
   const auto code = static_cast<std::uint32_t>(c);
   if (code == 0 || code >= (1u << 16)) return false;
-  std::uint8_t& slot = reads_back_table()[code];
-  if (slot == 0) slot = ask_reads_back(c) ? 1 : 2;
-  return slot == 1;
+  std::atomic<std::uint8_t>& slot = reads_back_table()[code];
+  std::uint8_t known = slot.load(std::memory_order_relaxed);
+  if (known == 0) {
+    known = ask_reads_back(c) ? 1 : 2;
+    slot.store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
 }
 
 // Whether the bytes at a position (one character) read as a character that is written as those
 // bytes again and reads back: 0 not yet known, 1 and 2 yes (the character's length), 3 no. By the
 // same two bytes as the decoding tables.
 struct round_trip_tables {
-  std::uint8_t pair[1 << 16] = {};
-  std::uint8_t last[1 << 8] = {};
+  std::atomic<std::uint8_t> pair[1 << 16] = {};  // filled by any thread, as the decoder's
+  std::atomic<std::uint8_t> last[1 << 8] = {};
 };
 
 round_trip_tables& round_trip_table() {
@@ -386,11 +403,16 @@ std::optional<round_trip_facts> round_trip(std::string_view bytes) {
     // A run of characters that start with a byte above ASCII: none of them is "$" or a
     // backslash, whose bytes are their ASCII ones.
     do {
-      std::uint8_t& slot = i + 1 < size ? t.pair[(b[i] << 8) | b[i + 1]] : t.last[b[i]];
-      if (slot == 0) slot = ask_round_trip(b + i, i + 1 < size ? 2 : 1);
-      if (slot == kNoRoundTrip) return std::nullopt;
+      std::atomic<std::uint8_t>& slot =
+          i + 1 < size ? t.pair[(b[i] << 8) | b[i + 1]] : t.last[b[i]];
+      std::uint8_t length = slot.load(std::memory_order_relaxed);
+      if (length == 0) {
+        length = ask_round_trip(b + i, i + 1 < size ? 2 : 1);
+        slot.store(length, std::memory_order_relaxed);
+      }
+      if (length == kNoRoundTrip) return std::nullopt;
       ++chars;
-      i += slot;
+      i += length;
     } while (i < size && b[i] >= 0x80);
   }
   return round_trip_facts{chars, format};
