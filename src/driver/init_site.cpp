@@ -91,7 +91,7 @@ class site_maker {
   // Makes the site; false after a file that could not be written.
   bool make() {
     if (!site_.empty()) {
-      fs::make_folders(files_, site_, [this](const path& p) { tell(L"make ", p); });
+      fs::make_folders(site_, [this](const path& p) { tell(L"make ", p); });
     }
     // Sample entries go only where they are the first: never among the user's own.
     const path input = in_site(from_file_name(std::string(kEntriesFolder)));
@@ -153,12 +153,12 @@ class site_maker {
       tell(L"keep ", p);
       return;
     }
-    fs::make_folders(files_, p, [this](const path& made) { tell(L"make ", made); });
+    fs::make_folders(p, [this](const path& made) { tell(L"make ", made); });
   }
 
   bool write_file(const path& p, const std::string& bytes) {
     if (p.has_branch()) {
-      fs::make_folders(files_, p.branch(), [this](const path& made) { tell(L"make ", made); });
+      fs::make_folders(p.branch(), [this](const path& made) { tell(L"make ", made); });
     }
     const status written = create_new_file(p.text(), bytes);
     if (written.already_exists()) {
@@ -179,7 +179,6 @@ class site_maker {
   console& out_;
   console& errors_;
   path site_;  // empty for the current folder
-  file_access files_;
 };
 
 }  // namespace

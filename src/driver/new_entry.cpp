@@ -202,7 +202,7 @@ class entry_maker {
 
  private:
   status create(const path& file, const std::string& text) {
-    if (file.has_branch()) fs::make_folders(files_, file.branch(), [](const path&) {});
+    if (file.has_branch()) fs::make_folders(file.branch(), [](const path&) {});
     return create_new_file(file.text(), text);
   }
 
@@ -221,7 +221,6 @@ class entry_maker {
   const new_entry_options& options_;
   const command_folder& where_;
   console& errors_;
-  file_access files_;
 };
 
 }  // namespace

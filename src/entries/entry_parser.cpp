@@ -12,11 +12,12 @@
 #include "entries/entry_time.h"
 #include "fs/folders.h"
 #include "fs/host_failure.h"
-#include "host/file_replace.h"
+#include "host/file_read.h"
 #include "host/file_system.h"
 #include "text/codec.h"
 #include "text/file_name.h"
 #include "text/format_characters.h"
+#include "text/plain_paths.h"
 #include "text/text_encoding.h"
 
 namespace diarygen {
@@ -299,7 +300,7 @@ void entry_reader::parse(reporter& report, local_time_reader& times, const path&
   // opened is looked up by name.
   file_bytes bytes;
   file_facts facts;
-  const status read = files_.read(source.text(), bytes, &facts);
+  const status read = read_file_bytes(source.text(), bytes, &facts);
   e.entry_time =
       facts.modified ? supported_entry_time(*facts.modified) : default_entry_time(source);
   // An entry that cannot be read would be published empty in its place, its page blanked.
@@ -307,7 +308,7 @@ void entry_reader::parse(reporter& report, local_time_reader& times, const path&
     throw run_error(kOpenInputFailure + source.text(),
                     source.text() + L": " + from_file_name(read.reason()));
   }
-  if (file_encoding(bytes, site_encoding_) == text_encoding::cp932 &&
+  if (!kPlainPaths && file_encoding(bytes, site_encoding_) == text_encoding::cp932 &&
       read_bytes(report, times, bytes, source, e)) {
     if (may_hold_formats(e)) warn_of_formats(report, text_from_disk(bytes), source);
     return;

@@ -11,7 +11,6 @@
 #include "config/site_settings.h"
 #include "entries/entry.h"
 #include "fs/path.h"
-#include "host/file_replace.h"
 #include "host/local_time.h"
 #include "host/reporter.h"
 #include "text/encoded_text.h"
@@ -22,8 +21,7 @@
 namespace diarygen {
 
 // Reads entries from their files. What it keeps from entry to entry saves work over the many
-// entries of a run: the folder it opened a file in last (file_access). One reader serves one
-// thread.
+// entries of a run: nothing but the settings; one reader serves one thread.
 class entry_reader {
  public:
   // A reader of the entries of a site with settings: its files are read in the encoding
@@ -63,7 +61,6 @@ class entry_reader {
 
   value_reading reading_;
   std::optional<text_encoding> site_encoding_;
-  file_access files_;
 };
 
 // line without its tags, each removed on its own: "<" or "</" followed by a letter, "<!" or "<?",

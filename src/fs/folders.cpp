@@ -156,11 +156,11 @@ bool find_leaf(path& folder, const path& name) {
   }
 }
 
-// Creates the folder name in base through files; a folder that cannot be made is left to the
-// writer of the file below it to report.
-void make_folder(file_access& files, const path& base, const path& name) {
+// Creates the folder name in base; a folder that cannot be made is left to the writer of the
+// file below it to report.
+void make_folder(const path& base, const path& name) {
   bool made = false;
-  host::create_folder(files, complete_path(name, base).text(), made);
+  host::create_folder(complete_path(name, base).text(), made);
 }
 
 // Appends to out what name denotes in folder: an existing file itself, an existing folder's
@@ -286,23 +286,23 @@ std::vector<path> list_folder(const path& folder) {
   return glob_path(folder, L".");
 }
 
-void make_branch(file_access& files, const path& rel, const path& base) {
+void make_branch(const path& rel, const path& base) {
   path cur = base;
   path rest = rel;
   while (rest.has_branch()) {
     const path head = split_head(L'/', rest);
     if (change_folder(cur, head)) continue;
-    make_folder(files, cur, head);
+    make_folder(cur, head);
     if (!change_folder(cur, head)) return;
   }
 }
 
-void make_folders(file_access& files, const path& p, const std::function<void(const path&)>& made) {
+void make_folders(const path& p, const std::function<void(const path&)>& made) {
   const host::entry_kind kind = kind_of(p);
   if (kind == host::entry_kind::folder) return;
-  if (kind == host::entry_kind::missing && p.has_branch()) make_folders(files, p.branch(), made);
+  if (kind == host::entry_kind::missing && p.has_branch()) make_folders(p.branch(), made);
   bool was_made = false;
-  require_ok(host::create_folder(files, p.text(), was_made), "cannot create directory", p.text());
+  require_ok(host::create_folder(p.text(), was_made), "cannot create directory", p.text());
   if (was_made) made(p);
 }
 

@@ -48,14 +48,14 @@ std::vector<listed_entry> list_folder_entries(const path& folder);
 // gives the empty listing.
 std::vector<path> list_folder(const path& folder);
 
-// Creates through files the missing folders of the file path rel below base; the file itself is
-// not created. A folder that cannot be created ends the chain silently.
-void make_branch(file_access& files, const path& rel, const path& base);
+// Creates the missing folders of the file path rel below base; the file itself is not created. A
+// folder that cannot be created ends the chain silently.
+void make_branch(const path& rel, const path& base);
 
-// Creates through files the folder p and every missing folder above it, the outermost first,
-// each name taken as it is, and gives each folder made to made. Something of the name that is no
+// Creates the folder p and every missing folder above it, the outermost first, each name
+// taken as it is, and gives each folder made to made. Something of the name that is no
 // folder, or a folder that cannot be made, throws run_error.
-void make_folders(file_access& files, const path& p, const std::function<void(const path&)>& made);
+void make_folders(const path& p, const std::function<void(const path&)>& made);
 
 }  // namespace diarygen::fs
 

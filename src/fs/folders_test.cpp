@@ -234,8 +234,7 @@ TEST(ListFolderEntries, EndsTheRunForANameHoldingABackslash) {
     EXPECT_THROW(fs::list_folder(dir.wpath()), run_error);
     EXPECT_THROW(fs::list_folder(dir.wfile("y")), run_error);
     EXPECT_THROW(fs::list_folder(dir.wfile("y/z")), run_error);
-    file_access files;
-    EXPECT_NO_THROW(fs::make_branch(files, L"y/z/x.html", dir.wpath()));
+    EXPECT_NO_THROW(fs::make_branch(L"y/z/x.html", dir.wpath()));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("y/z")));
   }
 }
@@ -336,8 +335,7 @@ TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
     temp_dir dir;
     make_entries(dir, c.entries);
     const path base(dir.wpath());
-    file_access files;
-    fs::make_branch(files, c.rel, base);
+    fs::make_branch(c.rel, base);
     EXPECT_EQ(base.text(), dir.wpath());
     EXPECT_EQ(all_below(dir), c.expected);
   }
@@ -346,16 +344,14 @@ TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
 TEST(MakeBranch, StepsToTheParentOfTheBase) {
   temp_dir dir;
   make_entries(dir, {"in/"});
-  file_access files;
-  fs::make_branch(files, L"../out/x.html", dir.wfile("in"));
+  fs::make_branch(L"../out/x.html", dir.wfile("in"));
   const std::vector<std::string> expected = {"in/", "out/"};
   EXPECT_EQ(all_below(dir), expected);
 }
 
 TEST(MakeBranch, CreatesNothingBelowAMissingBase) {
   temp_dir dir;
-  file_access files;
-  fs::make_branch(files, L"2008/01/x.html", dir.wfile("missing"));
+  fs::make_branch(L"2008/01/x.html", dir.wfile("missing"));
   EXPECT_TRUE(all_below(dir).empty());
 }
 
@@ -378,9 +374,8 @@ TEST(MakeFolders, MakesTheFolderAndTheMissingOnesAboveItOutermostFirst) {
     SCOPED_TRACE(c.folder);
     temp_dir dir;
     make_entries(dir, c.entries);
-    file_access files;
     std::vector<std::string> made;
-    fs::make_folders(files, path(dir.wpath()) / from_file_name(c.folder),
+    fs::make_folders(path(dir.wpath()) / from_file_name(c.folder),
                      [&](const path& p) { made.push_back(to_file_name(p.text())); });
     std::vector<std::string> expected_made;
     for (const std::string& folder : c.made) expected_made.push_back(dir.file(folder));
@@ -393,9 +388,8 @@ TEST(MakeFolders, EndsTheRunForAFileInTheWay) {
   for (const char* folder : {"a.txt", "a.txt/b"}) {
     temp_dir dir;
     make_entries(dir, {"a.txt"});
-    file_access files;
     try {
-      fs::make_folders(files, path(dir.wpath()) / from_file_name(folder), [](const path&) {});
+      fs::make_folders(path(dir.wpath()) / from_file_name(folder), [](const path&) {});
       ADD_FAILURE() << folder;
     } catch (const run_error& error) {
       EXPECT_NE(error.message().find(L"cannot create directory"), std::wstring::npos);

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "text/file_name.h"
@@ -80,8 +83,22 @@ class interruptions_held {
   sigset_t before_;
 };
 
+// The process's creation mask as the system reports it, without setting it: umask can only be
+// read by setting it, which would let a file another thread creates meanwhile take a mode of 0666.
+std::optional<mode_t> reported_creation_mask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+  }
+  return std::nullopt;
+}
+
 mode_t creation_mask() {
   static const mode_t mask = [] {
+    if (const std::optional<mode_t> reported = reported_creation_mask()) return *reported;
     const mode_t current = ::umask(0);
     ::umask(current);
     return current;
@@ -91,154 +108,9 @@ mode_t creation_mask() {
 
 mode_t new_file_mode() { return static_cast<mode_t>(0666 & ~creation_mask()); }
 
-// True when the folder of fd has been removed (no link is left to it); errno stays as it was.
-bool removed_folder(int fd) {
-  const int error = errno;
-  struct stat info;
-  const bool removed = ::fstat(fd, &info) == 0 && info.st_nlink == 0;
-  errno = error;
-  return removed;
-}
-
-}  // namespace
-
-// What a file_access knows: the folder made last, and the kept descriptor.
-class known_folders {
- public:
-  known_folders() = default;
-  known_folders(const known_folders&) = delete;
-  known_folders& operator=(const known_folders&) = delete;
-  ~known_folders() {
-    if (kept_.fd >= 0) ::close(kept_.fd);
-  }
-
-  // Opens name as open() does, but by its leaf relative to the kept descriptor of its folder.
-  int open(const std::string& name, int flags, mode_t mode) {
-    if ((flags & O_CREAT) != 0) note_file_made(name);
-    std::string_view folder;
-    const char* leaf = nullptr;
-    if (!split_name(name, folder, leaf)) return ::open(name.c_str(), flags, mode);
-    if (kept_.fd >= 0 && kept_.name == folder) {
-      const int fd = ::openat(kept_.fd, leaf, flags, mode);
-      // A folder removed since may have been made anew under its name.
-      if (fd >= 0 || errno != ENOENT || !removed_folder(kept_.fd)) return fd;
-      ::close(kept_.fd);
-      kept_.fd = -1;
-    }
-    const int folder_fd = kept_folder_fd(folder);
-    // A folder that cannot be opened is left to the open of the whole name to report.
-    if (folder_fd < 0) return ::open(name.c_str(), flags, mode);
-    return ::openat(folder_fd, leaf, flags, mode);
-  }
-
-  // True when the folder of name may be written, asked once for the kept folder.
-  bool folder_writable(const std::string& name) {
-    std::string_view folder;
-    const char* leaf = nullptr;
-    if (!split_name(name, folder, leaf)) return ::access(".", W_OK) == 0;
-    if (kept_folder_fd(folder) < 0) return ::access(std::string(folder).c_str(), W_OK) == 0;
-    if (kept_.writable < 0) kept_.writable = ::access(kept_.name.c_str(), W_OK) == 0 ? 1 : 0;
-    return kept_.writable == 1;
-  }
-
-  // True when name is known to be missing: it is in the folder made last and was not made
-  // since.
-  bool known_missing(const std::string& name) {
-    if (!made_.known) return false;
-    std::string_view folder;
-    const char* leaf = nullptr;
-    return split_name(name, folder, leaf) && kept_folder_fd(folder) >= 0 && kept_is_last_made() &&
-           made_.made.count(leaf) == 0;
-  }
-
-  // Records that name is made, or may be: it is no longer known to be missing.
-  void note_file_made(const std::string& name) {
-    if (!made_.known) return;
-    std::string_view folder;
-    const char* leaf = nullptr;
-    if (!split_name(name, folder, leaf) || kept_folder_fd(folder) < 0) {
-      made_.known = false;  // where it goes is not known: nothing is known to be missing any more
-      return;
-    }
-    if (kept_is_last_made()) made_.made.insert(leaf);
-  }
-
-  // Records that folder was just made, empty. A folder made inside the one known before is
-  // something made there: nothing in that one is known to be missing any more, and the new
-  // folder is known instead.
-  void note_folder_made(const std::string& folder) {
-    made_.made.clear();
-    struct stat info;
-    made_.known = ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    if (!made_.known) return;
-    made_.device = info.st_dev;
-    made_.inode = info.st_ino;
-  }
-
- private:
-  struct made_folder {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::unordered_set<std::string> made;  // leaves made in it since
-  };
-
-  struct kept_folder {
-    std::string name;
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
-    int writable = -1;  // whether it may be written: 1, 0, or not asked yet
-  };
-
-  // The name's folder and leaf, when it has a folder part and a leaf.
-  static bool split_name(const std::string& name, std::string_view& folder, const char*& leaf) {
-    const size_t slash = name.rfind('/');
-    if (slash == std::string::npos || slash + 1 == name.size()) return false;
-    leaf = name.c_str() + slash + 1;
-    folder = std::string_view(name.data(), slash == 0 ? 1 : slash);
-    return true;
-  }
-
-  // The kept descriptor of folder, opened and kept now unless it is the kept one; negative when
-  // the folder cannot be opened.
-  int kept_folder_fd(std::string_view folder) {
-    if (kept_.fd >= 0 && kept_.name == folder) return kept_.fd;
-    const int fd = ::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fd;
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    if (kept_.fd >= 0) ::close(kept_.fd);
-    kept_.fd = fd;
-    kept_.name = folder;
-    kept_.device = info.st_dev;
-    kept_.inode = info.st_ino;
-    kept_.writable = -1;
-    return fd;
-  }
-
-  bool kept_is_last_made() const {
-    return made_.known && kept_.fd >= 0 && kept_.device == made_.device &&
-           kept_.inode == made_.inode;
-  }
-
-  made_folder made_;
-  kept_folder kept_;
-};
-
-namespace {
-
-// Opens name through known, or by its whole name when there is no knowledge (the plain way).
-int open_file(known_folders* known, const std::string& name, int flags, mode_t mode = 0) {
-  return known != nullptr ? known->open(name, flags, mode) : ::open(name.c_str(), flags, mode);
-}
-
 // Creates a new file for writing with mode, as far as the creation mask lets it.
-int create_file(known_folders* known, const std::string& name, mode_t mode) {
-  return open_file(known, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+int create_file(const std::string& name, mode_t mode) {
+  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
 
 // Gives the file mode (unless the creation mask left it so) and writes bytes.
@@ -330,18 +202,15 @@ status read_opened(int fd, file_bytes& bytes, file_facts& facts) {
   return bytes.read_from(fd, static_cast<size_t>(info.st_size));
 }
 
-status read_through(known_folders* known, const std::wstring& file_name, file_bytes& bytes,
-                    file_facts* facts) {
+}  // namespace
+
+status read_file_bytes(const std::wstring& file_name, file_bytes& bytes, file_facts* facts) {
   file_facts found;
   file_facts& facts_found = facts != nullptr ? *facts : found;
   facts_found = file_facts{};
   const std::string name = to_file_name(file_name);
-  if (known != nullptr && known->known_missing(name)) {
-    facts_found.missing = true;
-    return status::open_failure(ENOENT);
-  }
   // Without O_NONBLOCK, opening a FIFO would wait for a writer that never comes.
-  const int fd = open_file(known, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const status failed = status::open_failure(errno);
     facts_found.missing = errno == ENOENT;
@@ -352,6 +221,8 @@ status read_through(known_folders* known, const std::wstring& file_name, file_by
   if (read.ok()) facts_found.bytes = bytes;
   return read;
 }
+
+namespace {
 
 size_t total_size(const std::vector<std::string_view>& bytes) {
   size_t total = 0;
@@ -369,10 +240,10 @@ void put_back(int fd, std::string_view old, size_t written) {
 // Writes bytes over the old ones of target, which the file facts describe, and cuts it to their
 // length; should that fail, the old bytes are put back. Nothing when target cannot be opened for
 // that as the file read (a link, or no file now): it is to be replaced the other way.
-std::optional<status> overwrite(known_folders* known, const std::string& target,
+std::optional<status> overwrite(const std::string& target,
                                 const std::vector<std::string_view>& bytes, const file_bytes& old) {
   // Without O_NONBLOCK, opening a FIFO put there meanwhile would wait for a reader.
-  const int fd = open_file(known, target, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (errno == EACCES || errno == EPERM || errno == EROFS) return status::open_failure(errno);
     return std::nullopt;
@@ -388,15 +259,13 @@ std::optional<status> overwrite(known_folders* known, const std::string& target,
   return ok ? status() : status::write_failure(reason);
 }
 
-bool may_overwrite(known_folders* known, const std::string& target, const file_facts* facts,
-                   bool durable) {
+bool may_overwrite(const std::string& target, const file_facts* facts, bool durable) {
   if (durable || facts == nullptr || !facts->regular || facts->links != 1 || !facts->bytes) {
     return false;
   }
   // A folder that may not be written keeps its files as they are, as when they are replaced by
   // renaming.
-  return known != nullptr ? known->folder_writable(target)
-                          : ::access(folder_of(target).c_str(), W_OK) == 0;
+  return ::access(folder_of(target).c_str(), W_OK) == 0;
 }
 
 // The name a temporary file for target has while it is renamed over target: one a run can
@@ -420,10 +289,10 @@ bool link_unnamed(int fd, const std::string& temp) {
 }
 
 // Creates temp for writing, in place of one left by a run that was killed.
-int create_named(known_folders* known, const std::string& temp, mode_t mode) {
-  int fd = create_file(known, temp, mode);
+int create_named(const std::string& temp, mode_t mode) {
+  int fd = create_file(temp, mode);
   if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) {
-    fd = create_file(known, temp, mode);
+    fd = create_file(temp, mode);
   }
   return fd;
 }
@@ -470,11 +339,11 @@ std::optional<status> replace_by_unnamed(const std::string& target, mode_t mode,
 
 // The same through a temporary file named from the start, for file systems that make no
 // unnamed files.
-status replace_by_named(known_folders* known, const std::string& target, mode_t mode,
+status replace_by_named(const std::string& target, mode_t mode,
                         const std::vector<std::string_view>& bytes, bool durable) {
   const std::string temp = temporary_name(target);
   interruptions_held held;
-  const int fd = create_named(known, temp, mode);
+  const int fd = create_named(temp, mode);
   if (fd < 0) return status::open_failure(errno);
   reserve_room(fd, bytes);
   const status finished = finish_file(fd, mode, bytes, durable);
@@ -485,19 +354,18 @@ status replace_by_named(known_folders* known, const std::string& target, mode_t 
   return rename_over(temp, target);
 }
 
-status replace_through(known_folders* known, const std::wstring& file_name,
-                       const std::vector<std::string_view>& bytes, bool durable,
-                       const file_facts* facts) {
+status replace_through(const std::wstring& file_name, const std::vector<std::string_view>& bytes,
+                       bool durable, const file_facts* facts) {
   const std::string target = to_file_name(file_name);
   // A file not read before is read now, so that it too can be written over in place.
   file_facts read_now;
   if (facts == nullptr && !durable) {
     file_bytes old;
-    read_through(known, file_name, old, &read_now);
+    read_file_bytes(file_name, old, &read_now);
     facts = &read_now;
   }
-  if (may_overwrite(known, target, facts, durable)) {
-    const std::optional<status> result = overwrite(known, target, bytes, *facts->bytes);
+  if (may_overwrite(target, facts, durable)) {
+    const std::optional<status> result = overwrite(target, bytes, *facts->bytes);
     if (result) return *result;
   }
   mode_t mode = new_file_mode();
@@ -517,7 +385,7 @@ status replace_through(known_folders* known, const std::wstring& file_name,
 
   if (!exists && !durable) {
     interruptions_held held;
-    const int fd = create_file(known, target, mode);
+    const int fd = create_file(target, mode);
     if (fd >= 0) {
       const status finished = finish_file(fd, mode, bytes, false);
       if (!finished.ok()) ::unlink(target.c_str());
@@ -528,10 +396,8 @@ status replace_through(known_folders* known, const std::wstring& file_name,
     if (errno != EEXIST) return status::open_failure(errno);
   }
 
-  // The rename makes the target where nothing may have been made by that name.
-  if (known != nullptr) known->note_file_made(target);
   std::optional<status> result = replace_by_unnamed(target, mode, bytes, durable);
-  if (!result) result = replace_by_named(known, target, mode, bytes, durable);
+  if (!result) result = replace_by_named(target, mode, bytes, durable);
   if (result->ok() && durable) return sync_folder(target);
   return *result;
 }
@@ -549,67 +415,25 @@ std::error_code not_a_regular_file() {
   return std::error_code(1, category);
 }
 
-status read_file_bytes(const std::wstring& file_name, file_bytes& bytes, file_facts* facts) {
-  return read_through(nullptr, file_name, bytes, facts);
-}
-
 status replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
                     const file_facts* facts) {
-  return replace_through(nullptr, file_name, {bytes}, durable, facts);
+  return replace_through(file_name, {bytes}, durable, facts);
 }
 
 status replace_file(const std::wstring& file_name, const std::vector<std::string_view>& bytes,
                     bool durable, const file_facts* facts) {
-  return replace_through(nullptr, file_name, bytes, durable, facts);
+  return replace_through(file_name, bytes, durable, facts);
 }
 
 status create_new_file(const std::wstring& file_name, const std::string& bytes) {
   const std::string target = to_file_name(file_name);
   const mode_t mode = new_file_mode();
   interruptions_held held;
-  const int fd = create_file(nullptr, target, mode);
+  const int fd = create_file(target, mode);
   if (fd < 0) return status::open_failure(errno);
   const status finished = finish_file(fd, mode, {bytes}, false);
   if (!finished.ok()) ::unlink(target.c_str());
   return finished;
-}
-
-file_access::file_access() : known_(std::make_unique<known_folders>()) {
-  // The mask is found by setting it, which must not happen while another thread creates a file:
-  // it is found here, as a run makes its own files before its threads make theirs.
-  creation_mask();
-}
-
-file_access::~file_access() = default;
-
-status file_access::read(const std::wstring& file_name, file_bytes& bytes, file_facts* facts) {
-  return read_through(known_.get(), file_name, bytes, facts);
-}
-
-status file_access::replace(const std::wstring& file_name, const std::string& bytes, bool durable,
-                            const file_facts* facts) {
-  return replace_through(known_.get(), file_name, {bytes}, durable, facts);
-}
-
-status file_access::replace(const std::wstring& file_name,
-                            const std::vector<std::string_view>& bytes, bool durable,
-                            const file_facts* facts) {
-  return replace_through(known_.get(), file_name, bytes, durable, facts);
-}
-
-// As std::filesystem::create_directory does: a folder already there is no failure.
-status file_access::make_folder(const std::string& name, bool& made) {
-  made = ::mkdir(name.c_str(), 0777) == 0;
-  if (made) {
-    known_->note_folder_made(name);
-    return status();
-  }
-  const int reason = errno;
-  struct stat info;
-  if (reason == EEXIST && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    return status();
-  }
-  return status::open_failure(reason);
 }
 
 }  // namespace diarygen

@@ -7,7 +7,6 @@
 #ifndef DIARYGEN_HOST_FILE_REPLACE_H_
 #define DIARYGEN_HOST_FILE_REPLACE_H_
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,41 +36,6 @@ status replace_file(const std::wstring& file_name, const std::vector<std::string
 // even one made a moment before. Something there already is a failure before anything was
 // changed whose already_exists() holds; should writing fail, the part written is removed.
 status create_new_file(const std::wstring& file_name, const std::string& bytes);
-
-class known_folders;
-
-// The way a run reaches the files it reads and writes, faster than the plain functions above
-// with the same results. It keeps a descriptor of the folder it opened a file in last, as a run
-// opens many files in each folder one after another and walking the whole path again for each
-// costs the system more than the open itself (a folder moved elsewhere meanwhile is still the
-// one opened). And it knows the folder it made last, while nothing else was made beside it: that
-// held nothing when made, so a file in it that was not made since through this object is
-// missing without asking the system, which costs as much as making the file. Every file made in
-// a folder it made must be made through it.
-class file_access {
- public:
-  file_access();
-  ~file_access();
-  file_access(const file_access&) = delete;
-  file_access& operator=(const file_access&) = delete;
-
-  // As read_file_bytes.
-  status read(const std::wstring& file_name, file_bytes& bytes, file_facts* facts = nullptr);
-
-  // As replace_file.
-  status replace(const std::wstring& file_name, const std::string& bytes, bool durable,
-                 const file_facts* facts = nullptr);
-  status replace(const std::wstring& file_name, const std::vector<std::string_view>& bytes,
-                 bool durable, const file_facts* facts = nullptr);
-
-  // Makes the folder name (its file-system name), empty; it is then the folder known. made is
-  // false when a folder is there already, which is no failure.
-  status make_folder(const std::string& name, bool& made);
-
- private:
-  std::unique_ptr<known_folders> known_;
-};
-
 }  // namespace diarygen
 
 #endif  // DIARYGEN_HOST_FILE_REPLACE_H_

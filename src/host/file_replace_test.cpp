@@ -21,7 +21,6 @@ namespace {
 
 using testing::read_bytes;
 using testing::temp_dir;
-using testing::tree_below;
 using testing::write_bytes;
 
 std::wstring wide(const std::string& name) { return std::wstring(name.begin(), name.end()); }
@@ -31,13 +30,10 @@ std::string outcome(const status& done) {
   return done.ok() ? "written" : done.write_failed() ? "write failed" : "open failed";
 }
 
-// The bytes read the plain way or through files, or nothing when the read fails.
-std::optional<std::string> read_back(const std::string& name, file_facts* facts = nullptr,
-                                     file_access* files = nullptr) {
+// The bytes read, or nothing when the read fails.
+std::optional<std::string> read_back(const std::string& name, file_facts* facts = nullptr) {
   file_bytes bytes;
-  const status read = files != nullptr ? files->read(wide(name), bytes, facts)
-                                       : read_file_bytes(wide(name), bytes, facts);
-  if (!read.ok()) return std::nullopt;
+  if (!read_file_bytes(wide(name), bytes, facts).ok()) return std::nullopt;
   return std::string(bytes.view());
 }
 
@@ -108,193 +104,6 @@ TEST(ReadFileBytes, ReadsWholeFilesAndTellsWhatItFound) {
 
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
   EXPECT_EQ(read_file_bytes(wide(dir.file("fifo")), bytes, &facts).reason(), "Not a regular file");
-}
-
-// Files are opened by way of their folder, which is looked up once for many files: a folder
-// removed and made anew under its name is the new folder all the same, one moved elsewhere is
-// still the one opened.
-TEST(FileAccess, FindsTheFolderNowUnderTheName) {
-  temp_dir dir;
-  file_access files;
-  const std::string folder = dir.file("pages");
-  std::filesystem::create_directory(folder);
-  ASSERT_TRUE(files.replace(wide(folder + "/a.html"), "first", false).ok());
-  EXPECT_EQ(read_back(folder + "/a.html", nullptr, &files), std::string("first"));
-
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directory(folder);
-  EXPECT_FALSE(read_back(folder + "/a.html", nullptr, &files));
-  ASSERT_TRUE(files.replace(wide(folder + "/a.html"), "again", false).ok());
-  EXPECT_EQ(read_bytes(folder + "/a.html"), "again");
-
-  // A folder moved elsewhere is still the one opened, until another folder is opened.
-  std::filesystem::rename(folder, dir.file("moved"));
-  std::filesystem::create_directory(folder);
-  EXPECT_EQ(read_back(folder + "/a.html", nullptr, &files), std::string("again"));
-  EXPECT_FALSE(read_back(dir.file("moved/b.html"), nullptr, &files));
-  EXPECT_FALSE(read_back(folder + "/a.html", nullptr, &files));
-}
-
-// In a folder just made, a file is known to be missing until it is made: whatever is made there
-// through the same object, by any way, is found again.
-TEST(FileAccess, FindsInAFolderJustMadeWhatWasMadeThere) {
-  temp_dir dir;
-  file_access files;
-  bool made = false;
-  const std::string folder = dir.file("made");
-  ASSERT_TRUE(files.make_folder(folder, made).ok() && made);
-  file_facts facts;
-  EXPECT_FALSE(read_back(folder + "/a.html", &facts, &files));
-  EXPECT_TRUE(facts.missing);
-
-  ASSERT_TRUE(files.replace(wide(folder + "/a.html"), "new", false).ok());
-  EXPECT_EQ(read_back(folder + "/a.html", nullptr, &files), std::string("new"));
-  // Through a temporary file and a rename.
-  ASSERT_TRUE(files.replace(wide(folder + "/b.html"), "durable", true).ok());
-  EXPECT_EQ(read_back(folder + "/b.html", nullptr, &files), std::string("durable"));
-  // By another name of the same folder.
-  ASSERT_TRUE(files.replace(wide(dir.file("made/../made/c.html")), "c", false).ok());
-  EXPECT_EQ(read_back(folder + "/c.html", nullptr, &files), std::string("c"));
-
-  // A folder made inside it is something made there.
-  const std::string inner = folder + "/d.html";
-  ASSERT_TRUE(files.make_folder(inner, made).ok() && made);
-  EXPECT_FALSE(read_back(folder + "/d.html", &facts, &files));
-  EXPECT_FALSE(facts.missing) << "a folder is there";
-  EXPECT_EQ(read_back(folder + "/a.html", nullptr, &files), std::string("new"));
-
-  // A file in another folder is looked for as ever.
-  write_bytes(dir.file("other.html"), "other");
-  EXPECT_EQ(read_back(dir.file("other.html"), nullptr, &files), std::string("other"));
-
-  // What another object made is not known to this one, nor the other way round.
-  file_access others;
-  ASSERT_TRUE(others.make_folder(dir.file("theirs"), made).ok() && made);
-  ASSERT_TRUE(others.replace(wide(dir.file("theirs/e.html")), "e", false).ok());
-  EXPECT_EQ(read_back(dir.file("theirs/e.html"), nullptr, &files), std::string("e"));
-  EXPECT_EQ(read_back(folder + "/a.html", nullptr, &others), std::string("new"));
-}
-
-TEST(FileAccess, MakesFoldersAsTheSystemDoes) {
-  temp_dir dir;
-  file_access files;
-  bool made = false;
-  EXPECT_TRUE(files.make_folder(dir.file("new"), made).ok());
-  EXPECT_TRUE(made);
-  EXPECT_TRUE(std::filesystem::is_directory(dir.file("new")));
-  EXPECT_TRUE(files.make_folder(dir.file("new"), made).ok()) << "a folder there is no failure";
-  EXPECT_FALSE(made);
-  write_bytes(dir.file("a.txt"), "a");
-  EXPECT_EQ(files.make_folder(dir.file("a.txt"), made).code(), std::errc::file_exists);
-  EXPECT_TRUE(files.make_folder(dir.file("missing/x"), made).missing());
-}
-
-// The plain functions and a file_access, given the same steps in two equal trees, give the same
-// result at every step and leave the same files: what the object keeps and knows only saves
-// asking the system. A step names its files below the tree; a folder removed outside is removed
-// by another process, say, which the object does not learn of. (A folder moved elsewhere is the one
-// difference: the kept descriptor still opens it, FindsTheFolderNowUnderTheName.)
-TEST(FileAccess, GivesWhatThePlainFunctionsGive) {
-  enum class act { make, read, write, write_durably, remove_outside };
-  struct step {
-    act what;
-    const char* name;
-    const char* bytes = "";  // to write
-  };
-  const step steps[] = {
-      {act::make, "out"},
-      {act::read, "out/a.html"},
-      {act::write, "out/a.html", "a"},
-      {act::read, "out/a.html"},
-      {act::make, "out/2008"},
-      {act::read, "out/a.html"},
-      {act::read, "out/2008/x.html"},
-      {act::write_durably, "out/2008/x.html", "x"},
-      {act::read, "out/2008/x.html"},
-      {act::write, "out/2008/../2008/y.html", "y"},
-      {act::read, "out/2008/y.html"},
-      {act::read, "out/a.html"},
-      {act::write, "out/2008/z.html", "z"},
-      {act::read, "out/2008/z.html"},
-      {act::read, "out/2008/w.html"},
-      {act::make, "out/2008"},
-      {act::make, "out/missing/2008"},
-      {act::write, "out/missing/2008/x.html", "lost"},
-      {act::remove_outside, "out/2008"},
-      {act::make, "out/2008"},
-      {act::read, "out/2008/x.html"},
-      {act::write, "out/2008/x.html", "again"},
-      {act::make, "out/2009"},
-      {act::read, "out/2008/x.html"},
-      {act::write, "out/2009/x.html", "nine"},
-      {act::read, "out/2009/x.html"},
-      {act::read, "out/2008/y.html"},
-      {act::write, "out/2008/x.html", "new"},
-      {act::read, "out/2008/x.html"},
-      {act::read, "out"},
-      {act::write, "out/2008", "a folder"},
-      {act::make, "out/2008/x.html"},
-      {act::read, "out/2008/x.html/y.html"},
-      {act::write, "out/2008/x.html/y.html", "y"},
-  };
-  const auto run = [&steps](file_access* files, const temp_dir& dir) {
-    std::vector<std::string> results;
-    for (const step& s : steps) {
-      const std::string name = dir.file(s.name);
-      std::string result;
-      switch (s.what) {
-        case act::make: {
-          std::error_code error;
-          bool made = false;
-          if (files != nullptr) {
-            error = files->make_folder(name, made).code();
-          } else {
-            made = std::filesystem::create_directory(name, error);
-          }
-          result = (made ? "made" : "not made") + (error ? " " + error.message() : "");
-          break;
-        }
-        case act::read: {
-          file_facts facts;
-          const std::optional<std::string> bytes = read_back(name, &facts, files);
-          result = bytes ? "read " + *bytes : "not read";
-          result += facts.missing ? ", missing" : "";
-          result += facts.regular ? ", mode " + std::to_string(facts.mode) : "";
-          result += facts.modified ? ", time" : "";
-          break;
-        }
-        case act::write:
-        case act::write_durably: {
-          const bool durable = s.what == act::write_durably;
-          file_facts facts;
-          read_back(name, &facts, files);
-          const status written = files != nullptr
-                                     ? files->replace(wide(name), s.bytes, durable, &facts)
-                                     : replace_file(wide(name), s.bytes, durable, &facts);
-          result = outcome(written) + " " + written.reason();
-          break;
-        }
-        case act::remove_outside:
-          std::filesystem::remove_all(name);
-          break;
-      }
-      results.push_back(std::string(s.name) + ": " + result);
-    }
-    for (const auto& [below, bytes] : tree_below(dir.path())) {
-      results.push_back(below + " " + bytes);
-    }
-    return results;
-  };
-  const temp_dir plain_tree;
-  const temp_dir through_tree;
-  file_access files;
-  const std::vector<std::string> plain = run(nullptr, plain_tree);
-  const std::vector<std::string> through = run(&files, through_tree);
-  EXPECT_EQ(through, plain);
-  EXPECT_NE(std::find(plain.begin(), plain.end(),
-                      "out/2008/x.html: read new, mode " + std::to_string(0666 & ~current_mask()) +
-                          ", time"),
-            plain.end());
 }
 
 TEST(ReplaceFile, WritesNewAndExistingFilesWithTheirModes) {

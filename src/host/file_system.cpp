@@ -54,8 +54,17 @@ status identity_of(const std::wstring& folder, folder_identity& identity) {
   return status();
 }
 
-status create_folder(file_access& files, const std::wstring& p, bool& made) {
-  return files.make_folder(native(p).native(), made);
+// As std::filesystem::create_directory does: a folder already there is no failure.
+status create_folder(const std::wstring& p, bool& made) {
+  const std::string name = native(p).native();
+  made = ::mkdir(name.c_str(), 0777) == 0;
+  if (made) return status();
+  const int reason = errno;
+  struct stat info;
+  if (reason == EEXIST && ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return status();
+  }
+  return status::open_failure(reason);
 }
 
 status current_folder(std::wstring& folder) {

@@ -27,9 +27,9 @@ status last_write_time(const std::wstring& p, std::int64_t& seconds);
 using folder_identity = std::pair<std::uint64_t, std::uint64_t>;
 status identity_of(const std::wstring& folder, folder_identity& identity);
 
-// Creates the folder p through files; made is false when a folder already exists there, which
-// is no failure (a missing parent, a file in the way or access refused are).
-status create_folder(file_access& files, const std::wstring& p, bool& made);
+// Creates the folder p; made is false when a folder already exists there, which is no failure
+// (a missing parent, a file in the way or access refused are).
+status create_folder(const std::wstring& p, bool& made);
 
 // The working folder of the process.
 status current_folder(std::wstring& folder);

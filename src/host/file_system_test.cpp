@@ -83,17 +83,16 @@ TEST_F(FileSystem, GivesTheLastWriteTimeInSecondsSince1970) {
 }
 
 TEST_F(FileSystem, CreatesFolders) {
-  file_access files;
   bool made = false;
-  EXPECT_TRUE(host::create_folder(files, at("new"), made).ok());
+  EXPECT_TRUE(host::create_folder(at("new"), made).ok());
   EXPECT_TRUE(made);
   EXPECT_TRUE(std::filesystem::is_directory(dir_.file("new")));
   for (const char* there : {"new", "2008"}) {
-    EXPECT_TRUE(host::create_folder(files, at(there), made).ok()) << there;
+    EXPECT_TRUE(host::create_folder(at(there), made).ok()) << there;
     EXPECT_FALSE(made) << there;
   }
-  EXPECT_TRUE(host::create_folder(files, at("missing/x"), made).missing());
-  EXPECT_EQ(host::create_folder(files, at("a.txt"), made).code(), std::errc::file_exists);
+  EXPECT_TRUE(host::create_folder(at("missing/x"), made).missing());
+  EXPECT_EQ(host::create_folder(at("a.txt"), made).code(), std::errc::file_exists);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/codec.h"
+#include "text/plain_paths.h"
 #include "text/text_encoding.h"
 
 namespace diarygen {
@@ -49,18 +50,26 @@ bool same_bytes(std::string_view bytes, const std::vector<std::string_view>& pie
   return at == bytes.size();
 }
 
+// True when old_bytes read as text equal the text of content's pieces from first on: the plain
+// way, which decodes them.
+bool same_text_decoded(std::string_view old_bytes, const text_in_pieces& content, size_t first) {
+  std::vector<std::wstring_view> texts;
+  for (size_t i = first; i < content.bytes.size(); ++i) texts.push_back(content.text(i));
+  if (!is_utf8(content.encoding)) return text_from_disk_equals(old_bytes, texts);
+  std::wstring text;
+  for (const std::wstring_view piece : texts) text += piece;
+  return utf8_text_from_disk_equals(old_bytes, text, content.encoding);
+}
+
 // True when old_bytes read as text equal the content. Equal bytes mean equal text unless the
 // content itself holds a NUL (the read text stops there); other bytes can still be the same
 // text (LF-only line ends), so the old bytes are then decoded, though not those of the leading
-// pieces they hold unchanged and that read back as their text. A piece ending in CR is decoded
-// all the same, as an LF after it in the old bytes would join it.
+// pieces they hold unchanged and that read back as their text (the fast path; the plain build
+// decodes them all). A piece ending in CR is decoded all the same, as an LF after it in the old
+// bytes would join it.
 bool same_text(std::string_view old_bytes, const text_in_pieces& content) {
   if (same_bytes(old_bytes, content.bytes) && !content.has_nul) return true;
-  if (is_utf8(content.encoding)) {
-    std::wstring text;
-    for (size_t i = 0; i < content.bytes.size(); ++i) text += content.text(i);
-    return utf8_text_from_disk_equals(old_bytes, text, content.encoding);
-  }
+  if (kPlainPaths || is_utf8(content.encoding)) return same_text_decoded(old_bytes, content, 0);
   size_t first = 0;
   size_t at = 0;
   if (content.piece_reads_back) {
@@ -75,19 +84,15 @@ bool same_text(std::string_view old_bytes, const text_in_pieces& content) {
     }
     while (at > 0 && old_bytes[at - 1] == '\r') at -= content.bytes[--first].size();
   }
-  std::vector<std::wstring_view> rest;
-  for (size_t i = first; i < content.bytes.size(); ++i) rest.push_back(content.text(i));
-  return text_from_disk_equals(old_bytes.substr(at), rest);
+  return same_text_decoded(old_bytes.substr(at), content, first);
 }
 
-// Through files, or the plain way when there are none.
-write_outcome write_if_changed(file_access* files, const text_in_pieces& content,
-                               const std::wstring& file_name, bool durable) {
+write_outcome write_if_changed(const text_in_pieces& content, const std::wstring& file_name,
+                               bool durable) {
   file_facts facts;
   file_bytes old_bytes;
   write_outcome outcome;
-  outcome.read = files != nullptr ? files->read(file_name, old_bytes, &facts)
-                                  : read_file_bytes(file_name, old_bytes, &facts);
+  outcome.read = read_file_bytes(file_name, old_bytes, &facts);
   if (!outcome.read.ok()) {
     // A piece's bytes are empty when its text is.
     outcome.skipped = std::all_of(content.bytes.begin(), content.bytes.end(),
@@ -96,8 +101,7 @@ write_outcome write_if_changed(file_access* files, const text_in_pieces& content
     outcome.skipped = same_text(old_bytes, content);
   }
   if (!outcome.skipped) {
-    outcome.written = files != nullptr ? files->replace(file_name, content.bytes, durable, &facts)
-                                       : replace_file(file_name, content.bytes, durable, &facts);
+    outcome.written = replace_file(file_name, content.bytes, durable, &facts);
   }
   return outcome;
 }
@@ -107,13 +111,11 @@ write_outcome write_if_changed(file_access* files, const text_in_pieces& content
 write_outcome write_text_file(const std::wstring& content, const std::wstring& file_name,
                               bool durable, text_encoding encoding) {
   const std::string bytes = text_to_disk(content, encoding);
-  return write_if_changed(nullptr, text_in_pieces::whole(bytes, content, encoding), file_name,
-                          durable);
+  return write_if_changed(text_in_pieces::whole(bytes, content, encoding), file_name, durable);
 }
 
-write_outcome write_text_file(file_access& files, const text_in_pieces& content,
-                              const std::wstring& file_name) {
-  return write_if_changed(&files, content, file_name, false);
+write_outcome write_text_file(const text_in_pieces& content, const std::wstring& file_name) {
+  return write_if_changed(content, file_name, false);
 }
 
 }  // namespace diarygen

@@ -36,9 +36,8 @@ struct write_outcome {
 write_outcome write_text_file(const std::wstring& content, const std::wstring& file_name,
                               bool durable = false, text_encoding encoding = text_encoding::cp932);
 
-// The same for a text held in pieces, read and written through files.
-write_outcome write_text_file(file_access& files, const text_in_pieces& content,
-                              const std::wstring& file_name);
+// The same for a text held in pieces.
+write_outcome write_text_file(const text_in_pieces& content, const std::wstring& file_name);
 
 }  // namespace diarygen
 

@@ -85,7 +85,7 @@ void write_page_from(const run_context& run, page_output& out, const entry& e, c
     const path page_path(e.entry_path);
     const std::wstring folder = page_path.branch().text();
     if (folder.empty() || branched != folder) {
-      fs::make_branch(out.files, page_path, out_folder);
+      fs::make_branch(page_path, out_folder);
       branched = folder;
     }
   }

@@ -17,6 +17,7 @@
 #include "template/pieced_text.h"
 #include "template/placeholder.h"
 #include "text/codec.h"
+#include "text/plain_paths.h"
 #include "text/utf8.h"
 
 namespace diarygen {
@@ -200,7 +201,8 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
   value_parts references;
   for (const entry& e : entries) references.add(item_reference(item_texts_of(settings, e)));
   feed.replace_placeholder(L"<%rdf_li>", std::move(references));
-  std::optional<std::string> bytes = utf8_file_bytes_with_items(settings, feed, entries);
+  std::optional<std::string> bytes;
+  if constexpr (!kPlainPaths) bytes = utf8_file_bytes_with_items(settings, feed, entries);
   if (!bytes) {
     value_parts items;
     for (const entry& e : entries) items.add(item_element(e, item_texts_of(settings, e)));
@@ -208,7 +210,7 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
     bytes = utf8_file_bytes(feed);
   }
   const std::wstring file_name = out + L"/" + config.setting(L"rss");
-  run.report.utf8_written(file_name, run.files.replace(file_name, *bytes, false));
+  run.report.utf8_written(file_name, replace_file(file_name, *bytes, false));
 }
 
 }  // namespace diarygen

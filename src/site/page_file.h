@@ -13,20 +13,18 @@
 
 namespace diarygen {
 
-// write_text_file of page's text in encoding through out's files, reported to its reporter.
+// write_text_file of page's text in encoding, reported to its reporter.
 inline void write_page(page_output& out, const pieced_text& page, const std::wstring& file_name,
                        text_encoding encoding) {
   if (is_utf8(encoding)) {
     const std::wstring text = page.str();
     const std::string bytes = text_to_disk(text, encoding);
     out.report.text_written(
-        file_name,
-        write_text_file(out.files, text_in_pieces::whole(bytes, text, encoding), file_name));
+        file_name, write_text_file(text_in_pieces::whole(bytes, text, encoding), file_name));
     return;
   }
   std::string storage;
-  out.report.text_written(file_name,
-                          write_text_file(out.files, page.in_pieces(storage), file_name));
+  out.report.text_written(file_name, write_text_file(page.in_pieces(storage), file_name));
 }
 
 }  // namespace diarygen

@@ -33,8 +33,7 @@ TEST(WritePage, IsComparedAsText) {
   };
   console terminal;
   reporter report(terminal);
-  file_access files;
-  page_output out{files, report};
+  page_output out{report};
   for (const page_case& c : cases) {
     temp_dir dir;
     const std::string file = dir.file("p.html");

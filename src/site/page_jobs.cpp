@@ -30,11 +30,10 @@ void page_jobs::run(unsigned threads, reporter& report) {
   std::vector<report_log> logs(pages_.size());
   std::vector<std::exception_ptr> errors(pages_.size());
   run_jobs(jobs.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
-    file_access files;
     for (const size_t i : jobs[job]) {
       if (stop) return;
       reporter recording(logs[i]);
-      page_output out{files, recording};
+      page_output out{recording};
       try {
         pages_[i].write(out);
       } catch (...) {

@@ -12,15 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "host/file_replace.h"
 #include "host/reporter.h"
 
 namespace diarygen {
 
-// Where the page a job writes goes: the files the job writes through, and the reporter its
-// messages are recorded in.
+// Where the page a job writes goes: the reporter its messages are recorded in.
 struct page_output {
-  file_access& files;
   reporter& report;
 };
 

@@ -1,5 +1,5 @@
-// What one run of the build shares: the settings, the category registry, the way to the files
-// it writes and the reporter its messages go to. The driver makes one for each run and passes it to
+// What one run of the build shares: the settings, the category registry and the reporter its
+// messages go to. The driver makes one for each run and passes it to
 // what needs it; nothing of it is global, so two runs in one process are as independent as two
 // processes.
 #ifndef DIARYGEN_SITE_RUN_CONTEXT_H_
@@ -7,7 +7,6 @@
 
 #include "config/site_settings.h"
 #include "entries/category_registry.h"
-#include "host/file_replace.h"
 #include "host/reporter.h"
 
 namespace diarygen {
@@ -17,7 +16,6 @@ struct run_context {
 
   site_settings settings;
   category_registry categories;
-  file_access files;  // the feed and config.txt are written through it; pages by their jobs'
   reporter& report;
   unsigned threads = 1;  // that read the entries and write the pages
 };

@@ -6,6 +6,7 @@
 
 #include "template/placeholder.h"
 #include "text/codec.h"
+#include "text/plain_paths.h"
 
 namespace diarygen {
 
@@ -358,8 +359,8 @@ void pieced_text::replace_by_pattern(const std::wstring& placeholder, const valu
 }
 
 void pieced_text::replace_placeholder(const std::wstring& placeholder, value_parts value) {
-  std::optional<std::vector<std::shared_ptr<const text_source>>> sources =
-      formatted_sources(placeholder, value);
+  std::optional<std::vector<std::shared_ptr<const text_source>>> sources;
+  if constexpr (!kPlainPaths) sources = formatted_sources(placeholder, value);
   if (!sources) {
     replace_by_pattern(placeholder, value);
     return;

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/plain_paths.h"
+
 namespace diarygen {
 
 namespace {
@@ -245,7 +247,8 @@ void replace_placeholder_by_pattern(std::wstring& text, const std::wstring& plac
 
 void replace_placeholder(std::wstring& text, const std::wstring& placeholder,
                          const std::wstring& value, value_reading reading) {
-  const std::optional<std::wstring> replacement = formatted_part(placeholder, value, true, reading);
+  std::optional<std::wstring> replacement;
+  if constexpr (!kPlainPaths) replacement = formatted_part(placeholder, value, true, reading);
   if (!replacement) {
     replace_placeholder_by_pattern(text, placeholder, value, reading);
     return;

@@ -1,6 +1,7 @@
 // Runs of plain ASCII, which every coder here writes and reads as its own bytes: how long the run
 // at the start of a text is, sixteen bytes or eight wide characters at a time where SSE2 is
-// there. Each has its plain form beside it, the one the fast form must agree with.
+// there. Each has its plain form beside it, the one the fast form must agree with and the one
+// taken in the plain build (text/plain_paths.h).
 #ifndef DIARYGEN_TEXT_ASCII_RUNS_H_
 #define DIARYGEN_TEXT_ASCII_RUNS_H_
 
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <cwchar>
 #include <string_view>
+
+#include "text/plain_paths.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -133,18 +136,16 @@ inline size_t ascii_wide_prefix_sse2(std::wstring_view text, ascii_stops stops, 
 
 inline size_t ascii_prefix(std::string_view bytes, ascii_stops stops) {
 #if defined(__SSE2__)
-  return ascii_prefix_sse2(bytes, stops);
-#else
-  return ascii_prefix_plain(bytes, stops);
+  if constexpr (!kPlainPaths) return ascii_prefix_sse2(bytes, stops);
 #endif
+  return ascii_prefix_plain(bytes, stops);
 }
 
 inline size_t ascii_wide_prefix(std::wstring_view text, ascii_stops stops, char* out) {
 #if defined(__SSE2__)
-  return ascii_wide_prefix_sse2(text, stops, out);
-#else
-  return ascii_wide_prefix_plain(text, stops, out);
+  if constexpr (!kPlainPaths) return ascii_wide_prefix_sse2(text, stops, out);
 #endif
+  return ascii_wide_prefix_plain(text, stops, out);
 }
 
 }  // namespace diarygen

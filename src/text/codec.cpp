@@ -1,15 +1,17 @@
 #include "text/codec.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "text/ascii_runs.h"
 #include "text/code_points.h"
+#include "text/plain_paths.h"
 
 namespace diarygen {
 
@@ -24,10 +26,10 @@ struct cp932_mapping {
 #include "cp932_tables.inc"
 
 // The conversion is stateless and a character has at most two bytes, so what the converter
-// makes of the byte at a position depends on that byte and the next one only. Each answer is
-// looked up once and kept in a table; whole texts are then converted by table lookups, with the
-// same result as converting them in one piece. An answer of another kind, or ASCII that is not
-// its own bytes, would make the tables wrong: the conversion then fails.
+// makes of the byte at a position depends on that byte and the next one only. Every answer is
+// kept in a table, filled whole when first used; whole texts are then converted by table
+// lookups, with the same result as converting them in one piece. An answer of another kind, or
+// ASCII that is not its own bytes, would make the tables wrong: the conversion then fails.
 constexpr std::uint32_t kStateMask = 3u << 30;
 constexpr std::uint32_t kOneByte = 1u << 30;
 constexpr std::uint32_t kTwoBytes = 2u << 30;
@@ -59,54 +61,230 @@ std::uint32_t ask_decoder(const unsigned char* bytes, size_t size) {
   return single < 0 ? kBadByte : kOneByte | static_cast<std::uint32_t>(single);
 }
 
-class decode_tables {
+// The converter's bytes for a character from U+0000 to U+FFFF; false when it cannot be
+// represented, or when its bytes decode to another character. The converter writes a few
+// characters one way only (U+00A5 as the backslash's byte, U+301C WAVE DASH as the bytes of
+// U+FF5E): a browser, or diarygen itself, would read them back as that other character, so
+// they are written as references like the characters the code page lacks.
+bool ask_encoder(std::uint16_t code, std::string& bytes) {
+  const cp932_mapping* m =
+      find_mapping(kCp932Encodings, code, [](const cp932_mapping& e) { return e.code; });
+  if (m == nullptr) return false;
+  bytes.clear();
+  if (m->bytes > 0xFF) bytes += static_cast<char>(m->bytes >> 8);
+  bytes += static_cast<char>(m->bytes);
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::uint32_t decoded = ask_decoder(b, bytes.size());
+  return (decoded & kStateMask) == (bytes.size() == 2 ? kTwoBytes : kOneByte) &&
+         (decoded & kCharMask) == code;
+}
+
+std::string character_reference(unsigned long code) { return "&#" + std::to_string(code) + ";"; }
+
+// The plain way, the one the tables below must agree with: every character asked of the
+// converter's answers on its own, a byte that starts none becoming U+FFFD.
+std::wstring decode_by_answers(std::string_view bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::wstring text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    const std::uint32_t e = ask_decoder(b + i, i + 1 < bytes.size() ? 2 : 1);
+    i += (e & kStateMask) == kTwoBytes ? 2 : 1;
+    text += (e & kStateMask) == kBadByte ? L'\uFFFD' : static_cast<wchar_t>(e & kCharMask);
+  }
+  return text;
+}
+
+// Every CR LF of text joined into an LF, as text mode reads a file.
+std::wstring crlf_joined(std::wstring text) {
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+    text[kept++] = text[i];
+  }
+  text.resize(kept);
+  return text;
+}
+
+// A character without bytes, above U+FFFF among them, is written as its character reference;
+// with crlf, every LF as CR LF.
+std::string encode_by_answers(std::wstring_view text, bool crlf) {
+  std::string out;
+  std::string bytes;
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    const char32_t code = next_code_point(text, i);
+    const auto c = static_cast<std::uint32_t>(text[start]);
+    if (i - start == 2) {
+      out += character_reference(code);
+    } else if (c < (1u << 16) && ask_encoder(static_cast<std::uint16_t>(c), bytes)) {
+      if (crlf && c == L'\n') out += '\r';
+      out += bytes;
+    } else {
+      out += character_reference(static_cast<unsigned long>(text[start]));
+    }
+  }
+  return out;
+}
+
+// Encoding, one character at a time: for U+0000 to U+FFFF the converter's answer is kept.
+constexpr std::uint32_t kMapped = 1u << 30;      // length in bits 16-17, bytes in bits 0-15
+constexpr std::uint32_t kUnmappable = 2u << 30;  // written as a character reference
+
+// Whether the bytes at a position (one character) read as a character that is written as those
+// bytes again and reads back: 1 and 2 yes (the character's length), kNoRoundTrip no.
+constexpr std::uint8_t kNoRoundTrip = 3;
+
+// Every table, filled whole when it is made and never changed after: the server's thread
+// converts while a build does.
+class coding_tables {
  public:
-  // Bytes 0x00 to 0x7F must decode to U+0000 to U+007F whatever follows them, as runs of them
-  // are copied: in code page 932 no such byte starts a two-byte character. The converter's
-  // answers for each, followed by bytes of every range and at the end, confirm it.
-  decode_tables() {
-    for (unsigned char b = 0; b < 0x80; ++b) {
-      for (const unsigned char next : {0x00, 0x41, 0x7f, 0x81, 0xa1, 0xe0, 0xfd, 0xff}) {
-        const unsigned char pair[2] = {b, next};
-        if (entry(pair, 0, 2) != (kOneByte | b)) unexpected_answer();
+  coding_tables() {
+    fill_decoding();
+    fill_encoding();
+    for (std::uint32_t code = 1; code < (1u << 16); ++code) {
+      reads_back_[code] = ask_reads_back(static_cast<wchar_t>(code));
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+      for (unsigned next = 0; next < 256; ++next) {
+        const unsigned char pair[2] = {static_cast<unsigned char>(b),
+                                       static_cast<unsigned char>(next)};
+        pair_round_trip_[(b << 8) | next] = ask_round_trip(pair, 2);
+        // The byte alone, at the end of the text.
+        if (next == 0) last_round_trip_[b] = ask_round_trip(pair, 1);
       }
-      if (entry(&b, 0, 1) != (kOneByte | b)) unexpected_answer();
     }
   }
 
-  // The entry for the byte at position i of bytes.
-  std::uint32_t entry(const unsigned char* bytes, size_t i, size_t size) {
-    std::atomic<std::uint32_t>& slot =
-        i + 1 < size ? pair_[(bytes[i] << 8) | bytes[i + 1]] : last_[bytes[i]];
-    std::uint32_t e = slot.load(std::memory_order_relaxed);
-    if (e == 0) {
-      e = ask_decoder(bytes + i, i + 1 < size ? 2 : 1);
-      slot.store(e, std::memory_order_relaxed);
-    }
-    return e;
+  // The decoding entry for the byte at position i of bytes.
+  std::uint32_t decoded(const unsigned char* bytes, size_t i, size_t size) const {
+    return i + 1 < size ? pair_[(bytes[i] << 8) | bytes[i + 1]] : last_[bytes[i]];
   }
 
   // Decodes the character at position i of bytes and moves i past it.
-  wchar_t next(const unsigned char* bytes, size_t& i, size_t size) {
-    const std::uint32_t e = entry(bytes, i, size);
+  wchar_t next(const unsigned char* bytes, size_t& i, size_t size) const {
+    const std::uint32_t e = decoded(bytes, i, size);
     i += (e & kStateMask) == kTwoBytes ? 2 : 1;
     return (e & kStateMask) == kBadByte ? L'\uFFFD' : static_cast<wchar_t>(e & kCharMask);
   }
 
+  // The encoding entry for a character from U+0000 to U+FFFF.
+  std::uint32_t encoded(wchar_t c) const { return encode_[static_cast<std::uint32_t>(c)]; }
+
+  // Whether a character's bytes decode to it again, whatever byte follows them.
+  bool char_reads_back(wchar_t c) const {
+    const auto code = static_cast<std::uint32_t>(c);
+    return code < (1u << 16) && reads_back_[code];
+  }
+
+  // The round-trip length of the character at position i of bytes, or kNoRoundTrip.
+  std::uint8_t round_trip_length(const unsigned char* bytes, size_t i, size_t size) const {
+    return i + 1 < size ? pair_round_trip_[(bytes[i] << 8) | bytes[i + 1]]
+                        : last_round_trip_[bytes[i]];
+  }
+
  private:
-  // Filled as characters are met, by any thread: every thread that fills a slot writes the same.
-  std::atomic<std::uint32_t> pair_[1 << 16] = {};  // by first byte * 256 + next byte
-  std::atomic<std::uint32_t> last_[1 << 8] = {};   // a byte at the end of the text
+  // Each entry is the answer ask_decoder gives: a pair that is no character of two bytes
+  // decodes as its first byte alone. Bytes 0x00 to 0x7F must decode to U+0000 to U+007F
+  // whatever follows them, as runs of them are copied: in code page 932 no such byte starts a
+  // two-byte character. The answers for each, followed by bytes of every range and at the end,
+  // confirm it.
+  void fill_decoding() {
+    for (unsigned b = 0; b < 256; ++b) {
+      const auto byte = static_cast<unsigned char>(b);
+      last_[b] = ask_decoder(&byte, 1);
+      std::fill(pair_ + (b << 8), pair_ + ((b + 1) << 8), last_[b]);
+    }
+    for (const cp932_mapping& m : kCp932Pairs) pair_[m.bytes] = kTwoBytes | m.code;
+    for (unsigned char b = 0; b < 0x80; ++b) {
+      for (const unsigned char next : {0x00, 0x41, 0x7f, 0x81, 0xa1, 0xe0, 0xfd, 0xff}) {
+        const unsigned char pair[2] = {b, next};
+        if (decoded(pair, 0, 2) != (kOneByte | b)) unexpected_answer();
+      }
+      if (decoded(&b, 0, 1) != (kOneByte | b)) unexpected_answer();
+    }
+  }
+
+  // The converter's bytes for each character, but where they decode to another character: the
+  // converter writes a few characters one way only (U+00A5 as the backslash's byte, U+301C WAVE
+  // DASH as the bytes of U+FF5E), which a browser, or diarygen itself, would read back as that
+  // other character, so they are written as references like the characters the code page
+  // lacks. U+0000 to U+007F must be written as the bytes 0x00 to 0x7F, as runs of them are
+  // copied.
+  void fill_encoding() {
+    std::fill(std::begin(encode_), std::end(encode_), kUnmappable);
+    for (const cp932_mapping& m : kCp932Encodings) {
+      const bool two = m.bytes > 0xFF;
+      const std::uint32_t read_back = two ? pair_[m.bytes] : last_[m.bytes];
+      if (read_back != ((two ? kTwoBytes : kOneByte) | m.code)) continue;
+      encode_[m.code] = kMapped | ((two ? 2u : 1u) << 16) | m.bytes;
+    }
+    for (std::uint32_t c = 0; c < 0x80; ++c) {
+      if (encode_[c] != (kMapped | (1u << 16) | c)) unexpected_answer();
+    }
+  }
+
+  bool ask_reads_back(wchar_t c) const {
+    const std::uint32_t e = encoded(c);
+    if ((e & kStateMask) != kMapped) return false;
+    const auto code = static_cast<std::uint32_t>(c);
+    const unsigned char high = static_cast<unsigned char>(e >> 8);
+    const unsigned char low = static_cast<unsigned char>(e);
+    switch ((e >> 16) & 3u) {
+      case 2: {
+        // The tables decode a pair of bytes without looking at the byte after it.
+        const unsigned char pair[2] = {high, low};
+        return decoded(pair, 0, 2) == (kTwoBytes | code);
+      }
+      case 1:
+        if (decoded(&low, 0, 1) != (kOneByte | code)) return false;
+        for (unsigned next = 0; next < 256; ++next) {
+          const unsigned char pair[2] = {low, static_cast<unsigned char>(next)};
+          if (decoded(pair, 0, 2) != (kOneByte | code)) return false;
+        }
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  std::uint8_t ask_round_trip(const unsigned char* bytes, size_t size) const {
+    const std::uint32_t d = decoded(bytes, 0, size);
+    const auto c = static_cast<wchar_t>(d & kCharMask);
+    if (c == L'\n' || !char_reads_back(c)) return kNoRoundTrip;
+    const std::uint32_t e = encoded(c);
+    const std::uint32_t length = (e >> 16) & 3u;
+    switch (d & kStateMask) {
+      case kOneByte:
+        return length == 1 && static_cast<unsigned char>(e) == bytes[0] ? 1 : kNoRoundTrip;
+      case kTwoBytes:
+        return length == 2 &&
+                       (e & 0xFFFFu) == static_cast<std::uint32_t>((bytes[0] << 8) | bytes[1])
+                   ? 2
+                   : kNoRoundTrip;
+      default:
+        return kNoRoundTrip;
+    }
+  }
+
+  std::uint32_t pair_[1 << 16];  // by first byte * 256 + next byte
+  std::uint32_t last_[1 << 8];   // a byte at the end of the text
+  std::uint32_t encode_[1 << 16];
+  bool reads_back_[1 << 16] = {};  // NUL reads back as none
+  std::uint8_t pair_round_trip_[1 << 16];
+  std::uint8_t last_round_trip_[1 << 8];
 };
 
-decode_tables& decode_table() {
-  static decode_tables tables;
-  return tables;
+// Made on first use, which C++ makes safe from any thread: every other use only reads them.
+const coding_tables& tables() {
+  static const coding_tables made;
+  return made;
 }
 
 // Decodes bytes as text mode reads them: a CR decoded just before an LF is dropped.
 std::wstring decode(std::string_view bytes) {
-  decode_tables& t = decode_table();
+  if constexpr (kPlainPaths) return crlf_joined(decode_by_answers(bytes));
+  const coding_tables& t = tables();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
   std::wstring out(size, L'\0');
@@ -129,71 +307,12 @@ std::wstring decode(std::string_view bytes) {
   return out;
 }
 
-// Encoding, one character at a time: for U+0000 to U+FFFF the converter's answer is kept.
-constexpr std::uint32_t kMapped = 1u << 30;      // length in bits 16-17, bytes in bits 0-15
-constexpr std::uint32_t kUnmappable = 2u << 30;  // written as a character reference
-
-// The converter's bytes for a character from U+0000 to U+FFFF; false when it cannot be
-// represented, or when its bytes decode to another character. The converter writes a few
-// characters one way only (U+00A5 as the backslash's byte, U+301C WAVE DASH as the bytes of
-// U+FF5E): a browser, or diarygen itself, would read them back as that other character, so
-// they are written as references like the characters the code page lacks.
-bool ask_encoder(std::uint16_t code, std::string& bytes) {
-  const cp932_mapping* m =
-      find_mapping(kCp932Encodings, code, [](const cp932_mapping& e) { return e.code; });
-  if (m == nullptr) return false;
-  bytes.clear();
-  if (m->bytes > 0xFF) bytes += static_cast<char>(m->bytes >> 8);
-  bytes += static_cast<char>(m->bytes);
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::uint32_t decoded = ask_decoder(b, bytes.size());
-  return (decoded & kStateMask) == (bytes.size() == 2 ? kTwoBytes : kOneByte) &&
-         (decoded & kCharMask) == code;
-}
-
-class encode_tables {
- public:
-  // U+0000 to U+007F must be written as the bytes 0x00 to 0x7F, as runs of them are copied.
-  encode_tables() {
-    for (wchar_t c = 0; c < 0x80; ++c) {
-      if (entry(c) != (kMapped | (1u << 16) | static_cast<std::uint32_t>(c))) unexpected_answer();
-    }
-  }
-
-  // The entry for a character from U+0000 to U+FFFF.
-  std::uint32_t entry(wchar_t c) {
-    std::atomic<std::uint32_t>& slot = table_[static_cast<std::uint32_t>(c)];
-    std::uint32_t e = slot.load(std::memory_order_relaxed);
-    if (e != 0) return e;
-    std::string bytes;
-    if (!ask_encoder(static_cast<std::uint16_t>(c), bytes)) {
-      e = kUnmappable;
-    } else {
-      if (bytes.empty() || bytes.size() > 2) unexpected_answer();
-      std::uint32_t packed = 0;
-      for (const unsigned char byte : bytes) packed = (packed << 8) | byte;
-      e = kMapped | static_cast<std::uint32_t>(bytes.size() << 16) | packed;
-    }
-    slot.store(e, std::memory_order_relaxed);
-    return e;
-  }
-
- private:
-  std::atomic<std::uint32_t> table_[1 << 16] = {};  // filled by any thread, as the decoder's
-};
-
-encode_tables& encode_table() {
-  static encode_tables tables;
-  return tables;
-}
-
-std::string character_reference(unsigned long code) { return "&#" + std::to_string(code) + ";"; }
-
 // The code page 932 bytes of c, or its character reference. No character beyond U+FFFF has
 // bytes.
-std::string_view encoded_char(wchar_t c, char (&two)[2], std::string& longer) {
+std::string_view encoded_char(const coding_tables& t, wchar_t c, char (&two)[2],
+                              std::string& longer) {
   if (static_cast<std::uint32_t>(c) < (1u << 16)) {
-    const std::uint32_t e = encode_table().entry(c);
+    const std::uint32_t e = t.encoded(c);
     if ((e & kStateMask) == kMapped) {
       const size_t length = (e >> 16) & 3u;
       two[0] = static_cast<char>(e >> 8);
@@ -205,13 +324,26 @@ std::string_view encoded_char(wchar_t c, char (&two)[2], std::string& longer) {
   return longer;
 }
 
-bool char_reads_back(wchar_t c);
+bool text_reads_back(const coding_tables& t, std::wstring_view text) {
+  // ASCII other than NUL reads back, as the coding tables make sure.
+  size_t i = 0;
+  while (i < text.size()) {
+    i += ascii_wide_prefix(text.substr(i), {'\0', kNoStop}, nullptr);
+    if (i < text.size() && !t.char_reads_back(text[i++])) return false;
+  }
+  return true;
+}
 
 // Appends the code page 932 form of text to out; with crlf, every LF byte of it is preceded by
 // a CR byte. With reads_back, it is cleared unless reads_back(text) holds.
 void append_encoded(std::wstring_view text, std::string& out, bool crlf,
                     bool* reads_back = nullptr) {
-  encode_table();
+  const coding_tables& t = tables();
+  if constexpr (kPlainPaths) {
+    out += encode_by_answers(text, crlf);
+    if (reads_back != nullptr) *reads_back = text_reads_back(t, text);
+    return;
+  }
   // Two bytes hold any character but a reference, a CR LF pair included.
   size_t used = out.size();
   out.resize(used + 2 * text.size());
@@ -223,7 +355,7 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf,
     i += run;
     if (i == text.size()) break;
     const wchar_t c = text[i];
-    if (reads_back != nullptr && *reads_back && !char_reads_back(c)) *reads_back = false;
+    if (reads_back != nullptr && *reads_back && !t.char_reads_back(c)) *reads_back = false;
     char two[2];
     std::string longer;
     const size_t start = i;
@@ -234,7 +366,7 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf,
       longer = character_reference(code);
       bytes = longer;
     } else {
-      bytes = encoded_char(c, two, longer);
+      bytes = encoded_char(t, c, two, longer);
     }
     if (bytes.size() > 2) {
       // Room for these bytes, CRs included, and two for each character still to come, grown by
@@ -252,88 +384,10 @@ void append_encoded(std::wstring_view text, std::string& out, bool crlf,
   out.resize(static_cast<size_t>(o - out.data()));
 }
 
-// Whether a character's bytes decode to it again, whatever byte follows them: 0 not yet known,
-// 1 yes, 2 no.
-std::atomic<std::uint8_t> (&reads_back_table())[1 << 16] {
-  static std::atomic<std::uint8_t> table[1 << 16] = {};
-  return table;
-}
-
-bool ask_reads_back(wchar_t c) {
-  decode_tables& t = decode_table();
-  const std::uint32_t e = encode_table().entry(c);
-  if ((e & kStateMask) != kMapped) return false;
-  const auto code = static_cast<std::uint32_t>(c);
-  const unsigned char high = static_cast<unsigned char>(e >> 8);
-  const unsigned char low = static_cast<unsigned char>(e);
-  switch ((e >> 16) & 3u) {
-    case 2: {
-      // The tables decode a pair of bytes without looking at the byte after it.
-      const unsigned char pair[2] = {high, low};
-      return t.entry(pair, 0, 2) == (kTwoBytes | code);
-    }
-    case 1:
-      if (t.entry(&low, 0, 1) != (kOneByte | code)) return false;
-      for (unsigned next = 0; next < 256; ++next) {
-        const unsigned char pair[2] = {low, static_cast<unsigned char>(next)};
-        if (t.entry(pair, 0, 2) != (kOneByte | code)) return false;
-      }
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool char_reads_back(wchar_t c) {
-  const auto code = static_cast<std::uint32_t>(c);
-  if (code == 0 || code >= (1u << 16)) return false;
-  std::atomic<std::uint8_t>& slot = reads_back_table()[code];
-  std::uint8_t known = slot.load(std::memory_order_relaxed);
-  if (known == 0) {
-    known = ask_reads_back(c) ? 1 : 2;
-    slot.store(known, std::memory_order_relaxed);
-  }
-  return known == 1;
-}
-
-// Whether the bytes at a position (one character) read as a character that is written as those
-// bytes again and reads back: 0 not yet known, 1 and 2 yes (the character's length), 3 no. By the
-// same two bytes as the decoding tables.
-struct round_trip_tables {
-  std::atomic<std::uint8_t> pair[1 << 16] = {};  // filled by any thread, as the decoder's
-  std::atomic<std::uint8_t> last[1 << 8] = {};
-};
-
-round_trip_tables& round_trip_table() {
-  static round_trip_tables tables;
-  return tables;
-}
-
-constexpr std::uint8_t kNoRoundTrip = 3;
-
-std::uint8_t ask_round_trip(const unsigned char* bytes, size_t size) {
-  const std::uint32_t decoded = decode_table().entry(bytes, 0, size);
-  const auto c = static_cast<wchar_t>(decoded & kCharMask);
-  if (c == L'\n' || !char_reads_back(c)) return kNoRoundTrip;
-  const std::uint32_t encoded = encode_table().entry(c);
-  const std::uint32_t length = (encoded >> 16) & 3u;
-  switch (decoded & kStateMask) {
-    case kOneByte:
-      return length == 1 && static_cast<unsigned char>(encoded) == bytes[0] ? 1 : kNoRoundTrip;
-    case kTwoBytes:
-      return length == 2 &&
-                     (encoded & 0xFFFFu) == static_cast<std::uint32_t>((bytes[0] << 8) | bytes[1])
-                 ? 2
-                 : kNoRoundTrip;
-    default:
-      return kNoRoundTrip;
-  }
-}
-
 }  // namespace
 
 size_t cp932_decodable_prefix(std::string_view bytes) {
-  decode_tables& t = decode_table();
+  const coding_tables& t = tables();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
   size_t i = 0;
@@ -342,7 +396,7 @@ size_t cp932_decodable_prefix(std::string_view bytes) {
       i += ascii_prefix(bytes.substr(i), kNoStops);
       continue;
     }
-    const std::uint32_t e = t.entry(b, i, size);
+    const std::uint32_t e = t.decoded(b, i, size);
     if ((e & kStateMask) == kBadByte) return i;
     i += (e & kStateMask) == kTwoBytes ? 2 : 1;
   }
@@ -369,23 +423,11 @@ bool append_text_to_disk(std::wstring_view text, std::string& out) {
   return text_reads_back;
 }
 
-bool reads_back(std::wstring_view text) {
-  // ASCII other than NUL reads back, as the coding tables make sure.
-  encode_table();
-  decode_table();
-  size_t i = 0;
-  while (i < text.size()) {
-    i += ascii_wide_prefix(text.substr(i), {'\0', kNoStop}, nullptr);
-    if (i < text.size() && !char_reads_back(text[i++])) return false;
-  }
-  return true;
-}
+bool reads_back(std::wstring_view text) { return text_reads_back(tables(), text); }
 
 std::optional<round_trip_facts> round_trip(std::string_view bytes) {
   // ASCII other than NUL and LF round-trips, as the coding tables make sure.
-  encode_table();
-  decode_table();
-  round_trip_tables& t = round_trip_table();
+  const coding_tables& t = tables();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
   size_t chars = 0;
@@ -403,13 +445,7 @@ std::optional<round_trip_facts> round_trip(std::string_view bytes) {
     // A run of characters that start with a byte above ASCII: none of them is "$" or a
     // backslash, whose bytes are their ASCII ones.
     do {
-      std::atomic<std::uint8_t>& slot =
-          i + 1 < size ? t.pair[(b[i] << 8) | b[i + 1]] : t.last[b[i]];
-      std::uint8_t length = slot.load(std::memory_order_relaxed);
-      if (length == 0) {
-        length = ask_round_trip(b + i, i + 1 < size ? 2 : 1);
-        slot.store(length, std::memory_order_relaxed);
-      }
+      const std::uint8_t length = t.round_trip_length(b, i, size);
       if (length == kNoRoundTrip) return std::nullopt;
       ++chars;
       i += length;
@@ -419,7 +455,14 @@ std::optional<round_trip_facts> round_trip(std::string_view bytes) {
 }
 
 bool text_from_disk_equals(std::string_view bytes, const std::vector<std::wstring_view>& pieces) {
-  decode_tables& t = decode_table();
+  if constexpr (kPlainPaths) {
+    std::wstring text = text_from_disk(bytes);
+    text.resize(std::min(text.size(), text.find(L'\0')));
+    std::wstring joined;
+    for (const std::wstring_view piece : pieces) joined += piece;
+    return text == joined;
+  }
+  const coding_tables& t = tables();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
   size_t i = 0;

@@ -1,5 +1,6 @@
 // Conversion between wide text and code page 932 (Shift_JIS with the Windows extensions), the
-// encoding of every text file, template, page and console line.
+// encoding of every text file, template, page and console line. Any thread may call these at
+// any time: the tables they convert by are filled whole on first use and only read after that.
 #ifndef DIARYGEN_TEXT_CODEC_H_
 #define DIARYGEN_TEXT_CODEC_H_
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 // The tables are glibc's "CP932", which they are checked against where glibc is.
@@ -206,6 +209,50 @@ TEST(Cp932Tables, EncodeEveryCharacterAsTheConverterDoesInOnePiece) {
   std::string appended = "kept";
   append_text_to_disk(all, appended);
   EXPECT_EQ(appended, "kept" + text_to_disk(all));
+}
+
+// The server's thread converts while a build does. Each test runs in a process of its own, so
+// here the threads that start at once make the first conversions of the process.
+TEST(Cp932Tables, ThreadsStartingAtOnceConvertAsTheConverterDoes) {
+  std::string all_pairs;
+  for (int first = 0; first < 256; ++first) {
+    for (int next = 0; next < 256; ++next) {
+      all_pairs += static_cast<char>(first);
+      all_pairs += static_cast<char>(next);
+    }
+  }
+  // Every character but those written one way only, which are references.
+  const std::vector<wchar_t> one_way = one_way_characters();
+  std::wstring all;
+  for (wchar_t c = 1; c < 0x10000; ++c) {
+    if (std::find(one_way.begin(), one_way.end(), c) == one_way.end()) all += c;
+  }
+  // Text mode: every CR LF joined.
+  const std::wstring read = reference_decode(all_pairs);
+  std::wstring decoded;
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (read[i] != L'\r' || i + 1 == read.size() || read[i + 1] != L'\n') decoded += read[i];
+  }
+  const std::string encoded = reference_encode(all);
+  constexpr int kThreads = 8;
+  std::atomic<int> waiting{kThreads};
+  std::vector<int> agreed(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      --waiting;
+      while (waiting > 0) std::this_thread::yield();
+      // Half start with decoding, half with encoding.
+      const bool decode_first = i % 2 == 0;
+      const bool first =
+          decode_first ? text_from_disk(all_pairs) == decoded : encode_cp932(all) == encoded;
+      const bool second =
+          decode_first ? encode_cp932(all) == encoded : text_from_disk(all_pairs) == decoded;
+      agreed[i] = first && second && round_trip("\x93\xfa\x8b\x4c") && reads_back(L"\u65e5");
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) EXPECT_TRUE(agreed[i]) << "thread " << i;
 }
 
 #endif  // __GLIBC__

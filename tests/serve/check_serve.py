@@ -563,6 +563,10 @@ def load_round(server, expected):
     return wrong
 
 
+# The time the server gives a client to send its request, as the manual says.
+REQUEST_SECONDS = 10
+
+
 def slow_client(port, stop, sending=None):
     """Sends a request one byte a second until stop is set or the server ends it; sets sending
     once the server has had a second to take the connection and two bytes of it."""
@@ -604,10 +608,12 @@ def check_load(binary, folder):
         slow = threading.Thread(target=slow_client, args=(server.port, stop))
         slow.start()
         try:
+            started = time.monotonic()
             wrong = load_round(server, expected)  # the threads and buffers that stay are made
-            # The server closes a connection that has not sent its request within 10 s, which
-            # may fall within the second round.
-            slow_still_sending = slow.is_alive()
+            # The server closes a connection that has not sent its request within 10 s (the
+            # request limit of the manual), which may fall within the second round, or within
+            # the first on a machine so loaded that the round takes longer.
+            slow_still_sending = slow.is_alive() or time.monotonic() - started >= REQUEST_SECONDS
             before = server.memory_kib()
             wrong += load_round(server, expected)
             after = server.memory_kib()
@@ -1088,9 +1094,13 @@ TORN_PAGES = 40
 
 
 def newest_named(site, name):
+    """Renames the newest entry, saved as editors save: a new file renamed over the old, so that a
+    build never reads it half written (its page would be neither version)."""
     entry = site / NEWEST
-    write_cp932(entry, re.sub(r"%entry_name\r?\n[^\r\n]*", f"%entry_name\r\n{name}",
+    saved = entry.with_name(entry.name + "~")
+    write_cp932(saved, re.sub(r"%entry_name\r?\n[^\r\n]*", f"%entry_name\r\n{name}",
                               read_cp932(entry), count=1))
+    os.replace(saved, entry)
 
 
 def torn_targets(site):
