@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs two builds of diarygen side by side on the same synthetic site and fails unless both
 # print the same lines and leave byte-identical trees: the first run, an unchanged run, and a
-# run after one newer entry was added.
+# run after one newer entry was added. The list of the files written (out/.diarygen-files) is
+# compared like any file when both builds keep one; when only one does (a build from before the
+# list), it must name exactly the files that build reported as written or skipped.
 #   bench/compare.sh REFERENCE_BINARY CANDIDATE_BINARY [N] [WORK_FOLDER] [SITE_OPTION ...]
 #   bench/compare.sh --all REFERENCE_BINARY CANDIDATE_BINARY [N] [WORK_FOLDER]
 # The site options are make_site.py's: --tricky sprinkles format sequences and placeholders into
@@ -68,6 +70,33 @@ run_in_site() {
   mv "$work/site" "$work/$tree"
 }
 
+# The lists of the files written: the same when both trees have one, else the one there names
+# what its build reported.
+check_lists() {
+  local name=$1 list_a="$work/a/out/.diarygen-files" list_b="$work/b/out/.diarygen-files"
+  if [[ -e $list_a && -e $list_b ]]; then
+    cmp -s "$list_a" "$list_b" || { echo "$name: the lists of the files written differ"; exit 1; }
+  elif [[ -e $list_a || -e $list_b ]]; then
+    local tree=b
+    [[ -e $list_a ]] && tree=a
+    python3 - "$work/$tree/out/.diarygen-files" "$work/$tree.out" "$work/site/out/" <<'PYTHON' ||
+import os, sys
+listed, console, out = sys.argv[1:]
+out = os.fsencode(out)
+lines = open(listed, "rb").read().split(b"\n")
+reported = set()
+for line in open(console, "rb").read().splitlines():
+    for word in (b"write utf8 ", b"write ", b"skip "):
+        if line.startswith(word + out):
+            reported.add(line[len(word + out):])
+            break
+if lines[0] != b"diarygen-files 1" or lines[-1] != b"" or set(lines[1:-1]) != reported:
+    sys.exit(1)
+PYTHON
+      { echo "$name: the list of the files written is not what the run wrote"; exit 1; }
+  fi
+}
+
 step() {
   local name=$1
   run_in_site a "$reference"
@@ -77,11 +106,12 @@ step() {
     diff "$work/a.out" "$work/b.out" | head -20
     exit 1
   fi
-  if ! diff -r "$work/a" "$work/b" >/dev/null; then
+  if ! diff -r -x .diarygen-files "$work/a" "$work/b" >/dev/null; then
     echo "$name: files differ"
-    diff -rq "$work/a" "$work/b" | head -20
+    diff -rq -x .diarygen-files "$work/a" "$work/b" | head -20
     exit 1
   fi
+  check_lists "$name"
   echo "$name: same ($(grep -c '^write' "$work/a.out") written, $(grep -c '^skip' "$work/a.out") skipped)"
 }
 

@@ -1,7 +1,8 @@
 // Entry times: any time text read by parse_entry_time, and any moment rendered, in time zones
 // with and without daylight saving, some counting leap seconds. The time stays in the supported
 // range and both renderings keep their exact forms: " (MM/DD)" and "Www Mmm DD hh:mm:ss YYYY" + LF.
-// In a zone without daylight saving, a plain valid time text is rendered with the same fields.
+// In a zone without daylight saving, a plain valid time text is rendered with the same fields;
+// any text that is not one leaves the time as it was.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -87,8 +88,9 @@ void check_renderings(const entry& e) {
 }
 
 // The calendar fields of a time text "YYYY.MM.DD.hh.mm.ss" written with plain digits and every
-// field in its usual range; false for any other text.
-bool plain_fields(const std::wstring& text, int fields[6]) {
+// field in its usual range, in years that are within the supported range in every zone (all
+// years with any_year); false for any other text.
+bool plain_fields(const std::wstring& text, int fields[6], bool any_year = false) {
   static const std::size_t kPositions[] = {0, 5, 8, 11, 14, 17};
   if (text.size() < 19) return false;
   for (int i = 0; i < 6; ++i) {
@@ -99,7 +101,7 @@ bool plain_fields(const std::wstring& text, int fields[6]) {
   static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const int year = fields[0];
   const int month = fields[1];
-  if (year < 1971 || year > 2999 || month < 1 || month > 12) return false;
+  if ((!any_year && (year < 1971 || year > 2999)) || month < 1 || month > 12) return false;
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   const int days = month == 2 && !leap ? 28 : kDays[month - 1];
   return fields[2] >= 1 && fields[2] <= days && fields[3] < 24 && fields[4] < 60 && fields[5] < 60;
@@ -165,8 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console terminal(false);
   reporter report(terminal);
   local_time_reader times;
-  parse_entry_time(report, times, e, time_text);
+  const std::int64_t before = e.entry_time;
+  parse_entry_time(report, times, e, time_text, L"a.txt", 2);
   FUZZ_REQUIRE(e.entry_time == supported_entry_time(e.entry_time));
+  // Any other text is a failure, and the entry keeps its time.
+  int any_fields[6];
+  if (!plain_fields(time_text, any_fields, true)) {
+    FUZZ_REQUIRE(e.entry_time == before && report.run_failed());
+  }
   check_renderings(e);
 
   int fields[6];

@@ -17,7 +17,10 @@ namespace {
 void write_entry(const site& s) {
   s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%p\nx\n%p\n");
 }
-void break_month_folder(const site& s) { std::filesystem::remove_all(s.file("out/month")); }
+void break_month_folder(const site& s) {
+  std::filesystem::remove_all(s.file("out/month"));
+  write_bytes(s.file("out/month"), "a file where the folder should be");
+}
 
 TEST(CommandLine, VersionAndHelpReadAndWriteNothing) {
   struct request {
@@ -27,15 +30,14 @@ TEST(CommandLine, VersionAndHelpReadAndWriteNothing) {
   const request cases[] = {
       {{"--version"}, {"diarygen " DIARYGEN_VERSION "\n"}},
       {{"--help"},
-       {"Usage: diarygen [-C DIR] [--no-wait] [-q] [-j N]\n", "-C,--site DIR", "--no-wait",
-        "-q,--quiet", "-j,--jobs N",
-        "--version", "-h,--help", "config.txt", "entry.html", "archive.html", "header.html",
-        "rss.rdf", "Exit status: 0 success; 1 ", "2 usage", "man diarygen",
-        "       diarygen init [DIR] [--force] [-q]\n",
+       {"Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run] [-j N]\n", "-C,--site DIR",
+        "--no-wait", "-q,--quiet", "-j,--jobs N", "--version", "-h,--help", "config.txt",
+        "entry.html", "archive.html", "header.html", "rss.rdf", "Exit status: 0 success; 1 ",
+        "2 usage", "man diarygen", "       diarygen init [DIR] [--force] [-q]\n",
         "       diarygen new [TITLE] [--name NAME] [--edit] [-C DIR]\n"}},
       {{"init", "--help"}, {"Usage: diarygen", "DIR", "--force"}},
       {{"new", "-h"}, {"Usage: diarygen", "TITLE", "--name NAME", "--edit"}},
-      {{"-h"}, {"Usage: diarygen [-C DIR] [--no-wait] [-q] [-j N]\n", "man diarygen"}},
+      {{"-h"}, {"Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run] [-j N]\n", "man diarygen"}},
       {{"-q", "--help", "-C", "elsewhere"}, {"Usage: diarygen"}},
   };
   for (const request& c : cases) {
@@ -90,6 +92,15 @@ TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
       {"new", "--name", ""},
       {"new", "--edit=x"},
       {"serve", "new"},
+      // --version and --help beside an unknown option are usage errors too.
+      {"--version", "--bogus"},
+      {"--bogus", "--version"},
+      {"--help", "-x"},
+      {"serve", "--help", "extra"},
+      // A dry run is of a plain run alone.
+      {"serve", "--dry-run"},
+      {"--dry-run", "init"},
+      {"new", "-n"},
   };
   for (const std::vector<std::string>& args : cases) {
     site s;
@@ -102,10 +113,54 @@ TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
     EXPECT_EQ(r.exit_status, 2) << args[0];
     EXPECT_EQ(r.output, "") << args[0];
     EXPECT_EQ(r.error_output.rfind("diarygen: ", 0), 0u) << r.error_output;
-    EXPECT_TRUE(contains(r.error_output, "\nUsage: diarygen [-C DIR] [--no-wait] [-q] [-j N]\n"))
+    EXPECT_TRUE(contains(r.error_output,
+                         "\nUsage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run] [-j N]\n"))
         << r.error_output;
     EXPECT_EQ(tree_below(s.dir().path()), before);
     EXPECT_EQ(read_bytes(s.file("config.txt")), config);
+  }
+}
+
+// A slip of the fingers is answered with the name meant; an argument far from every name is not.
+TEST(CommandLine, MistypedOptionsAndCommandsSuggestTheNearest) {
+  struct slip {
+    std::vector<std::string> args;
+    const char* suggestion;  // the line after the library's message; nullptr: none
+  };
+  const slip cases[] = {
+      {{"serve", "--prot", "80"}, "diarygen: --prot is no option; did you mean --port?\n"},
+      {{"serve", "--prot=80"}, "diarygen: --prot is no option; did you mean --port?\n"},
+      {{"serve", "--bnd", "::1"}, "diarygen: --bnd is no option; did you mean --bind?\n"},
+      {{"--quite"}, "diarygen: --quite is no option; did you mean --quiet?\n"},
+      {{"--no-wiat"}, "diarygen: --no-wiat is no option; did you mean --no-wait?\n"},
+      {{"--stie", "x"}, "diarygen: --stie is no option; did you mean --site?\n"},
+      {{"server"}, "diarygen: server is no command; did you mean serve?\n"},
+      {{"srve"}, "diarygen: srve is no command; did you mean serve?\n"},
+      {{"--port", "80"}, "diarygen: --port is an option of serve: diarygen serve --port\n"},
+      {{"--prot", "80"}, "diarygen: --prot is no option; did you mean diarygen serve --port?\n"},
+      {{"--versoin"}, "diarygen: --versoin is no option; did you mean --version?\n"},
+      {{"nwe", "A title"}, "diarygen: nwe is no command; did you mean new?\n"},
+      {{"int"}, "diarygen: int is no command; did you mean init?\n"},
+      {{"init", "--froce"}, "diarygen: --froce is no option; did you mean --force?\n"},
+      {{"--edit"}, "diarygen: --edit is an option of new: diarygen new --edit\n"},
+      {{"-x"}, nullptr},
+      {{"extra"}, nullptr},
+      {{"--everything"}, nullptr},
+      {{"serve", "served"}, nullptr},
+  };
+  for (const slip& c : cases) {
+    temp_dir empty;
+    run_options options = with_args(c.args);
+    options.split_error_output = true;
+    const run_result r = run_diarygen(empty.path(), options);
+    EXPECT_EQ(r.exit_status, 2) << c.args[0];
+    const size_t first_line = r.error_output.find('\n') + 1;
+    const std::string after = r.error_output.substr(first_line);
+    if (c.suggestion != nullptr) {
+      EXPECT_EQ(after.rfind(c.suggestion, 0), 0u) << r.error_output;
+    } else {
+      EXPECT_EQ(after.rfind("Usage: ", 0), 0u) << r.error_output;
+    }
   }
 }
 
@@ -162,7 +217,7 @@ TEST(CommandLine, QuietTellsOnlyFailuresErrorsAndDone) {
   const run_result failed = s.run(with_args({"-q"}));
   const auto not_opened = [&s](const char* page) {
     return "fail to open output file, " + s.file(page) + "\n" + s.file(page) +
-           ": No such file or directory\n";
+           ": Not a directory\n";
   };
   EXPECT_EQ(failed.output,
             not_opened("out/month/2009.4.html") + not_opened("out/month/2009.3.html") + "done\n");
@@ -194,19 +249,22 @@ TEST(CommandLine, InputThatStaysOpenNeverBlocks) {
     EXPECT_EQ(r.exit_status, 1) << r.output;
     EXPECT_TRUE(contains(r.output, "fail to open output file, " + s.file("out/month/2009.3.html") +
                                        "\n" + s.file("out/month/2009.3.html") +
-                                       ": No such file or directory\nfail to open input file, "))
+                                       ": Not a directory\nfail to open input file, "))
         << r.output;
     EXPECT_TRUE(contains(r.output, "\ndone\n")) << r.output;
   }
 }
 
-// On a terminal the run waits for Enter after each failure and after "done"; --no-wait never.
+// On a terminal the run asks for Enter and waits after each failure and after "done"; --no-wait
+// never.
 TEST(CommandLine, TerminalWaitsForEnterUnlessNoWait) {
   site s;
   write_entry(s);
   break_month_folder(s);
   terminal_run waiting(s.dir().path());
-  ASSERT_TRUE(waiting.read_until("fail to open output file, " + s.file("out/month/2009.3.html")))
+  ASSERT_TRUE(waiting.read_until("fail to open output file, " + s.file("out/month/2009.3.html") +
+                                 "\r\n" + s.file("out/month/2009.3.html") +
+                                 ": Not a directory\r\npress Enter to go on"))
       << waiting.output();
   EXPECT_FALSE(waiting.ends_within(1));
   EXPECT_FALSE(contains(waiting.output(), "done"));
@@ -219,17 +277,18 @@ TEST(CommandLine, TerminalWaitsForEnterUnlessNoWait) {
   site clean;
   write_entry(clean);
   terminal_run done(clean.dir().path(), {"-q"});
-  ASSERT_TRUE(done.read_until("done\r\n")) << done.output();
+  ASSERT_TRUE(done.read_until("done\r\npress Enter to go on")) << done.output();
   EXPECT_FALSE(done.ends_within(1));
   done.type_line();
   EXPECT_EQ(done.exit_status(), 0);
-  EXPECT_EQ(done.output(), "done\r\n\r\n");
+  EXPECT_EQ(done.output(), "done\r\npress Enter to go on\r\n");
 
   terminal_run no_wait(s.dir().path(), {"--no-wait"});
   EXPECT_TRUE(no_wait.ends_within(60)) << no_wait.output();
   EXPECT_EQ(no_wait.exit_status(), 1);
   EXPECT_TRUE(contains(no_wait.output(), s.file("out/month/2009.3.html") + "\r\n"));
   EXPECT_TRUE(contains(no_wait.output(), "done\r\n"));
+  EXPECT_FALSE(contains(no_wait.output(), "press Enter")) << no_wait.output();
 }
 
 }  // namespace

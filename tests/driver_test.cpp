@@ -106,7 +106,7 @@ TEST(Driver, MismatchedTagsAreToldWithTheirLines) {
 TEST(Driver, MissingTemplateSettingIsFoundAfterTheEntriesWereRead) {
   site s;
   write_bytes(s.file("config.txt"),
-              "<config><in>src</in><out>out</out><index>auto</index><home_addr>h</home_addr>"
+              "<config><in>src</in><out>out</out><index>auto</index><home_addr>h/</home_addr>"
               "<site_name>n</site_name><category></category></config>");
   s.write("src/bad.txt", "not an entry\n");
   const run_result r = s.run();

@@ -252,8 +252,8 @@ TEST(Robustness, LinksBackUpTheTreeAreNotWalkedAgain) {
   const run_result r = s.run();
   ASSERT_EQ(r.exit_status, 0) << r.output_utf8();
   EXPECT_EQ(files_below(s.file("out")),
-            (std::set<std::string>{"a.html", "2009/b.html", "index.html", "index.rdf",
-                                   "category/category0.html", "month/2009.1.html"}));
+            (std::set<std::string>{".diarygen-files", "a.html", "2009/b.html", "index.html",
+                                   "index.rdf", "category/category0.html", "month/2009.1.html"}));
 }
 
 struct link {
@@ -338,8 +338,8 @@ TEST(Robustness, LinksAreWalkedByEveryPathThatIsNoLoop) {
     make_links(s, c.links);
     const run_result r = s.run();
     ASSERT_EQ(r.exit_status, 0) << c.name << "\n" << r.output_utf8();
-    std::set<std::string> expected = {"index.html", "index.rdf", "category/category0.html",
-                                      "month/2009.1.html"};
+    std::set<std::string> expected = {".diarygen-files", "index.html", "index.rdf",
+                                      "category/category0.html", "month/2009.1.html"};
     expected.insert(c.pages.begin(), c.pages.end());
     EXPECT_EQ(files_below(s.file("out")), expected) << c.name;
     for (const std::string& page : c.pages) {

@@ -188,22 +188,51 @@ TEST_F(three_entry_site, IndexPageOnlyForExactlyAuto) {
   const run_result r = s.run();
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_FALSE(file_exists(s.file("out/index.html")));
-  EXPECT_EQ(r.output_utf8().find("index.html"), std::string::npos);
+  EXPECT_EQ(r.output_utf8().find(s.file("out/index.html")), std::string::npos);
+  EXPECT_EQ(r.output_utf8().rfind("warning: <index> is \"Auto\"", 0), 0u) << r.output_utf8();
 }
 
-TEST_F(three_entry_site, MissingCategoryAndMonthFoldersAreReportedAndTheRunGoesOn) {
+// They are made; the output folder itself must exist.
+TEST_F(three_entry_site, MissingCategoryAndMonthFoldersAreMade) {
   std::filesystem::remove_all(s.file("out/category"));
   std::filesystem::remove_all(s.file("out/month"));
+  const run_result r = s.run();
+  EXPECT_EQ(r.exit_status, 0) << r.output_utf8();
+  for (const char* page : {"category/category0.html", "month/2009.2.html", "a.html"}) {
+    EXPECT_NE(r.output_utf8().find("write " + s.file("out") + "/" + page + "\n"), std::string::npos)
+        << r.output_utf8();
+  }
+  EXPECT_EQ(s.read("out/category/category0.html").rfind("カテゴリー 未分類", 0), 0u);
+
+  std::filesystem::remove_all(s.file("out"));
+  const run_result without_out = s.run();
+  EXPECT_EQ(without_out.exit_status, 1);
+  EXPECT_NE(without_out.output_utf8().find("fail to open output file, " + s.file("out") +
+                                           "/category/category0.html\n" + s.file("out") +
+                                           "/category/category0.html: No such file or directory\n"),
+            std::string::npos)
+      << without_out.output_utf8();
+  EXPECT_FALSE(std::filesystem::exists(s.file("out")));
+}
+
+// A file where a folder should be: the pages in it are reported, and the run goes on.
+TEST_F(three_entry_site, PagesThatCannotBeWrittenAreReportedAndTheRunGoesOn) {
+  for (const char* folder : {"out/category", "out/month"}) {
+    std::filesystem::remove_all(s.file(folder));
+    write_bytes(s.file(folder), "");
+  }
   const run_result r = s.run(with_input("\n\n\n\n\n"));
   const std::string out = s.file("out");
   const std::string console = r.output_utf8();
   for (const char* page : {"category/category0.html", "month/2009.2.html"}) {
-    EXPECT_NE(console.find("fail to open output file, " + out + "/" + page), std::string::npos)
+    EXPECT_NE(console.find("fail to open output file, " + out + "/" + page + "\n" + out + "/" +
+                           page + ": Not a directory"),
+              std::string::npos)
         << console;
   }
   EXPECT_TRUE(file_exists(s.file("out/a.html")));
   EXPECT_NE(console.find("done\n"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(s.file("out/category")));
+  EXPECT_EQ(r.exit_status, 1);
 }
 
 TEST(Site, DollarAmpersandInNamesAndTitlesIsTheFormatOfTheReplacement) {

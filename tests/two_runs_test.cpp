@@ -46,7 +46,9 @@ void make_failing_site(const site& s) {
           "%entry_name\nA1\n%entry_time\n2009.03.05.10.00.00\n%entry_category\nfood\n"
           "%entry_category\ntravel\n%p\n旅\n%p\n");
   s.write("src/a2.txt", "%entry_name\nA2\n%entry_time\n2009.02.01.08.00.00\n%p\nno category\n%p\n");
+  // A file where the month folder should be: its pages cannot be written.
   std::filesystem::remove(s.file("out/month"));
+  write_bytes(s.file("out/month"), "");
 }
 
 // A site with another address, other categories (travel again, at another number) and no

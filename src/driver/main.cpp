@@ -37,9 +37,10 @@ int main(int argc, char** argv) {
     // Every build runs as a plain run does, without waits: nobody answers them while serving.
     console out(false);
     return serve(
-        *options.serve, [&] { return run_site(out, level, threads); }, out);
+        *options.serve, [&] { return run_site(out, level, file_changes::made, threads); }, out);
   }
   // Nobody can answer a wait on a pipe, a file or /dev/null: there the run never blocks.
   console out(!options.no_wait && console::input_is_terminal());
-  return run_site(out, level, threads).failed() ? kExitFailure : kExitSuccess;
+  const file_changes changes = options.dry_run ? file_changes::dry_run : file_changes::made;
+  return run_site(out, level, changes, threads).failed() ? kExitFailure : kExitSuccess;
 }

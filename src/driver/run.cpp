@@ -1,8 +1,12 @@
 #include "driver/run.h"
 
+#include <cerrno>
+#include <cwctype>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "config/config_file.h"
 #include "entries/entry_collection.h"
@@ -19,31 +23,70 @@ namespace diarygen {
 
 namespace {
 
+// A mistyped in would otherwise give a site without entries, its feed emptied.
+[[noreturn]] void throw_no_input_folder(const path& named) {
+  const int reason = fs::exists(named) ? ENOTDIR : ENOENT;
+  throw run_error(L"fail to open input folder, " + named.text(),
+                  named.text() + L": " + from_file_name(std::generic_category().message(reason)) +
+                      L" (the in setting of config.txt)");
+}
+
+// True when text is the word auto but for letter case and blanks around it.
+bool is_almost_auto(const std::wstring& text) {
+  const size_t start = text.find_first_not_of(L" \t\r\n");
+  const size_t end = text.find_last_not_of(L" \t\r\n");
+  if (start == std::wstring::npos || end - start + 1 != 4) return false;
+  std::wstring word = text.substr(start, 4);
+  for (wchar_t& c : word) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return word == L"auto";
+}
+
+// Settings that are valid but almost certainly not what was meant.
+void warn_of_mistaken_settings(reporter& report, const std::wstring& index,
+                               const std::wstring& home_addr) {
+  if (index != L"auto" && is_almost_auto(index)) {
+    report.line(L"warning: <index> is \"" + index +
+                L"\", and only the exact text auto makes index.html: no index.html is written");
+  }
+  if (!home_addr.empty() && home_addr.back() != L'/') {
+    report.line(L"warning: <home_addr> " + home_addr +
+                L" does not end in /, so the addresses of the pages run on from its last name (" +
+                home_addr + L"index.html)");
+  }
+}
+
 // The phases in their order; a run_error thrown by any ends the run there.
 void read_and_write_site(run_context& run, run_outcome& outcome) {
   config_file config = config_file::read(run.report);
   const std::wstring in_text = config.setting(L"in");
   const std::wstring out_text = config.setting(L"out");
-  const bool index_auto = config.setting(L"index") == L"auto";
+  const std::wstring index = config.setting(L"index");
+  const bool index_auto = index == L"auto";
   run.settings.home_addr = config.setting(L"home_addr");
   run.settings.site_name = config.setting(L"site_name");
   run.settings.reading = config.value_reading_of(run.report);
   run.settings.encoding = config.site_encoding();
+  warn_of_mistaken_settings(run.report, index, run.settings.home_addr);
 
-  const path input = fs::complete_path(path(in_text));
+  // in may be a pattern; the entries' addresses are their paths below the folder it leads to.
+  const path named_input = fs::complete_path(path(in_text));
+  const std::optional<path> found_input = fs::find_folder(named_input);
+  const path input = found_input ? *found_input : named_input;
   outcome.layout =
       site_layout{input.text(), fs::complete_path(path(out_text)).text(), run.settings.home_addr};
+  if (!found_input) throw_no_input_folder(named_input);
 
   run.categories.load(config);
   entry_list entries;
-  collect_entries(run.report, run.settings, input, fs::list_folder(input), entries, run.threads);
+  collect_entries(run.report, run.settings, input, fs::list_folder(named_input), entries,
+                  run.threads);
   // Oldest first, so that a new category is numbered by the oldest entry that uses it.
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) run.categories.count_entry(*it);
 
   write_site(run, config, entries, index_auto, *outcome.layout);
 
   const write_outcome saved =
-      run.categories.save(config, kConfigFileName, run.report, outcome.config_edit_kept);
+      run.categories.save(run.files, config, kConfigFileName, run.report, outcome.config_edit_kept);
   outcome.config_written = !saved.skipped && saved.written.ok();
   run.report.text_written(kConfigFileName, saved);
   run.report.done();
@@ -51,9 +94,9 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
 
 }  // namespace
 
-run_outcome run_site(console& out, verbosity level, unsigned threads) {
+run_outcome run_site(console& out, verbosity level, file_changes changes, unsigned threads) {
   reporter report(out, level);
-  run_context run(report);
+  run_context run(report, changes);
   run.threads = threads;
   run_outcome outcome;
   // Held to the end of the run. A site folder where no lock file can be made cannot have its

@@ -150,8 +150,9 @@ std::optional<config_file> changed_since_read(const config_file& config,
 
 }  // namespace
 
-write_outcome category_registry::save(config_file& config, const std::wstring& file_name,
-                                      reporter& report, bool& kept_an_edit) const {
+write_outcome category_registry::save(file_access& files, config_file& config,
+                                      const std::wstring& file_name, reporter& report,
+                                      bool& kept_an_edit) const {
   std::vector<std::wstring> names;
   std::optional<config_file> changed = changed_since_read(config, file_name);
   kept_an_edit = changed.has_value();
@@ -182,7 +183,7 @@ write_outcome category_registry::save(config_file& config, const std::wstring& f
                 L" page 932 cannot keep");
   }
   // config.txt holds the only record of the category numbers, so it goes to disk for certain.
-  return write_text_file(text, file_name, /*durable=*/true, encoding);
+  return write_text_file(files, text, file_name, /*durable=*/true, encoding);
 }
 
 }  // namespace diarygen

@@ -45,15 +45,15 @@ class category_registry {
   std::vector<category_info> by_name() const;
 
   // Replaces config's "category" element by one "item" per category in number order and writes
-  // the tree to file_name in the encoding config.txt was read in, forced to disk; every name
-  // reads back as it is (a name with "<", ">" or a backslash at its end is written escaped, and
-  // one that code page 932 cannot keep turns the file to UTF-8, said once on report). When the
-  // file no longer holds what config was read from, an edit saved while the run went on, it is
-  // read again and kept (kept_an_edit, said on report): its own list stays as it is, and the
+  // the tree through files to file_name in the encoding config.txt was read in, forced to disk;
+  // every name reads back as it is (a name with "<", ">" or a backslash at its end is written
+  // escaped, and one that code page 932 cannot keep turns the file to UTF-8, said once on report).
+  // When the file no longer holds what config was read from, an edit saved while the run went on,
+  // it is read again and kept (kept_an_edit, said on report): its own list stays as it is, and the
   // registry's names it lacks are added after it. Throws run_error, leaving the file as it is,
   // when it cannot be read then.
-  write_outcome save(config_file& config, const std::wstring& file_name, reporter& report,
-                     bool& kept_an_edit) const;
+  write_outcome save(file_access& files, config_file& config, const std::wstring& file_name,
+                     reporter& report, bool& kept_an_edit) const;
 
  private:
   struct counters {

@@ -24,13 +24,15 @@ class CategoryRegistry : public ::testing::Test {
   std::string saved(config_file& config, const std::wstring& file_name) {
     bool kept_an_edit = false;
     const std::string printed = captured([&] {
-      report.text_written(file_name, categories.save(config, file_name, report, kept_an_edit));
+      report.text_written(file_name,
+                          categories.save(files, config, file_name, report, kept_an_edit));
     });
     EXPECT_FALSE(kept_an_edit);
     return printed;
   }
 
   category_registry categories;
+  file_access files;
   console terminal;
   reporter report{terminal};
 };
@@ -172,7 +174,9 @@ TEST_F(CategoryRegistry, EditSavedWhileTheRunWentOnIsKept) {
       L"mine</item>\n\t\t<item>a</item>\n\t</category>\n</config>";
   write_bytes(dir.file("config.txt"), text_to_disk(edit));
   bool kept_an_edit = false;
-  captured([&] { report.text_written(file, categories.save(config, file, report, kept_an_edit)); });
+  captured([&] {
+    report.text_written(file, categories.save(files, config, file, report, kept_an_edit));
+  });
   EXPECT_TRUE(kept_an_edit);
   EXPECT_EQ(read_bytes(dir.file("config.txt")),
             text_to_disk(L"<config>\n\t<site_name>New</site_name>\n\t<category>\n\t\t<item>mine"
@@ -182,7 +186,7 @@ TEST_F(CategoryRegistry, EditSavedWhileTheRunWentOnIsKept) {
   const std::string broken = "<config><category><item>x</category></config>";
   write_bytes(dir.file("config.txt"), broken);
   try {
-    categories.save(config, file, report, kept_an_edit);
+    categories.save(files, config, file, report, kept_an_edit);
     ADD_FAILURE() << "no error for an edit that does not parse";
   } catch (const run_error& e) {
     EXPECT_EQ(
@@ -210,7 +214,7 @@ TEST_F(CategoryRegistry, EveryNameReadsBackAsItWasSaved) {
     for (const std::wstring& name : names) saving.add(name, 1);
     bool kept_an_edit = false;
     const std::string printed = captured(
-        [&] { report.text_written(file, saving.save(config, file, report, kept_an_edit)); });
+        [&] { report.text_written(file, saving.save(files, config, file, report, kept_an_edit)); });
     // A file read in code page 932 turns to UTF-8 with the byte-order mark, and says so.
     EXPECT_EQ(printed.find("config.txt is written in UTF-8 from now on") != std::string::npos,
               !utf8)
@@ -228,7 +232,7 @@ TEST_F(CategoryRegistry, EveryNameReadsBackAsItWasSaved) {
   saving.add(L"\u65e5\u8a18", 1);
   saving.add(L"a<b", 1);
   bool kept_an_edit = false;
-  captured([&] { saving.save(config, dir.wfile("config.txt"), report, kept_an_edit); });
+  captured([&] { saving.save(files, config, dir.wfile("config.txt"), report, kept_an_edit); });
   category_registry next_run;
   next_run.load(config_file::of_bytes(read_bytes(dir.file("config.txt"))));
   EXPECT_EQ(names_of(next_run.by_number()), (std::vector<std::wstring>{L"\u65e5\u8a18", L"a<b"}));

@@ -131,9 +131,46 @@ void read_entry(entry_reader& reader, reporter& report, local_time_reader& times
   }
 }
 
-// Entries one job reads, one after another: enough that a job's folder stays open from entry to
-// entry, few enough that the threads share the files out evenly.
+// Entries one job reads, one after another: enough that taking a job costs little beside them,
+// few enough that the threads share the files out evenly.
 constexpr std::size_t kEntriesPerJob = 32;
+
+// The entry files of the page address below input_folder, in their folder's listing order:
+// the files of that folder whose names with the extension html are the page's.
+std::vector<std::wstring> sources_of(const path& input_folder, const std::wstring& address) {
+  const path page(address);
+  const path folder = page.has_branch() ? input_folder / page.branch() : input_folder;
+  std::vector<std::wstring> sources;
+  for (const listed_entry& entry : fs::list_folder_entries(folder)) {
+    const std::wstring name = entry.item.leaf().text();
+    if (is_hidden_name(name) || is_editor_leftover(name) ||
+        kind_of(entry) != host::entry_kind::file) {
+      continue;
+    }
+    if (path(name).replace_extension(L"html") == page.leaf()) sources.push_back(entry.item.text());
+  }
+  return sources;
+}
+
+// Two files whose names differ in the extension alone (a.txt and a.md) make one page, which the
+// later would write over the earlier's: the run ends, naming both.
+void require_a_page_each(const path& input_folder, const entry_list& entries) {
+  std::vector<size_t> by_page(entries.size());
+  std::iota(by_page.begin(), by_page.end(), size_t{0});
+  std::sort(by_page.begin(), by_page.end(), [&entries](size_t a, size_t b) {
+    return entries[a].entry_path < entries[b].entry_path;
+  });
+  for (size_t i = 1; i < by_page.size(); ++i) {
+    const std::wstring& page = entries[by_page[i]].entry_path;
+    if (page != entries[by_page[i - 1]].entry_path) continue;
+    std::vector<std::wstring> where;
+    for (const std::wstring& source : sources_of(input_folder, page)) {
+      where.push_back(source + L": its page is " + page);
+    }
+    if (!where.empty()) where.back() += where.size() > 1 ? L" too; rename one of them" : L"";
+    throw run_error(L"two entries make one page, page=" + page, std::move(where));
+  }
+}
 
 }  // namespace
 
@@ -179,6 +216,7 @@ void collect_entries(reporter& report, const site_settings& settings, const path
   }
   if (walk_error) std::rethrow_exception(walk_error);
 
+  require_a_page_each(input_folder, entries);
   // Entries are large to move: their order is found first, and each is then moved once.
   std::vector<size_t> order(entries.size());
   std::iota(order.begin(), order.end(), size_t{0});

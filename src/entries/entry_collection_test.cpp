@@ -84,7 +84,7 @@ TEST_F(CollectEntries, EqualTimesKeepCollectionOrder) {
 
 TEST_F(CollectEntries, StrayFileStopsWithTheSyntaxError) {
   add("a.txt", 5);
-  write_bytes(dir.file("2008/a.txt.bak"), "%title\r\nold\r\n\r\n");
+  write_bytes(dir.file("2008/a.txt.bak"), "%title\r\nold\r\n\r\nold text\r\n");
   try {
     collected_folder();
     FAIL() << "no error";

@@ -47,6 +47,10 @@ class text_lines {
   bool is(std::wstring_view directive) const { return line_ == directive; }
   std::wstring_view text() const { return line_; }
   void append_to(encoded_text& body) const { body.append(line_); }
+  // True when every line after the current one is empty, or there is none.
+  bool only_empty_lines_follow() const {
+    return text_.find_first_not_of(L'\n', position_) == std::wstring::npos;
+  }
 
  private:
   const std::wstring& text_;
@@ -108,6 +112,10 @@ class byte_lines {
   }
   std::wstring text() const { return text_from_disk(line_.bytes); }
   void append_to(encoded_text& body) const { body.append_round_trip(line_.bytes, line_.facts); }
+  bool only_empty_lines_follow() const {
+    return std::all_of(lines_.begin() + static_cast<std::ptrdiff_t>(next_), lines_.end(),
+                       [](const line& l) { return l.bytes.empty(); });
+  }
 
  private:
   struct line {
@@ -204,7 +212,8 @@ void read_directives(reporter& report, local_time_reader& times, Lines& lines, c
     if (lines.is(L"%entry_name"sv)) {
       e.entry_name = next_value(lines);
     } else if (lines.is(L"%entry_time"sv)) {
-      parse_entry_time(report, times, e, next_value(lines));
+      const std::wstring text = next_value(lines);
+      parse_entry_time(report, times, e, text, source.text(), lines.number());
     } else if (lines.is(L"%entry_category"sv)) {
       add_category(e, next_value(lines));
     } else if (lines.is(L"%title"sv)) {
@@ -215,6 +224,8 @@ void read_directives(reporter& report, local_time_reader& times, Lines& lines, c
       read_paragraph(lines, e, body);
     } else if (lines.is(L"%"sv)) {
       read_raw_block(lines, body);
+    } else if (lines.is(L""sv) && lines.only_empty_lines_follow()) {
+      break;  // empty lines at the end, as editors leave them, are nothing
     } else {
       throw_bad_syntax(lines.text(), lines.number(), source);
     }

@@ -38,8 +38,9 @@ class entry_reader {
   // defaults to the file's last write time. A file that cannot be read throws run_error "fail to
   // open input file, " + source's text, with the system's reason; so does a link whose target is
   // missing, naming it. A line that must be a directive and is none throws run_error with the
-  // text "bad syntax, what=" + line + ", file=" + source's text. A value directive on the last
-  // line takes the empty value.
+  // text "bad syntax, what=" + line + ", file=" + source's text; empty lines at the end of the
+  // file, where a directive would be, are nothing. A value directive on the last line takes the
+  // empty value.
   void parse(reporter& report, local_time_reader& times, const path& input_folder,
              const path& source, entry& e);
 

@@ -186,14 +186,16 @@ TEST_F(ParseEntry, ThrowsSyntaxErrorForALineThatIsNoDirective) {
   const error_case cases[] = {
       {"%tags\nx\n", L"%tags"},
       {"%entry_name\nn\n\n%p\nx\n%p\n", L""},
-      {"%p\nx\n%p\n\n", L""},
+      // Empty lines are nothing only at the end of the file.
+      {"%p\nx\n%p\n\n\n%title\nt\n", L""},
+      {"%p\nx\n%p\n\n \n", L""},
+      {"%p\nx\n%p\n \n", L" "},
       {"%p \nx\n", L"%p "},
       {"%title \nt\n", L"%title "},
       {"%Title\nt\n", L"%Title"},
       {" %p\n", L" %p"},
       {"plain text\n", L"plain text"},
       {"%\nraw\n%\n%%\n", L"%%"},
-      {"\n", L""},
   };
   for (const error_case& c : cases) {
     EXPECT_EQ(syntax_error(crlf_line_ends(c.content)), bad_syntax(c.line)) << c.content;
@@ -201,6 +203,34 @@ TEST_F(ParseEntry, ThrowsSyntaxErrorForALineThatIsNoDirective) {
   // A lone CR stays in the line.
   EXPECT_EQ(syntax_error("%title\r\nt\r\n%p\r\r\n"), bad_syntax(L"%p\r"));
   EXPECT_EQ(syntax_error(std::string("%p\nx\n%p\n") + kDiary + "\n"), bad_syntax(L"\u65e5\u8a18"));
+}
+
+// An editor's habit: the empty lines after the last directive, paragraph or raw block.
+TEST_F(ParseEntry, EmptyLinesAtTheEndAreNothing) {
+  struct trailing_case {
+    const char* content;
+    const wchar_t* body;
+    const wchar_t* title;
+  };
+  const trailing_case cases[] = {
+      {"\n", L"", L""},
+      {"\n\n\n", L"", L""},
+      {"%p\nx\n%p\n\n", L"<p>x</p>", L""},
+      {"%p\nx\n%p\n\n\n\n", L"<p>x</p>", L""},
+      {"%\nraw\n%\n\n", L"raw\n", L""},
+      {"%title\nt\n\n\n", L"", L"t"},
+      // A value line may be empty, and the rest of a paragraph runs to the end of the file.
+      {"%title\n\n\n", L"", L""},
+      {"%p\nx\n\n\n", L"<p>x<br/><br/></p>", L""},
+  };
+  for (const trailing_case& c : cases) {
+    SCOPED_TRACE(c.content);
+    for (const std::string& bytes : {std::string(c.content), crlf_line_ends(c.content)}) {
+      const entry e = parse("a.txt", bytes);
+      EXPECT_EQ(e.entry_body, c.body);
+      EXPECT_EQ(e.title, c.title);
+    }
+  }
 }
 
 // The byte-order mark says UTF-8 and is no part of the first line.
@@ -262,6 +292,9 @@ TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
       {"%entry_time\r\n2008.13.99\r\n", true},
       {"%p\r\nx\r\n%p\r\n\xb1\xb2\r\n", true},
       {"%p \r\nx\r\n", true},
+      {"%p\r\nx\r\n%p\r\n\r\n\r\n", true},
+      {"%p\r\nx\r\n%p\r\n\r\n\r\n%p\r\n", true},
+      {"%p\r\nx\r\n%p\r\n\r\n\r", true},
       {"%p\r\n\x81\x20x\r\n%p\r\n", false},
       {"%title\r\n\x81", false},
       {"%title\r\n\xed\x40\r\n", false},
@@ -334,13 +367,16 @@ TEST_F(ParseEntry, TimeDefaultsToLastWriteTimeInSupportedRange) {
   EXPECT_EQ(parse_file(dir.wpath(), file).entry_time, 0);
 }
 
-TEST_F(ParseEntry, TooShortTimeReportsThePagePath) {
-  const path file = source("2008/a.txt", "%entry_time\n2008.01.05\n%title\nt\n");
+TEST_F(ParseEntry, MistakenTimeNamesThePageThenTheSourceLine) {
+  const path file = source("2008/a.txt", "%title\nt\n%entry_time\n2008.01.05\n%p\nx\n%p\n");
   entry e;
   EXPECT_EQ(captured([&] { e = parse_file(dir.wpath(), file); }),
-            "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05, file=2008/a.html\n");
+            "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05, file=2008/a.html\n" +
+                dir.file("2008/a.txt") +
+                ":4: the time has no hour; it is written YYYY.MM.DD.hh.mm.ss\n");
   EXPECT_EQ(e.entry_time, kFileTime);
   EXPECT_EQ(e.title, L"t");
+  EXPECT_TRUE(report.run_failed());
 }
 
 // Its target has no time, and the link's own time is no entry's: the host's error names it.

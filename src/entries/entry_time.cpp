@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cwchar>
-#include <locale>
-#include <sstream>
+#include <string_view>
 
 #include "host/local_time.h"
 
@@ -12,35 +11,82 @@ namespace diarygen {
 
 namespace {
 
-constexpr std::size_t kMinTimeTextLength = 17;  // up to the start of the second field
-
 // The moments whose local calendar fields every rendering can show: 1970-01-01 00:00:00 UTC
 // to 3000-12-31 23:59:59 UTC.
 constexpr std::int64_t kEarliestTime = 0;
 constexpr std::int64_t kLatestTime = 32535215999;
 
-// A field of the time text read as a formatted stream extraction reads an integer: leading
-// white space skipped, an optional sign, digits up to the first other character. A field
-// without digits reads as 0, the value a failed extraction stores.
-int field_value(const std::wstring& text, std::size_t position, std::size_t length) {
-  // A field of digits only, the usual case, reads as its decimal value without a stream.
-  const std::size_t end = std::min(text.size(), position + length);
-  if (position < end && std::all_of(text.begin() + position, text.begin() + end,
-                                    [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
-    int value = 0;
-    for (std::size_t i = position; i < end; ++i) value = value * 10 + (text[i] - L'0');
-    return value;
-  }
-  std::wistringstream field(text.substr(position, length));
-  field.imbue(std::locale::classic());
-  int value = 0;
-  field >> value;
-  return value;
+const wchar_t kTimeForm[] = L"YYYY.MM.DD.hh.mm.ss";
+
+// A field of the time text: where it stands, and the values it may take (the day's highest is
+// also that of its month).
+struct time_field {
+  const wchar_t* name;
+  std::size_t position;
+  std::size_t length;
+  int lowest;
+  int highest;
+};
+
+constexpr time_field kTimeFields[] = {
+    {L"year", 0, 4, 0, 9999}, {L"month", 5, 2, 1, 12},   {L"day", 8, 2, 1, 31},
+    {L"hour", 11, 2, 0, 23},  {L"minute", 14, 2, 0, 59}, {L"second", 17, 2, 0, 59},
+};
+constexpr std::size_t kFieldCount = sizeof kTimeFields / sizeof kTimeFields[0];
+
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
 }
 
-void report_time(reporter& report, const wchar_t* message, const std::wstring& text,
-                 const entry& e) {
-  report.line(message + text + L", file=" + e.entry_path);
+std::wstring two_digits(int value) {
+  return std::wstring(1, static_cast<wchar_t>(L'0' + value / 10)) +
+         static_cast<wchar_t>(L'0' + value % 10);
+}
+
+bool all_digits(std::wstring_view text) {
+  return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+// Why the field's text is not its digits, or empty when it is; value then holds it.
+std::wstring field_mistake(const std::wstring& text, const time_field& field, int& value) {
+  const std::wstring digits = text.substr(std::min(text.size(), field.position), field.length);
+  if (digits.empty()) {
+    return L"the time has no " + std::wstring(field.name) + L"; it is written " + kTimeForm;
+  }
+  if (digits.size() != field.length || !all_digits(digits)) {
+    return L"the " + std::wstring(field.name) + L" \"" + digits + L"\" is not " +
+           std::to_wstring(field.length) + L" digits; the time is written " + kTimeForm;
+  }
+  value = 0;
+  for (const wchar_t c : digits) value = value * 10 + (c - L'0');
+  return std::wstring();
+}
+
+// Why text is no time "YYYY.MM.DD.hh.mm.ss" with every field in its range, or empty when it is
+// one; values then holds the six fields in their order.
+std::wstring time_text_mistake(const std::wstring& text, int (&values)[kFieldCount]) {
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    const std::wstring mistake = field_mistake(text, kTimeFields[i], values[i]);
+    if (!mistake.empty()) return mistake;
+  }
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    const time_field& field = kTimeFields[i];
+    const int highest = i == 2 ? days_in_month(values[0], values[1]) : field.highest;
+    if (values[i] < field.lowest || values[i] > highest) {
+      return L"the " + std::wstring(field.name) + L" " + two_digits(values[i]) + L" is not from " +
+             two_digits(field.lowest) + L" to " + two_digits(highest);
+    }
+  }
+  return std::wstring();
+}
+
+void report_time(reporter& report, const wchar_t* message, const std::wstring& text, const entry& e,
+                 const std::wstring& source, std::size_t line, const std::wstring& why) {
+  report.failed({message + text + L", file=" + e.entry_path,
+                 source + L":" + std::to_wstring(line) + L": " + why});
 }
 
 // The local calendar fields of a moment, taken inside the supported range so that every
@@ -63,23 +109,26 @@ std::int64_t supported_entry_time(std::int64_t seconds) {
 }
 
 void parse_entry_time(reporter& report, local_time_reader& times, entry& e,
-                      const std::wstring& text) {
-  if (text.size() < kMinTimeTextLength) {
-    report_time(report, L"err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) ", text, e);
+                      const std::wstring& text, const std::wstring& source, std::size_t line) {
+  int values[kFieldCount];
+  const std::wstring mistake = time_text_mistake(text, values);
+  if (!mistake.empty()) {
+    report_time(report, L"err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) ", text, e, source,
+                line, mistake);
     return;
   }
   std::tm fields{};
-  fields.tm_year = field_value(text, 0, 4) - 1900;
-  fields.tm_mon = field_value(text, 5, 2) - 1;
-  fields.tm_mday = field_value(text, 8, 2);
-  fields.tm_hour = field_value(text, 11, 2);
-  fields.tm_min = field_value(text, 14, 2);
-  fields.tm_sec = field_value(text, 17, 2);
-  report.in_turn([&times, &e, fields, text](reporter& in_order) {
+  fields.tm_year = values[0] - 1900;
+  fields.tm_mon = values[1] - 1;
+  fields.tm_mday = values[2];
+  fields.tm_hour = values[3];
+  fields.tm_min = values[4];
+  fields.tm_sec = values[5];
+  report.in_turn([&times, &e, fields, text, source, line](reporter& in_order) {
     std::int64_t seconds = 0;
     if (!times.seconds_of(fields, seconds) || seconds != supported_entry_time(seconds)) {
       report_time(in_order, L"err: entry time out of range (1970-01-01 to 3000-12-31 UTC) ", text,
-                  e);
+                  e, source, line, L"diarygen shows the times from 1970-01-01 to 3000-12-31 UTC");
       return;
     }
     e.entry_time = seconds;

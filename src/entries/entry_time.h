@@ -3,6 +3,7 @@
 #ifndef DIARYGEN_ENTRIES_ENTRY_TIME_H_
 #define DIARYGEN_ENTRIES_ENTRY_TIME_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,14 +17,17 @@ namespace diarygen {
 // 3000-12-31 23:59:59 UTC.
 std::int64_t supported_entry_time(std::int64_t seconds);
 
-// Sets e.entry_time from a text "YYYY.MM.DD.hh.mm.ss" read by field positions; reports
-// "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) " + text + ", file=" + e.entry_path
-// for a text too short to hold every field. A field without digits reads as 0. A moment outside
-// the supported range reports "err: entry time out of range (1970-01-01 to 3000-12-31 UTC) " +
-// text + ", file=" + e.entry_path; in both cases e.entry_time stays as it was. The moment is
+// Sets e.entry_time from a text "YYYY.MM.DD.hh.mm.ss", the fields at their positions and any
+// character between them, what follows the seconds left out; the text of line of the file source.
+// A text that is not of that form (too short, a field that is not all digits) or whose fields are
+// out of range (month 13, 30 February, hour 24) is reported as the failure
+// "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) " + text + ", file=" + e.entry_path,
+// a moment outside the supported range as "err: entry time out of range (1970-01-01 to
+// 3000-12-31 UTC) " + text + ", file=" + e.entry_path, each followed by a line
+// source + ":" + line + ": " and why; in both cases e.entry_time stays as it was. The moment is
 // found by times in the turn of report (reporter::in_turn), where e must then still be.
 void parse_entry_time(reporter& report, local_time_reader& times, entry& e,
-                      const std::wstring& text);
+                      const std::wstring& text, const std::wstring& source, std::size_t line);
 
 // The time text "YYYY.MM.DD.hh.mm.ss" of seconds' local time (taken into the supported range),
 // which parse_entry_time reads as seconds again; in the hour that a change of offset repeats,

@@ -49,62 +49,94 @@ TEST_F(ParseEntryTime, ReadsFieldsByPosition) {
       {L"2008.01.05.18.30.00", 2008, 1, 5, 18, 30, 0},
       {L"2008/01/05 18:30:00", 2008, 1, 5, 18, 30, 0},
       {L"2008-01-05T18:30:00 and more", 2008, 1, 5, 18, 30, 0},
-      // A one-digit day shifts every later field by one.
-      {L"2008.01.5.18.30.00", 2008, 1, 5, 8, 0, 0},
-      // Out-of-range fields carry over.
-      {L"2008.13.01.00.00.00", 2009, 1, 1, 0, 0, 0},
-      {L"2008.01.32.24.00.00", 2008, 2, 2, 0, 0, 0},
-      // 17 code units: an empty second field; 18: a one-character one.
-      {L"2008.01.05.18.30.", 2008, 1, 5, 18, 30, 0},
-      {L"2008.01.05.18.30.7", 2008, 1, 5, 18, 30, 7},
-      // Stream-style reading: blanks skipped, a sign taken, digits up to the first other
-      // character; a field without digits reads as 0.
-      {L"2008. 8.05.18.30.00", 2008, 8, 5, 18, 30, 0},
-      {L"2008.1a.05.18.30.00", 2008, 1, 5, 18, 30, 0},
-      {L"2008.01.-1.00.00.00", 2007, 12, 30, 0, 0, 0},
-      {L"2008.01.+5.00.00.00", 2008, 1, 5, 0, 0, 0},
-      {L"2008.xx.05.00.00.00", 2007, 12, 5, 0, 0, 0},
-      {L"2008.01.05.--.:).00", 2008, 1, 5, 0, 0, 0},
+      {L"2008.02.29.23.59.59", 2008, 2, 29, 23, 59, 59},
+      {L"2000.02.29.00.00.00", 2000, 2, 29, 0, 0, 0},
+      {L"2008.12.31.00.00.00", 2008, 12, 31, 0, 0, 0},
   };
   for (const time_case& c : cases) {
     entry e = entry_at(kLastWriteTime);
-    EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, c.text); }), "")
+    EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, c.text, L"/in/2008/a.txt", 4); }),
+              "")
         << ::testing::PrintToString(std::wstring(c.text));
     EXPECT_EQ(e.entry_time, local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second))
         << ::testing::PrintToString(std::wstring(c.text));
   }
+  EXPECT_FALSE(report.run_failed());
 }
 
-TEST_F(ParseEntryTime, TooShortTextPrintsMessageAndKeepsTime) {
-  entry e = entry_at(kLastWriteTime);
-  EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, L"2008.01.05"); }),
-            "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05, file=2008/a.html\n");
-  EXPECT_EQ(e.entry_time, kLastWriteTime);
-  EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, L""); }),
-            "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) , file=2008/a.html\n");
-  EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, L"2008.01.05.18.30"); }),
-            "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05.18.30, "
-            "file=2008/a.html\n");
-  EXPECT_EQ(e.entry_time, kLastWriteTime);
+std::string narrow(const wchar_t* text) { return std::string(text, text + std::wcslen(text)); }
+
+// Each is a failure: the message with the page, then the source file's line and why; the
+// entry keeps the time it had.
+TEST_F(ParseEntryTime, MalformedOrOutOfRangeTextIsAFailureNamingTheSourceLine) {
+  scoped_time_zone zone("Asia/Tokyo");
+  struct mistake_case {
+    const wchar_t* text;
+    const char* why;
+  };
+  const mistake_case cases[] = {
+      {L"2026.13.40.25.61.00", "the month 13 is not from 01 to 12"},
+      {L"2008.00.05.18.30.00", "the month 00 is not from 01 to 12"},
+      {L"2008.01.32.18.30.00", "the day 32 is not from 01 to 31"},
+      {L"2008.01.00.18.30.00", "the day 00 is not from 01 to 31"},
+      {L"2007.02.29.18.30.00", "the day 29 is not from 01 to 28"},
+      {L"2100.02.29.18.30.00", "the day 29 is not from 01 to 28"},
+      {L"2008.04.31.18.30.00", "the day 31 is not from 01 to 30"},
+      {L"2008.01.05.24.00.00", "the hour 24 is not from 00 to 23"},
+      {L"2008.01.05.18.60.00", "the minute 60 is not from 00 to 59"},
+      {L"2008.01.05.18.30.60", "the second 60 is not from 00 to 59"},
+      // Fields that are not their digits: the fields are taken by position.
+      {L"2008.01.5.18.30.00",
+       "the day \"5.\" is not 2 digits; the time is written "
+       "YYYY.MM.DD.hh.mm.ss"},
+      {L"2008. 8.05.18.30.00",
+       "the month \" 8\" is not 2 digits; the time is written "
+       "YYYY.MM.DD.hh.mm.ss"},
+      {L"2008.01.-1.00.00.00",
+       "the day \"-1\" is not 2 digits; the time is written "
+       "YYYY.MM.DD.hh.mm.ss"},
+      {L"20o8.01.05.18.30.00",
+       "the year \"20o8\" is not 4 digits; the time is written "
+       "YYYY.MM.DD.hh.mm.ss"},
+      {L"2008.01.05.18.30.7",
+       "the second \"7\" is not 2 digits; the time is written "
+       "YYYY.MM.DD.hh.mm.ss"},
+      {L"2008.01.05.18.30.", "the time has no second; it is written YYYY.MM.DD.hh.mm.ss"},
+      {L"2008.01.05", "the time has no hour; it is written YYYY.MM.DD.hh.mm.ss"},
+      {L"", "the time has no year; it is written YYYY.MM.DD.hh.mm.ss"},
+  };
+  for (const mistake_case& c : cases) {
+    reporter fresh{terminal};
+    entry e = entry_at(kLastWriteTime);
+    EXPECT_EQ(captured([&] { parse_entry_time(fresh, times, e, c.text, L"/in/2008/a.txt", 4); }),
+              "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) " + narrow(c.text) +
+                  ", file=2008/a.html\n/in/2008/a.txt:4: " + c.why + "\n");
+    EXPECT_TRUE(fresh.run_failed()) << narrow(c.text);
+    EXPECT_EQ(e.entry_time, kLastWriteTime) << narrow(c.text);
+  }
 }
 
-TEST_F(ParseEntryTime, MomentOutsideSupportedRangePrintsMessageAndKeepsTime) {
+TEST_F(ParseEntryTime, MomentOutsideSupportedRangeIsAFailureAndKeepsTime) {
   scoped_time_zone zone("Asia/Tokyo");
   for (const wchar_t* text :
-       {L"1970.01.01.08.59.59", L"1900.01.01.00.00.00", L"-999.01.01.00.00.00",
-        L"3001.01.01.09.00.00", L"9999.99.99.99.99.99"}) {
+       {L"1970.01.01.08.59.59", L"1900.01.01.00.00.00", L"0000.01.01.00.00.00",
+        L"3001.01.01.09.00.00", L"9999.12.31.23.59.59"}) {
+    reporter fresh{terminal};
     entry e = entry_at(kLastWriteTime);
-    EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, text); }),
-              "err: entry time out of range (1970-01-01 to 3000-12-31 UTC) " +
-                  std::string(text, text + std::wcslen(text)) + ", file=2008/a.html\n");
+    EXPECT_EQ(captured([&] { parse_entry_time(fresh, times, e, text, L"/in/2008/a.txt", 2); }),
+              "err: entry time out of range (1970-01-01 to 3000-12-31 UTC) " + narrow(text) +
+                  ", file=2008/a.html\n/in/2008/a.txt:2: diarygen shows the times from "
+                  "1970-01-01 to 3000-12-31 UTC\n");
+    EXPECT_TRUE(fresh.run_failed());
     EXPECT_EQ(e.entry_time, kLastWriteTime);
   }
   entry first = entry_at(kLastWriteTime);
-  parse_entry_time(report, times, first, L"1970.01.01.09.00.00");
+  parse_entry_time(report, times, first, L"1970.01.01.09.00.00", L"a.txt", 2);
   EXPECT_EQ(first.entry_time, 0);
   entry last = entry_at(kLastWriteTime);
-  parse_entry_time(report, times, last, L"3001.01.01.08.59.59");
+  parse_entry_time(report, times, last, L"3001.01.01.08.59.59", L"a.txt", 2);
   EXPECT_EQ(last.entry_time, 32535215999);
+  EXPECT_FALSE(report.run_failed());
 }
 
 TEST(EntryTimeRenderings, ShowLocalTime) {
@@ -144,7 +176,8 @@ TEST(EntryTimeValue, ReadsBackAsItsMoment) {
       const std::wstring text = entry_time_value(moment);
       ASSERT_EQ(text.size(), 19u) << text;
       entry e = entry_at(-1);
-      EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, text); }), "") << zone;
+      EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, text, L"a.txt", 2); }), "")
+          << zone;
       // New York repeats an hour each autumn, which reads as one of its two moments.
       if (e.entry_time != moment) {
         EXPECT_EQ(std::abs(e.entry_time - moment), 3600) << zone << " " << moment;

@@ -158,9 +158,9 @@ bool find_leaf(path& folder, const path& name) {
 
 // Creates the folder name in base; a folder that cannot be made is left to the writer of the
 // file below it to report.
-void make_folder(const path& base, const path& name) {
+void make_folder(file_access& files, const path& base, const path& name) {
   bool made = false;
-  host::create_folder(complete_path(name, base).text(), made);
+  files.make_folder(complete_path(name, base).text(), made);
 }
 
 // Appends to out what name denotes in folder: an existing file itself, an existing folder's
@@ -286,13 +286,21 @@ std::vector<path> list_folder(const path& folder) {
   return glob_path(folder, L".");
 }
 
-void make_branch(const path& rel, const path& base) {
+std::optional<path> find_folder(const path& folder) {
+  const path complete = complete_path(folder);
+  if (is_folder(complete)) return complete;
+  path found = complete;
+  if (!change_folder(found, complete) || !is_folder(found)) return std::nullopt;
+  return found;
+}
+
+void make_branch(file_access& files, const path& rel, const path& base) {
   path cur = base;
   path rest = rel;
   while (rest.has_branch()) {
     const path head = split_head(L'/', rest);
     if (change_folder(cur, head)) continue;
-    make_folder(cur, head);
+    make_folder(files, cur, head);
     if (!change_folder(cur, head)) return;
   }
 }

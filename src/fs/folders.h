@@ -6,10 +6,11 @@
 #define DIARYGEN_FS_FOLDERS_H_
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "fs/path.h"
-#include "host/file_replace.h"
+#include "host/file_access.h"
 #include "host/file_system.h"
 
 namespace diarygen::fs {
@@ -48,9 +49,15 @@ std::vector<listed_entry> list_folder_entries(const path& folder);
 // gives the empty listing.
 std::vector<path> list_folder(const path& folder);
 
-// Creates the missing folders of the file path rel below base; the file itself is not created. A
-// folder that cannot be created ends the chain silently.
-void make_branch(const path& rel, const path& base);
+// The one folder that folder leads to, complete: itself when it is a folder, otherwise the folder
+// its components resolve to from the root, each to the entry it names or to the only entry whose
+// leaf it matches as a Perl pattern (as list_folder resolves every component but the last).
+// Nothing when they lead to no folder, or to more than one.
+std::optional<path> find_folder(const path& folder);
+
+// Creates through files the missing folders of the file path rel below base; the file itself is
+// not created. A folder that cannot be created ends the chain silently.
+void make_branch(file_access& files, const path& rel, const path& base);
 
 // Creates the folder p and every missing folder above it, the outermost first, each name
 // taken as it is, and gives each folder made to made. Something of the name that is no

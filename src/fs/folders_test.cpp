@@ -234,7 +234,8 @@ TEST(ListFolderEntries, EndsTheRunForANameHoldingABackslash) {
     EXPECT_THROW(fs::list_folder(dir.wpath()), run_error);
     EXPECT_THROW(fs::list_folder(dir.wfile("y")), run_error);
     EXPECT_THROW(fs::list_folder(dir.wfile("y/z")), run_error);
-    EXPECT_NO_THROW(fs::make_branch(L"y/z/x.html", dir.wpath()));
+    file_access files;
+    EXPECT_NO_THROW(fs::make_branch(files, L"y/z/x.html", dir.wpath()));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("y/z")));
   }
 }
@@ -307,6 +308,30 @@ TEST(ListFolder, ReadsAMissingFolderNameAsAPattern) {
   EXPECT_EQ(texts(fs::list_folder(dir.wfile("2008.01"))), expected);
 }
 
+TEST(FindFolder, GivesTheOneFolderTheNamesLeadTo) {
+  temp_dir dir;
+  make_entries(dir, {"2008/01/a.txt", "2009/b.txt", "2009-x/", "notes.txt", "entries/"});
+  struct find_case {
+    const wchar_t* name;
+    const char* found;  // nullptr: none
+  };
+  const find_case cases[] = {
+      {L"2008", "2008"},         {L"2008/01/", "2008/01"}, {L"2008/01/..", "2008"},
+      {L"entri.s", "entries"},   {L"20.8/0.", "2008/01"},  {L"2009-.", "2009-x"},
+      {L"200.*", nullptr},  // three folders match
+      {L"entrie", nullptr},      {L"missing/01", nullptr}, {L"notes.txt", nullptr},
+      {L"notes.txt/x", nullptr}, {L"a(", nullptr},
+  };
+  for (const find_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "name " << c.name);
+    const std::optional<path> found = fs::find_folder(dir.wpath() + L"/" + c.name);
+    ASSERT_EQ(found.has_value(), c.found != nullptr);
+    if (found) {
+      EXPECT_EQ(found->text(), dir.wfile(c.found));
+    }
+  }
+}
+
 TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
   struct branch_case {
     std::vector<std::string> entries;
@@ -335,7 +360,8 @@ TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
     temp_dir dir;
     make_entries(dir, c.entries);
     const path base(dir.wpath());
-    fs::make_branch(c.rel, base);
+    file_access files;
+    fs::make_branch(files, c.rel, base);
     EXPECT_EQ(base.text(), dir.wpath());
     EXPECT_EQ(all_below(dir), c.expected);
   }
@@ -344,14 +370,16 @@ TEST(MakeBranch, CreatesTheMissingFoldersOfAFilePath) {
 TEST(MakeBranch, StepsToTheParentOfTheBase) {
   temp_dir dir;
   make_entries(dir, {"in/"});
-  fs::make_branch(L"../out/x.html", dir.wfile("in"));
+  file_access files;
+  fs::make_branch(files, L"../out/x.html", dir.wfile("in"));
   const std::vector<std::string> expected = {"in/", "out/"};
   EXPECT_EQ(all_below(dir), expected);
 }
 
 TEST(MakeBranch, CreatesNothingBelowAMissingBase) {
   temp_dir dir;
-  fs::make_branch(L"2008/01/x.html", dir.wfile("missing"));
+  file_access files;
+  fs::make_branch(files, L"2008/01/x.html", dir.wfile("missing"));
   EXPECT_TRUE(all_below(dir).empty());
 }
 

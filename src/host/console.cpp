@@ -70,11 +70,8 @@ void console::write_narrow(std::string_view bytes) {
 void console::flush() { std::fflush(stream_ == console_stream::error ? stderr : stdout); }
 
 void console::wait_after_message() {
-  if (waits_) {
-    wait_for_line();
-  } else {
-    write_narrow("\n");
-  }
+  write_narrow("\n");
+  if (waits_) wait_for_line();
 }
 
 void console::wait_before_exit() {
@@ -82,11 +79,14 @@ void console::wait_before_exit() {
 }
 
 void console::wait_for_line() {
+  // Whoever sits at the terminal is told why nothing goes on; their Enter ends the line.
+  write_narrow("press Enter to go on");
   std::fflush(stdout);
   int c;
   do {
     c = std::getchar();
   } while (c != EOF && c != '\n');
+  if (c == EOF) write_narrow("\n");
 }
 
 }  // namespace diarygen

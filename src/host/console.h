@@ -43,10 +43,11 @@ class console {
   // goes on (as under diarygen serve).
   void flush();
 
-  // After a message that the user acknowledges with Enter: waits for one line of standard input
-  // and ignores it (at the end of input it returns at once); without waits, ends the line.
+  // After a message that the user acknowledges with Enter: ends its line, then prints "press
+  // Enter to go on" and waits for one line of standard input, which it ignores (at the end of
+  // input it ends the line and returns at once); without waits, only ends the line.
   void wait_after_message();
-  // Before the program ends: waits for one line as above; without waits, nothing.
+  // Before the program ends: the same wait; without waits, nothing.
   void wait_before_exit();
 
  private:

@@ -305,16 +305,41 @@ status rename_over(const std::string& temp, const std::string& target) {
   return failed;
 }
 
+// Who owns a file.
+struct file_owner {
+  uid_t user;
+  gid_t group;
+};
+
+// The owner of the file target, when there is one.
+std::optional<file_owner> owner_of(const std::string& target) {
+  struct stat info;
+  if (::stat(target.c_str(), &info) != 0) return std::nullopt;
+  return file_owner{info.st_uid, info.st_gid};
+}
+
+// Gives the new file fd the owner of the file it replaces, before its mode is set (a change of
+// owner clears some mode bits): a run by root on a user's site leaves the user's files theirs. One
+// who may not give a file away gives it the group alone if it may, or keeps it as its own.
+void keep_owner(int fd, const std::optional<file_owner>& owner) {
+  if (!owner || (owner->user == ::geteuid() && owner->group == ::getegid())) return;
+  if (::fchown(fd, owner->user, owner->group) == 0) return;
+  // Failing too, the file is the run's own, as any file it makes.
+  if (::fchown(fd, static_cast<uid_t>(-1), owner->group) != 0) return;
+}
+
 // Writes bytes to a file without a name in target's folder, which gets a name only to be renamed
 // over target. Nothing when the file system makes no unnamed files, or they cannot be linked
 // (without /proc): nothing was made then.
 std::optional<status> replace_by_unnamed(const std::string& target, mode_t mode,
+                                         const std::optional<file_owner>& owner,
                                          const std::vector<std::string_view>& bytes, bool durable) {
   const int fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) {
     if (errno == EOPNOTSUPP || errno == EISDIR) return std::nullopt;
     return status::open_failure(errno);
   }
+  keep_owner(fd, owner);
   reserve_room(fd, bytes);
   const status filled = fill_file(fd, mode, bytes, durable);
   if (!filled.ok()) {
@@ -340,11 +365,13 @@ std::optional<status> replace_by_unnamed(const std::string& target, mode_t mode,
 // The same through a temporary file named from the start, for file systems that make no
 // unnamed files.
 status replace_by_named(const std::string& target, mode_t mode,
+                        const std::optional<file_owner>& owner,
                         const std::vector<std::string_view>& bytes, bool durable) {
   const std::string temp = temporary_name(target);
   interruptions_held held;
   const int fd = create_named(temp, mode);
   if (fd < 0) return status::open_failure(errno);
+  keep_owner(fd, owner);
   reserve_room(fd, bytes);
   const status finished = finish_file(fd, mode, bytes, durable);
   if (!finished.ok()) {
@@ -354,9 +381,27 @@ status replace_by_named(const std::string& target, mode_t mode,
   return rename_over(temp, target);
 }
 
+// Where the link name leads, links followed to the end (a relative one from its own folder);
+// name itself when it is no link, or the link's target is missing (that name is then made).
+// Nothing for a loop of links.
+std::optional<std::string> through_links(std::string name) {
+  // The system's own limit on the links one look-up follows.
+  constexpr int kMostLinks = 40;
+  for (int followed = 0; followed <= kMostLinks; ++followed) {
+    struct stat info;
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
+    std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) return name;
+    target.resize(static_cast<size_t>(length));
+    name = target.front() == '/' ? target : folder_of(name) + "/" + target;
+  }
+  return std::nullopt;
+}
+
 status replace_through(const std::wstring& file_name, const std::vector<std::string_view>& bytes,
                        bool durable, const file_facts* facts) {
-  const std::string target = to_file_name(file_name);
+  std::string target = to_file_name(file_name);
   // A file not read before is read now, so that it too can be written over in place.
   file_facts read_now;
   if (facts == nullptr && !durable) {
@@ -396,8 +441,21 @@ status replace_through(const std::wstring& file_name, const std::vector<std::str
     if (errno != EEXIST) return status::open_failure(errno);
   }
 
-  std::optional<status> result = replace_by_unnamed(target, mode, bytes, durable);
-  if (!result) result = replace_by_named(target, mode, bytes, durable);
+  // A link is written through: the file it leads to is replaced where it is (in place when it
+  // may be), so that the link keeps leading to the new text. The plain ways above open no link.
+  const std::optional<std::string> linked = through_links(target);
+  if (!linked) return status::open_failure(ELOOP);
+  if (*linked != target) {
+    target = *linked;
+    if (may_overwrite(target, facts, durable)) {
+      const std::optional<status> result = overwrite(target, bytes, *facts->bytes);
+      if (result) return *result;
+    }
+  }
+
+  const std::optional<file_owner> owner = owner_of(target);
+  std::optional<status> result = replace_by_unnamed(target, mode, owner, bytes, durable);
+  if (!result) result = replace_by_named(target, mode, owner, bytes, durable);
   if (result->ok() && durable) return sync_folder(target);
   return *result;
 }

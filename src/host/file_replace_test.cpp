@@ -129,19 +129,72 @@ TEST(ReplaceFile, WritesNewAndExistingFilesWithTheirModes) {
     EXPECT_EQ(read_bytes(file), "replaced");
     EXPECT_EQ(mode_of(file), mode);
   }
-  // A link whose target is gone is replaced by the file.
+  // A link whose target is gone makes the target.
   const std::string link = dir.file("link");
   ASSERT_EQ(::symlink(dir.file("gone").c_str(), link.c_str()), 0);
   file_facts facts;
   read_back(link, &facts);
   EXPECT_TRUE(replace_file(wide(link), "linked", false, &facts).ok());
-  EXPECT_EQ(read_bytes(link), "linked");
-  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read_bytes(dir.file("gone")), "linked");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
   // The durable way gives the same file.
   EXPECT_TRUE(replace_file(wide(dir.file("durable")), "kept", true).ok());
   EXPECT_EQ(read_bytes(dir.file("durable")), "kept");
   EXPECT_EQ(mode_of(dir.file("durable")), new_mode);
-  EXPECT_EQ(entries_in(dir.path()), 5u) << "no temporary file left behind";
+  EXPECT_EQ(entries_in(dir.path()), 6u) << "no temporary file left behind";
+}
+
+// A link stays a link: the file it leads to is replaced where it is, with its mode, and nothing
+// is left beside either.
+TEST(ReplaceFile, WritesThroughLinksToTheirTargets) {
+  struct link_case {
+    const char* what;
+    const char* target;     // below the folder
+    const char* link_text;  // relative to the link's folder, site/; nullptr: complete
+    bool durable;
+    bool with_facts;
+  };
+  const link_case cases[] = {
+      {"a complete link", "real/page.html", nullptr, false, true},
+      {"a relative link", "real/page.html", "../real/page.html", false, true},
+      {"a relative link up and down", "real/page.html", "../site/../real/page.html", false, true},
+      {"without facts", "real/page.html", "../real/page.html", false, false},
+      {"the durable way", "real/config.txt", "../real/config.txt", true, false},
+      {"a link to a link", "real/page.html", "hop", false, true},
+  };
+  for (const link_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    std::filesystem::create_directories(dir.file("site"));
+    write_bytes(dir.file(c.target), "old text");
+    ASSERT_EQ(::chmod(dir.file(c.target).c_str(), 0640), 0);
+    const std::string link = dir.file("site/page");
+    const std::string link_text = c.link_text == nullptr ? dir.file(c.target) : c.link_text;
+    if (link_text == "hop") {
+      ASSERT_EQ(::symlink(("../" + std::string(c.target)).c_str(), dir.file("site/hop").c_str()),
+                0);
+    }
+    ASSERT_EQ(::symlink(link_text.c_str(), link.c_str()), 0);
+    file_facts facts;
+    read_back(link, &facts);
+    const file_facts* given = c.with_facts ? &facts : nullptr;
+    const status written = replace_file(wide(link), "new text", c.durable, given);
+    EXPECT_TRUE(written.ok()) << written.reason();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read_bytes(dir.file(c.target)), "new text");
+    EXPECT_EQ(mode_of(dir.file(c.target)), 0640u);
+    EXPECT_EQ(entries_in(dir.file("real")), 1u) << "no temporary file left behind";
+  }
+}
+
+TEST(ReplaceFile, RefusesALoopOfLinks) {
+  temp_dir dir;
+  ASSERT_EQ(::symlink("b", dir.file("a").c_str()), 0);
+  ASSERT_EQ(::symlink("a", dir.file("b").c_str()), 0);
+  const status written = replace_file(wide(dir.file("a")), "new", true);
+  EXPECT_EQ(outcome(written), "open failed");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("a")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("b")));
 }
 
 TEST(ReplaceFile, RefusesFoldersAndFilesThatMayNotBeWritten) {

@@ -67,6 +67,26 @@ status create_folder(const std::wstring& p, bool& made) {
   return status::open_failure(reason);
 }
 
+status removable_file(const std::wstring& file_name) {
+  struct stat info;
+  if (::lstat(native(file_name).c_str(), &info) != 0) return status::open_failure(errno);
+  // What took the file's place is none of the run's files.
+  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return status::open_failure(ENOENT);
+  return status();
+}
+
+status remove_file(const std::wstring& file_name) {
+  const status removable = removable_file(file_name);
+  if (!removable.ok()) return removable;
+  if (::unlink(native(file_name).c_str()) != 0) return status::open_failure(errno);
+  return status();
+}
+
+status remove_empty_folder(const std::wstring& p) {
+  if (::rmdir(native(p).c_str()) != 0) return status::open_failure(errno);
+  return status();
+}
+
 status current_folder(std::wstring& folder) {
   std::error_code error;
   const stdfs::path current = stdfs::current_path(error);

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/file_replace.h"
 #include "host/status.h"
 
 namespace diarygen::host {
@@ -30,6 +29,16 @@ status identity_of(const std::wstring& folder, folder_identity& identity);
 // Creates the folder p; made is false when a folder already exists there, which is no failure
 // (a missing parent, a file in the way or access refused are).
 status create_folder(const std::wstring& p, bool& made);
+
+// Whether remove_file would remove file_name: a regular file or a link. Nothing there is a
+// failure whose reason tells it is missing, and so is a folder, a FIFO or a device.
+status removable_file(const std::wstring& file_name);
+
+// Removes file_name (a link itself, not what it leads to) when removable_file allows it.
+status remove_file(const std::wstring& file_name);
+
+// Removes the folder p when it is empty; a failure otherwise.
+status remove_empty_folder(const std::wstring& p);
 
 // The working folder of the process.
 status current_folder(std::wstring& folder);

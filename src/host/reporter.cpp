@@ -72,10 +72,29 @@ void reporter::kept(const std::wstring& file_name) {
   if (tells_all()) out_->write(L"keep " + file_name + L"\n");
 }
 
+void reporter::removed(const std::wstring& file_name, const status& removal) {
+  if (recorded([=](reporter& r) { r.removed(file_name, removal); })) return;
+  if (removal.ok()) {
+    if (tells_all()) out_->write(L"remove " + file_name + L"\n");
+  } else if (!removal.missing()) {
+    file_failed(L"fail to remove output file, " + file_name, file_name, reason_of(removal), false);
+  }
+}
+
+void reporter::own_file_written(const std::wstring& file_name, const status& written) {
+  if (recorded([=](reporter& r) { r.own_file_written(file_name, written); })) return;
+  if (!written.ok()) replace_failed(L"fail to open output file, ", file_name, written);
+}
+
 void reporter::refused(const std::wstring& file_name) {
   if (recorded([=](reporter& r) { r.refused(file_name); })) return;
   file_failed(L"fail to open output file, " + file_name, file_name,
               L"the page's address leads outside the output folder", false);
+}
+
+void reporter::failed(const std::vector<std::wstring>& lines) {
+  if (recorded([=](reporter& r) { r.failed(lines); })) return;
+  for (const std::wstring& text : lines) failure(text);
 }
 
 void reporter::run_ended(const run_error& error) {

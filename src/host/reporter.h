@@ -70,9 +70,19 @@ class reporter {
   // A page not written so that its old file stays, for a failure reported before: "keep " and
   // the name. Telling only failures, nothing.
   void kept(const std::wstring& file_name);
+  // A file of an earlier run that this run no longer makes, removed: "remove " and the name, or
+  // "fail to remove output file, " and the name with the reason; nothing when it was gone
+  // already. Telling only failures, only the failure.
+  void removed(const std::wstring& file_name, const status& removal);
+  // A file diarygen keeps for itself replaced (the list of the files a run wrote): told only when
+  // it failed, as a page's failure is.
+  void own_file_written(const std::wstring& file_name, const status& written);
   // A page that must not be written where its name points: reported as a file that cannot be
   // opened.
   void refused(const std::wstring& file_name);
+  // A failure the run goes on from, in lines: what went wrong, then where and why. The run does
+  // not end as a success.
+  void failed(const std::vector<std::wstring>& lines);
   // The error that ended the run: each of its lines, after the count of files not written for
   // want of room.
   void run_ended(const run_error& error);

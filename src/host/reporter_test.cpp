@@ -16,10 +16,9 @@ using testing::captured;
 const std::wstring kName = L"\u65e5\u8a18.html";
 const std::string kNameBytes = "\x93\xfa\x8b\x4c.html";
 
-// What one message prints with a console that waits (standard input is empty, so the wait
-// returns at once), whether it ends with a wait (a console that does not wait ends the line
-// there instead), what it prints when only failures are printed, and whether the run failed
-// after it.
+// What one message prints, whether it ends with a wait (which ends the line, then with a console
+// that waits asks for Enter; standard input is empty, so the wait returns at once), what it prints
+// when only failures are printed, and whether the run failed after it.
 struct message_case {
   const char* name;
   void (*report)(reporter&);
@@ -106,8 +105,15 @@ const message_case kCases[] = {
     {"line", [](reporter& r) { r.line(L"bad syntax, what=\u65e5\u8a18"); },
      "bad syntax, what=\x93\xfa\x8b\x4c\n", "bad syntax, what=\x93\xfa\x8b\x4c\n", false, false},
     {"narrow line", [](reporter& r) { r.line_narrow("done"); }, "done\n", "done\n", false, false},
-    {"last wait", [](reporter& r) { r.wait_before_exit(); }, "", "", false, false},
 };
+
+TEST(Reporter, LastWaitAsksForEnterOnlyWhenItWaits) {
+  for (const bool waits : {true, false}) {
+    console terminal(waits);
+    reporter report(terminal);
+    EXPECT_EQ(captured([&] { report.wait_before_exit(); }), waits ? "press Enter to go on\n" : "");
+  }
+}
 
 TEST(Reporter, PrintsEachMessageAndKeepsWhetherTheRunFailed) {
   for (const message_case& c : kCases) {
@@ -117,7 +123,8 @@ TEST(Reporter, PrintsEachMessageAndKeepsWhetherTheRunFailed) {
         reporter report(terminal, level);
         EXPECT_FALSE(report.run_failed());
         const std::string& printed = level == verbosity::all ? c.printed : c.printed_quiet;
-        EXPECT_EQ(captured([&] { c.report(report); }), printed + (c.waits && !waits ? "\n" : ""))
+        const std::string wait = !c.waits ? "" : waits ? "\npress Enter to go on\n" : "\n";
+        EXPECT_EQ(captured([&] { c.report(report); }), printed + wait)
             << c.name << (waits ? "" : " without waits")
             << (level == verbosity::all ? "" : ", failures only");
         EXPECT_EQ(report.run_failed(), c.fails_the_run) << c.name;

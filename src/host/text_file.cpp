@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_replace.h"
 #include "text/codec.h"
 #include "text/plain_paths.h"
 #include "text/text_encoding.h"
@@ -87,8 +88,8 @@ bool same_text(std::string_view old_bytes, const text_in_pieces& content) {
   return same_text_decoded(old_bytes.substr(at), content, first);
 }
 
-write_outcome write_if_changed(const text_in_pieces& content, const std::wstring& file_name,
-                               bool durable) {
+write_outcome write_if_changed(file_access& files, const text_in_pieces& content,
+                               const std::wstring& file_name, bool durable) {
   file_facts facts;
   file_bytes old_bytes;
   write_outcome outcome;
@@ -101,21 +102,23 @@ write_outcome write_if_changed(const text_in_pieces& content, const std::wstring
     outcome.skipped = same_text(old_bytes, content);
   }
   if (!outcome.skipped) {
-    outcome.written = replace_file(file_name, content.bytes, durable, &facts);
+    outcome.written = files.replace(file_name, content.bytes, durable, &facts);
   }
   return outcome;
 }
 
 }  // namespace
 
-write_outcome write_text_file(const std::wstring& content, const std::wstring& file_name,
-                              bool durable, text_encoding encoding) {
+write_outcome write_text_file(file_access& files, const std::wstring& content,
+                              const std::wstring& file_name, bool durable, text_encoding encoding) {
   const std::string bytes = text_to_disk(content, encoding);
-  return write_if_changed(text_in_pieces::whole(bytes, content, encoding), file_name, durable);
+  return write_if_changed(files, text_in_pieces::whole(bytes, content, encoding), file_name,
+                          durable);
 }
 
-write_outcome write_text_file(const text_in_pieces& content, const std::wstring& file_name) {
-  return write_if_changed(content, file_name, false);
+write_outcome write_text_file(file_access& files, const text_in_pieces& content,
+                              const std::wstring& file_name) {
+  return write_if_changed(files, content, file_name, false);
 }
 
 }  // namespace diarygen

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/file_replace.h"
+#include "host/file_access.h"
 #include "host/status.h"
 #include "text/text_encoding.h"
 #include "text/text_in_pieces.h"
@@ -30,14 +30,16 @@ struct write_outcome {
   status written;        // of replacing the file, when not skipped
 };
 
-// Replaces file_name by content in encoding unless the file's text read in that encoding already
-// equals it. The old file stays as it was unless the new one was written whole. durable forces
-// the new file to disk (for files whose loss would lose the user's data).
-write_outcome write_text_file(const std::wstring& content, const std::wstring& file_name,
-                              bool durable = false, text_encoding encoding = text_encoding::cp932);
+// Replaces file_name by content in encoding through files unless the file's text read in that
+// encoding already equals it. The old file stays as it was unless the new one was written whole.
+// durable forces the new file to disk (for files whose loss would lose the user's data).
+write_outcome write_text_file(file_access& files, const std::wstring& content,
+                              const std::wstring& file_name, bool durable = false,
+                              text_encoding encoding = text_encoding::cp932);
 
 // The same for a text held in pieces.
-write_outcome write_text_file(const text_in_pieces& content, const std::wstring& file_name);
+write_outcome write_text_file(file_access& files, const text_in_pieces& content,
+                              const std::wstring& file_name);
 
 }  // namespace diarygen
 

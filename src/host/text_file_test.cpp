@@ -66,10 +66,11 @@ class WriteTextFile : public ::testing::Test {
  protected:
   std::string written(const std::wstring& content, const std::wstring& file_name) {
     return captured([&] {
-      outcome = write_text_file(content, file_name);
+      outcome = write_text_file(files, content, file_name);
       report.text_written(file_name, outcome);
     });
   }
+  file_access files;
 
   write_outcome outcome;
   console terminal;
@@ -145,7 +146,7 @@ TEST_F(WriteTextFile, MissingFolderIsAnOpenFailure) {
   const std::string file = dir.file("category/c0.html");
   EXPECT_EQ(written(L"x", dir.wfile("category/c0.html")),
             "fail to open input file, " + file + "\nfail to open output file, " + file + "\n" +
-                file + ": No such file or directory");
+                file + ": No such file or directory" + testing::kWaitedOnEmptyInput);
   EXPECT_FALSE(outcome.read.ok());
   EXPECT_FALSE(outcome.skipped);
   EXPECT_FALSE(outcome.written.ok());
@@ -160,11 +161,13 @@ TEST_F(WriteTextFile, FailedWriteKeepsTheOldFile) {
   write_bytes(file, "old content\r\n");
   const testing::limited_run run = testing::run_with_file_size_limit(4, [&] {
     const std::wstring name = dir.wfile("config.txt");
-    report.text_written(name, write_text_file(std::wstring(1000, L'x'), name, true));
+    file_access files;
+    report.text_written(name, write_text_file(files, std::wstring(1000, L'x'), name, true));
     return report.run_failed() ? 3 : 0;
   });
   EXPECT_EQ(run.exit_status, 3);
-  EXPECT_EQ(run.printed, "fail to write output file, " + file + "\n" + file + ": File too large");
+  EXPECT_EQ(run.printed, "fail to write output file, " + file + "\n" + file + ": File too large" +
+                             testing::kWaitedOnEmptyInput);
   EXPECT_EQ(read_bytes(file), "old content\r\n");
   EXPECT_EQ(
       std::system(("test -z \"$(ls -A " + dir.path() + " | grep -v '^config.txt$')\"").c_str()), 0)

@@ -123,7 +123,9 @@ int serve(const serve_options& options, const std::function<run_outcome()>& buil
   site_server server;
   const std::string where = options.bind + ":" + std::to_string(options.port);
   if (const auto reason = server.bind(options.bind, options.port)) {
-    out.write_narrow("diarygen serve: cannot serve on " + where + ": " + *reason + "\n");
+    const bool other_port_free = *reason == kPortInUse && options.port != 0;
+    out.write_narrow("diarygen serve: cannot serve on " + where + ": " + *reason +
+                     (other_port_free ? "; --port 0 takes a free one" : "") + "\n");
     return 1;
   }
   build_inputs inputs;
@@ -142,7 +144,7 @@ int serve(const serve_options& options, const std::function<run_outcome()>& buil
                      ", not on a loopback address: the site is visible to the network\n");
   }
   out.write(L"serving " + layout.output);
-  out.write_narrow(" at http://" + server.host() + ":" + std::to_string(server.port()) +
+  out.write_narrow(" at http://" + server.browsable_host() + ":" + std::to_string(server.port()) +
                    served_path(layout.home_addr) + " (Ctrl-C to stop)\n");
   bool warned_of_watch_limit = warn_of_watch_limit(watch, false, out);
   out.flush();

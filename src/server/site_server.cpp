@@ -16,6 +16,7 @@
 namespace diarygen {
 
 const char kEventsPath[] = "/.diarygen/events";
+const char kPortInUse[] = "the port is in use";
 
 namespace {
 
@@ -93,8 +94,7 @@ std::optional<std::string> site_server::bind(const std::string& address, int por
   if (!error) acceptor.listen(tcp::socket::max_listen_connections, error);
   if (error) {
     acceptor.close();
-    return std::string(error == asio::error::address_in_use ? "the port is in use"
-                                                            : error.message());
+    return std::string(error == asio::error::address_in_use ? kPortInUse : error.message());
   }
   const long limit = host::raise_open_file_limit();
   state_->connection_limit =
@@ -113,6 +113,14 @@ int site_server::port() const {
 std::string site_server::host() const {
   boost::system::error_code error;
   return host_of(state_->acceptor.local_endpoint(error).address());
+}
+
+std::string site_server::browsable_host() const {
+  boost::system::error_code error;
+  const asio::ip::address bound = state_->acceptor.local_endpoint(error).address();
+  if (!bound.is_unspecified()) return host_of(bound);
+  return host_of(bound.is_v6() ? asio::ip::address(asio::ip::address_v6::loopback())
+                               : asio::ip::address(asio::ip::address_v4::loopback()));
 }
 
 bool site_server::is_loopback() const {

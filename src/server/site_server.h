@@ -22,6 +22,9 @@ std::string served_path(const std::wstring& home_addr);
 // since no file whose name begins with "." is served.
 extern const char kEventsPath[];
 
+// The reason bind gives for a port that another server listens on.
+extern const char kPortInUse[];
+
 class site_server {
  public:
   site_server();
@@ -35,6 +38,9 @@ class site_server {
   int port() const;
   // The address bound, as a URL writes its host ("127.0.0.1", "[::1]").
   std::string host() const;
+  // The same for a browser on this machine: the address of every interface (0.0.0.0, ::) as the
+  // loopback address of its family, which it answers on too.
+  std::string browsable_host() const;
   bool is_loopback() const;
 
   // Serves on a thread of its own until stop().

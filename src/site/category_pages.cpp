@@ -77,8 +77,14 @@ void add_category_pages(const run_context& run, const page_template& archive_tem
   auto members = std::make_shared<const std::unordered_map<std::wstring, std::vector<size_t>>>(
       members_of_all(entries));
   static const std::vector<size_t> none;
+  bool folder_added = false;
   for (const category_info& c : run.categories.by_number()) {
     if (c.entry_count == 0) continue;
+    if (!folder_added) {
+      jobs.add(std::wstring(kCategoryFolder) + L"/",
+               [out](page_output& to) { make_page_folder(to.files, out, kCategoryFolder); });
+    }
+    folder_added = true;
     const std::wstring address = category_page_path(run.categories, c.name);
     jobs.add(address, [&run, &headers, &entries, shared_template, members, address, out,
                        name = c.name, encoding = archive_template.encoding](page_output& to) {

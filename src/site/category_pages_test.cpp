@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "site_test_support.h"
 
 namespace diarygen {
@@ -44,7 +46,7 @@ class CategoryPages : public site_test {
     entry_headers headers(run, entries, header_template);
     page_jobs jobs;
     add_category_pages(run, archive_template, headers, out_folder, entries, jobs);
-    jobs.run(1, run.report);
+    jobs.run(1, run.files, run.report, run.written);
   }
 };
 
@@ -119,16 +121,21 @@ TEST_F(CategoryPages, FormatCharactersInANameAreInterpreted) {
                        link(L"1.html", L"E1") + L":" + item(0, L"x<%entry_category>y") + L"]\n"));
 }
 
-TEST_F(CategoryPages, MissingCategoryFolderIsReportedForEveryPage) {
+TEST_F(CategoryPages, MissingFolderIsMadeButNotAMissingOutputFolder) {
   temp_dir empty_out;
   const std::vector<entry> entries = {
       make_entry(L"2.html", L"E2", local_seconds(2009, 3, 2), {L"a"}),
       make_entry(L"1.html", L"E1", local_seconds(2009, 3, 1), {L"b"}),
   };
   count_all(entries);
-  EXPECT_EQ(testing::captured([&] { write_pages(kArchive, kHeader, empty_out.wpath(), entries); }),
-            missing_folder_lines(empty_out.file("category/category0.html")) +
-                missing_folder_lines(empty_out.file("category/category1.html")));
+  EXPECT_EQ(testing::captured(
+                [&] { write_pages(kArchive, kHeader, empty_out.wpath() + L"/out", entries); }),
+            missing_folder_lines(empty_out.file("out/category/category0.html")) +
+                missing_folder_lines(empty_out.file("out/category/category1.html")));
+  EXPECT_FALSE(std::filesystem::exists(empty_out.file("out")));
+  testing::captured([&] { write_pages(kArchive, kHeader, empty_out.wpath(), entries); });
+  EXPECT_TRUE(std::filesystem::is_regular_file(empty_out.file("category/category0.html")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(empty_out.file("category/category1.html")));
 }
 
 TEST_F(CategoryPages, EachPageShowsOnlyTheEntriesOfItsCategory) {

@@ -60,7 +60,7 @@ void write_index(const run_context& run, page_output& out, const entry& e, const
   // What did decode of a file of both encodings would be published in place of the page it had:
   // the old page, and the index it is again, stay until the file is saved in one encoding.
   if (e.undecodable) {
-    out.report.kept(file_name);
+    keep_page(out, file_name);
     return;
   }
   pieced_text index = untitled_page(run, e, nullptr, older, entry_template, headers);
@@ -74,18 +74,18 @@ void write_page_from(const run_context& run, page_output& out, const entry& e, c
                      const std::wstring& out_text, const path& out_folder, std::wstring& branched) {
   const std::wstring file_name = output_path(out_text, e.entry_path);
   if (e.undecodable) {
-    out.report.kept(file_name);
+    keep_page(out, file_name);
     return;
   }
   // An address made from a source file name is checked before any folder is made for it.
   const bool contained = stays_below_output(e.entry_path);
   if (contained) {
     // Pages come in folders, often many to a folder: a folder chain made for the page before
-    // is there still, as nothing in the run takes folders away.
+    // is there still, as the run takes folders away only once every page is written.
     const path page_path(e.entry_path);
     const std::wstring folder = page_path.branch().text();
     if (folder.empty() || branched != folder) {
-      fs::make_branch(page_path, out_folder);
+      fs::make_branch(out.files, page_path, out_folder);
       branched = folder;
     }
   }

@@ -11,6 +11,7 @@ namespace {
 
 using testing::disk_bytes;
 using testing::file_exists;
+using testing::kWaitedOnEmptyInput;
 using testing::local_seconds;
 using testing::make_entry;
 using testing::new_file_lines;
@@ -60,7 +61,7 @@ class EntryPages : public site_test {
     entry_headers headers(run, entries, header_template);
     page_jobs jobs;
     add_entry_pages(run, entry_template, headers, out_folder, entries, index_auto, jobs);
-    jobs.run(1, run.report);
+    jobs.run(1, run.files, run.report, run.written);
   }
 };
 
@@ -153,7 +154,7 @@ TEST_F(EntryPages, AddressLeadingOutOfTheOutputFolderIsNotWritten) {
     EXPECT_EQ(testing::captured([&] { write_pages(L"page", L"", out_folder, entries, true); }),
               new_file_lines(root.file("out/index.html")) + "fail to open output file, " +
                   file_name + "\n" + file_name +
-                  ": the page's address leads outside the output folder")
+                  ": the page's address leads outside the output folder" + kWaitedOnEmptyInput)
         << file_name;
     std::vector<std::string> below;
     for (const auto& item : testing::tree_below(root.path())) below.push_back(item.first);

@@ -210,7 +210,8 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
     bytes = utf8_file_bytes(feed);
   }
   const std::wstring file_name = out + L"/" + config.setting(L"rss");
-  run.report.utf8_written(file_name, replace_file(file_name, *bytes, false));
+  run.written.add(file_name);
+  run.report.utf8_written(file_name, run.files.replace(file_name, *bytes, false));
 }
 
 }  // namespace diarygen

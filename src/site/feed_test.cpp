@@ -21,6 +21,7 @@ namespace {
 using testing::crlf_line_ends;
 using testing::disk_bytes;
 using testing::file_exists;
+using testing::kWaitedOnEmptyInput;
 using testing::local_seconds;
 using testing::make_entry;
 using testing::read_bytes;
@@ -322,8 +323,9 @@ TEST_F(Feed, IsWrittenOnEveryRun) {
 
 TEST_F(Feed, MissingTemplateKeepsTheOldFeedAndFailsTheRun) {
   write_bytes(feed_file(), "old");
-  EXPECT_EQ(testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S")); }),
-            "fail to open input file, rss.rdf\nrss.rdf: No such file or directory");
+  EXPECT_EQ(
+      testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"rss.xml", L"S")); }),
+      "fail to open input file, rss.rdf\nrss.rdf: No such file or directory" + kWaitedOnEmptyInput);
   EXPECT_EQ(read_bytes(feed_file()), "old");
   EXPECT_TRUE(report.run_failed());
 }
@@ -333,7 +335,8 @@ TEST_F(Feed, MissingFolderIsReportedAndNothingThrown) {
   const std::string file = dir.file("out/feeds/rss.xml");
   EXPECT_EQ(
       testing::captured([&] { write_rss(run, feed_out(), {}, config_of(L"feeds/rss.xml", L"S")); }),
-      "fail to open output file (utf8), " + file + "\n" + file + ": No such file or directory");
+      "fail to open output file (utf8), " + file + "\n" + file + ": No such file or directory" +
+          kWaitedOnEmptyInput);
   EXPECT_FALSE(file_exists(file));
   EXPECT_TRUE(report.run_failed());
 }
@@ -347,8 +350,8 @@ TEST_F(Feed, FailedWriteKeepsTheOldFeed) {
     return report.run_failed() ? 3 : 0;
   });
   EXPECT_EQ(limited.exit_status, 3);
-  EXPECT_EQ(limited.printed,
-            "fail to write output file, " + feed_file() + "\n" + feed_file() + ": File too large");
+  EXPECT_EQ(limited.printed, "fail to write output file, " + feed_file() + "\n" + feed_file() +
+                                 ": File too large" + kWaitedOnEmptyInput);
   EXPECT_EQ(read_bytes(feed_file()), "old feed\r\n");
 }
 

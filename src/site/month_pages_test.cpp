@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "site_test_support.h"
 
 namespace diarygen {
@@ -43,7 +45,7 @@ class MonthPages : public site_test {
     entry_headers headers(run, entries, header_template);
     page_jobs jobs;
     add_month_pages(run, archive_template, headers, out_folder, entries, jobs);
-    jobs.run(1, run.report);
+    jobs.run(1, run.files, run.report, run.written);
   }
 };
 
@@ -109,15 +111,20 @@ TEST_F(MonthPages, EachPageEndsWhereTheNextRunStarts) {
   EXPECT_EQ(read_bytes(february), disk_bytes(link(L"a.html", L"A")));
 }
 
-TEST_F(MonthPages, MissingMonthFolderIsReportedForEveryPage) {
+TEST_F(MonthPages, MissingFolderIsMadeButNotAMissingOutputFolder) {
   temp_dir empty_out;
   const std::vector<entry> entries = {
       make_entry(L"b.html", L"B", local_seconds(2009, 3, 1)),
       make_entry(L"a.html", L"A", local_seconds(2009, 2, 1)),
   };
-  EXPECT_EQ(testing::captured([&] { write_pages(kArchive, kHeader, empty_out.wpath(), entries); }),
-            missing_folder_lines(empty_out.file("month/2009.3.html")) +
-                missing_folder_lines(empty_out.file("month/2009.2.html")));
+  EXPECT_EQ(testing::captured(
+                [&] { write_pages(kArchive, kHeader, empty_out.wpath() + L"/out", entries); }),
+            missing_folder_lines(empty_out.file("out/month/2009.3.html")) +
+                missing_folder_lines(empty_out.file("out/month/2009.2.html")));
+  EXPECT_FALSE(std::filesystem::exists(empty_out.file("out")));
+  testing::captured([&] { write_pages(kArchive, kHeader, empty_out.wpath(), entries); });
+  EXPECT_TRUE(std::filesystem::is_regular_file(empty_out.file("month/2009.3.html")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(empty_out.file("month/2009.2.html")));
 }
 
 TEST_F(MonthPages, HeaderFragmentsAreFormattedAgainOnThePage) {

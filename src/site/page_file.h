@@ -5,7 +5,9 @@
 #define DIARYGEN_SITE_PAGE_FILE_H_
 
 #include <string>
+#include <string_view>
 
+#include "host/file_system.h"
 #include "host/text_file.h"
 #include "site/page_jobs.h"
 #include "template/pieced_text.h"
@@ -13,18 +15,39 @@
 
 namespace diarygen {
 
-// write_text_file of page's text in encoding, reported to its reporter.
+// Makes the folder below the output folder out that a kind of page goes to (category, month)
+// when it is missing. out itself is not made: a folder that cannot be made is left to the writes
+// of its pages to report.
+inline void make_page_folder(file_access& files, const std::wstring& out,
+                             std::wstring_view folder) {
+  bool made = false;
+  files.make_folder(out + L"/" + std::wstring(folder), made);
+}
+
+// A page not written so that its old file stays, for a failure reported before: told as kept,
+// and listed among those the run made, so that it is not taken for a page no longer made.
+inline void keep_page(page_output& out, const std::wstring& file_name) {
+  out.written.push_back(file_name);
+  out.report.kept(file_name);
+}
+
+// write_text_file of page's text in encoding through out's files, reported to its reporter, and
+// the page listed among those the run made.
 inline void write_page(page_output& out, const pieced_text& page, const std::wstring& file_name,
                        text_encoding encoding) {
+  // Made, whatever the write gives: a page that fails to be written keeps its old file.
+  out.written.push_back(file_name);
   if (is_utf8(encoding)) {
     const std::wstring text = page.str();
     const std::string bytes = text_to_disk(text, encoding);
     out.report.text_written(
-        file_name, write_text_file(text_in_pieces::whole(bytes, text, encoding), file_name));
+        file_name,
+        write_text_file(out.files, text_in_pieces::whole(bytes, text, encoding), file_name));
     return;
   }
   std::string storage;
-  out.report.text_written(file_name, write_text_file(page.in_pieces(storage), file_name));
+  out.report.text_written(file_name,
+                          write_text_file(out.files, page.in_pieces(storage), file_name));
 }
 
 }  // namespace diarygen

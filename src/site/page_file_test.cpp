@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "capture.h"
 #include "host/console.h"
 #include "host/reporter.h"
@@ -33,7 +36,9 @@ TEST(WritePage, IsComparedAsText) {
   };
   console terminal;
   reporter report(terminal);
-  page_output out{report};
+  file_access files;
+  std::vector<std::wstring> written;
+  page_output out{files, report, written};
   for (const page_case& c : cases) {
     temp_dir dir;
     const std::string file = dir.file("p.html");

@@ -16,7 +16,8 @@ void page_jobs::add(const std::wstring& address, std::function<void(page_output&
       {slash == std::wstring::npos ? std::wstring() : address.substr(0, slash), std::move(write)});
 }
 
-void page_jobs::run(unsigned threads, reporter& report) {
+void page_jobs::run(unsigned threads, file_access& files, reporter& report,
+                    written_files& written) {
   // The pages of each job in their order; the largest jobs first, so that no thread is left with
   // a long one at the end.
   std::map<std::wstring, std::vector<size_t>> by_folder;
@@ -29,11 +30,12 @@ void page_jobs::run(unsigned threads, reporter& report) {
 
   std::vector<report_log> logs(pages_.size());
   std::vector<std::exception_ptr> errors(pages_.size());
+  std::vector<std::vector<std::wstring>> made(pages_.size());
   run_jobs(jobs.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
     for (const size_t i : jobs[job]) {
       if (stop) return;
       reporter recording(logs[i]);
-      page_output out{recording};
+      page_output out{files, recording, made[i]};
       try {
         pages_[i].write(out);
       } catch (...) {
@@ -45,6 +47,7 @@ void page_jobs::run(unsigned threads, reporter& report) {
   pages_.clear();
   for (size_t i = 0; i < logs.size(); ++i) {
     logs[i].replay(report);
+    for (const std::wstring& file_name : made[i]) written.add(file_name);
     if (errors[i]) std::rethrow_exception(errors[i]);
   }
 }

@@ -12,13 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "host/file_access.h"
 #include "host/reporter.h"
+#include "site/written_files.h"
 
 namespace diarygen {
 
-// Where the page a job writes goes: the reporter its messages are recorded in.
+// Where the page a job writes goes: the files it writes through, the reporter its messages are
+// recorded in and the names of the files it made (written or found so already).
 struct page_output {
+  file_access& files;
   reporter& report;
+  std::vector<std::wstring>& written;
 };
 
 class page_jobs {
@@ -27,10 +32,11 @@ class page_jobs {
   // message said in its place, after every page added before it.
   void add(const std::wstring& address, std::function<void(page_output&)> write);
 
-  // Writes every page on up to threads threads and replays their messages on report in the order
-  // they were added. A run_error thrown for a page is thrown again once the messages before it are
-  // replayed; those of the pages after it are dropped, as a run on one thread never gets to them.
-  void run(unsigned threads, reporter& report);
+  // Writes every page through files on up to threads threads, replays their messages on report
+  // in the order they were added and adds the files they made to written. A run_error thrown
+  // for a page is thrown again once the messages before it are replayed; those of the pages
+  // after it are dropped, as a run on one thread never gets to them.
+  void run(unsigned threads, file_access& files, reporter& report, written_files& written);
 
  private:
   struct page {

@@ -1,21 +1,26 @@
-// What one run of the build shares: the settings, the category registry and the reporter its
-// messages go to. The driver makes one for each run and passes it to
-// what needs it; nothing of it is global, so two runs in one process are as independent as two
-// processes.
+// What one run of the build shares: the settings, the category registry, the way to the files
+// it writes and the list of those it made, and the reporter its messages go to. The driver makes
+// one for each run and passes it to what needs it; nothing of it is global, so two runs in one
+// process are as independent as two processes.
 #ifndef DIARYGEN_SITE_RUN_CONTEXT_H_
 #define DIARYGEN_SITE_RUN_CONTEXT_H_
 
 #include "config/site_settings.h"
 #include "entries/category_registry.h"
+#include "host/file_access.h"
 #include "host/reporter.h"
+#include "site/written_files.h"
 
 namespace diarygen {
 
 struct run_context {
-  explicit run_context(reporter& report) : report(report) {}
+  explicit run_context(reporter& report, file_changes changes = file_changes::made)
+      : files(changes), report(report) {}
 
   site_settings settings;
   category_registry categories;
+  file_access files;      // every page and the feed are written through it
+  written_files written;  // every page and the feed this run made (written or found so already)
   reporter& report;
   unsigned threads = 1;  // that read the entries and write the pages
 };

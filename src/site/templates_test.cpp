@@ -13,6 +13,7 @@ namespace diarygen {
 namespace {
 
 using testing::disk_bytes;
+using testing::kWaitedOnEmptyInput;
 using testing::local_seconds;
 using testing::make_entry;
 using testing::site_test;
@@ -141,8 +142,10 @@ TEST_F(Templates, MissingTemplateIsReportedAndNone) {
   count_all(entries);
   templates t;
   EXPECT_EQ(testing::captured([&] { t = prepare_templates(run, config_of(kSettings), entries); }),
-            "fail to open input file, entry.html\nentry.html: No such file or directory"
-            "fail to open input file, header.html\nheader.html: No such file or directory");
+            "fail to open input file, entry.html\nentry.html: No such file or directory" +
+                kWaitedOnEmptyInput +
+                "fail to open input file, header.html\nheader.html: No such file or directory" +
+                kWaitedOnEmptyInput);
   EXPECT_FALSE(t.entry);
   EXPECT_EQ(t.archive->text, L"Diary");
   EXPECT_FALSE(t.header);

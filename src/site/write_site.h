@@ -13,7 +13,9 @@ namespace diarygen {
 // Reads the templates and writes the site below layout's output folder from entries (counted
 // into the run's registry already), index.html when index_auto. The pages of a template that
 // cannot be read, or that show the header when it cannot, are not written, so their old files
-// stay. layout receives the encodings the templates write pages in.
+// stay. Then removes the files the last run's list (site/written_files.h) holds and this run
+// did not make, and writes this run's list. layout receives the encodings the templates write
+// pages in.
 void write_site(run_context& run, const config_file& config, const entry_list& entries,
                 bool index_auto, site_layout& layout);
 

@@ -19,6 +19,10 @@ class run_error : public std::exception {
       : lines_{std::move(message)}, narrow_(ascii_form(lines_.front())) {
     if (!where.empty()) lines_.push_back(std::move(where));
   }
+  // The same with several lines of where and why, in their order.
+  run_error(std::wstring message, std::vector<std::wstring> where) : run_error(std::move(message)) {
+    for (std::wstring& line : where) lines_.push_back(std::move(line));
+  }
 
   // The message line first, then the lines that say where and why.
   const std::vector<std::wstring>& lines() const { return lines_; }

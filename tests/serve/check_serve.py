@@ -7,10 +7,11 @@ safety   requests that try to leave the output folder, methods, hosts other than
          (DNS rebinding), the headers and charsets, ranges, FIFOs in the output folder, a port
          in use, Ctrl-C while a client sends slowly
 load     100 clients at once with 50 requests each, the server's memory, a slow client
-watch    hidden files and editors' leftovers make no build; on a site of 3000 entries, an edit
-         while a build runs (the first one too) makes exactly one more, an untouched site no
-         more than the first; the addresses bound and the warning for a non-loopback one;
-         SIGHUP during a build; past the inotify watch limit (in a user namespace of its own)
+watch    a deleted entry's page removed, nothing else; hidden files and editors' leftovers
+         make no build; on a site of 3000 entries, an edit while a build runs (the first one
+         too) makes exactly one more, an untouched site no more than the first; the addresses
+         bound and the warning for a non-loopback one; SIGHUP during a build; past the inotify
+         watch limit (in a user namespace of its own)
 browser  a page open in headless Chromium (its DevTools protocol) follows edits, a new entry,
          a syntax error and its mend, also below a home_addr path with quotes
 targets  1000 idle connections, 500 event streams and 60 slowloris clients open at once: a
@@ -53,6 +54,15 @@ MARKER = "MARKER-OUTSIDE-7f3a91"
 ENTRY = Path("src/2026/03/0321-ferry.txt")  # its page is 2026/03/0321-ferry.html
 # Every wait is bounded: a server or browser that never answers fails the check.
 DEADLINE = 60
+
+
+# The list of the files a run wrote, kept in the output folder: hidden, and no temporary file.
+WRITTEN_LIST = ".diarygen-files"
+
+
+def temporary_files(site, hidden):
+    """The hidden files below site that were not there before (hidden), but the list."""
+    return {p for p in set(site.rglob(".*")) - hidden if p.name != WRITTEN_LIST}
 
 
 def fail(message):
@@ -341,7 +351,7 @@ def check_safety(binary, folder):
         stop.set()
         if not server.lines or server.lines[-1] != "stopped":
             fail(f"no 'stopped' at the end: {server.lines[-3:]}")
-        left = set(site.rglob(".*")) - hidden
+        left = temporary_files(site, hidden)
         if left:
             fail(f"temporary files left: {left}")
     finally:
@@ -516,7 +526,8 @@ def check_port_in_use(binary, site, port):
                             stdin=subprocess.DEVNULL, capture_output=True, timeout=DEADLINE,
                             env=dict(os.environ, TZ="JST-9"))
     output = (result.stdout + result.stderr).decode("cp932", "replace")
-    if result.returncode != 1 or f"127.0.0.1:{port}" not in output or "in use" not in output:
+    if (result.returncode != 1 or f"127.0.0.1:{port}" not in output or "in use" not in output
+            or "--port 0 takes a free one" not in output):
         fail(f"a port in use gave {result.returncode}: {output}")
 
 
@@ -681,13 +692,14 @@ def check_leftovers(binary, folder):
 
 
 # Addresses to bind to, and whether each is a loopback one (no warning).
-BINDS = [("0.0.0.0", False), ("127.0.0.2", True), ("::ffff:127.0.0.1", True), ("localhost", True),
-         ("::1", True)]
+BINDS = [("0.0.0.0", False), ("::", False), ("127.0.0.2", True), ("::ffff:127.0.0.1", True),
+         ("localhost", True), ("::1", True)]
 
 
 def check_binds(binary, folder):
     """A warning for an address that is not a loopback one, none for those that are however
-    written; the address printed is the one bound, and answers."""
+    written; the address printed is the one bound (the loopback one for every interface), and
+    answers."""
     site = make_site(Path(folder, "bind"))
     for address, loopback in BINDS:
         server = subprocess.Popen([binary, "serve", "--port", "0", "--bind", address, "-q"],
@@ -708,6 +720,8 @@ def check_binds(binary, folder):
             if not match:
                 fail(f"--bind {address} printed no address: {lines[-1]}")
             host, port = match.group(1), int(match.group(2))
+            if host in ("0.0.0.0", "[::]"):
+                fail(f"--bind {address} printed an address no browser opens: {lines[-1]}")
             with socket.create_connection((host.strip("[]"), port), timeout=DEADLINE) as s:
                 s.sendall(f"GET /diary/ HTTP/1.1\r\nHost: {host}:{port}\r\n"
                           "Connection: close\r\n\r\n".encode())
@@ -740,7 +754,7 @@ def check_hangup_during_build(binary, folder):
             fail(f"SIGHUP during a build ended with {status}: {server.lines[-3:]}")
     finally:
         server.close()
-    left = set(site.rglob(".*")) - hidden
+    left = temporary_files(site, hidden)
     again = subprocess.run([binary, "--no-wait"], cwd=site, stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=DEADLINE, env=dict(os.environ, TZ="JST-9"))
     # The feed tells the time of its build: every run writes it.
@@ -926,7 +940,45 @@ def check_first_build_fails(binary, folder):
         server.close()
 
 
+def check_deleted_entry(binary, folder):
+    """An entry deleted while serving: its page and its month page are removed and answered with
+    404; the stylesheet, an image and a file of the user's own stay byte for byte, served too."""
+    site = make_site(Path(folder, "deleted"))
+    kept = {"style.css": (site / "out/style.css").read_bytes(),
+            "images/photo.png": b"\x89PNG\r\n\x1a\n\0\0",
+            "mine.html": b"<p>my own page</p>\n"}
+    for name, data in kept.items():
+        (site / "out" / name).parent.mkdir(parents=True, exist_ok=True)
+        (site / "out" / name).write_bytes(data)
+    server = Server(binary, site, quiet=False)
+    try:
+        page = MOUNT + "2026/03/0321-ferry.html"
+        status, _, _ = server.request("GET", page)
+        if status != 200:
+            fail(f"the entry's page before its deletion: {status}")
+        builds = server.count(is_done)
+        lines = len(server.lines)
+        (site / ENTRY).unlink()
+        server.wait_for_count(is_done, builds + 1)
+        removed = [l for l in server.lines[lines:] if l.startswith("remove ")]
+        if removed != [f"remove {site}/out/2026/03/0321-ferry.html"]:
+            fail(f"deleting the entry removed {removed}")
+        for gone in (page, MOUNT + "2026/03/0321-ferry.html?x"):
+            status, _, _ = server.request("GET", gone)
+            if status != 404:
+                fail(f"{gone} after its entry was deleted: {status}")
+        for name, data in kept.items():
+            status, body, _ = server.request("GET", MOUNT + name)
+            if (site / "out" / name).read_bytes() != data or status != 200 or not body:
+                fail(f"{name} changed or gone after an entry was deleted: {status}")
+        if server.interrupt() != 0:
+            fail("diarygen serve did not end with 0")
+    finally:
+        server.close()
+
+
 def check_watch(binary, folder):
+    check_deleted_entry(binary, folder)
     check_first_build_fails(binary, folder)
     check_edit_during_first_build(binary, folder)
     check_leftovers(binary, folder)
@@ -934,10 +986,11 @@ def check_watch(binary, folder):
     check_hangup_during_build(binary, folder)
     check_watch_limit(binary, folder)
     builds = check_edit_during_build(binary, folder)
-    print(f"serve watch: {len(LEFTOVERS) + 1} leftovers made no build; {len(EDITS_DURING_BUILD)}"
+    print(f"serve watch: a deleted entry's page removed and 404, the other files kept;"
+          f" {len(LEFTOVERS) + 1} leftovers made no build; {len(EDITS_DURING_BUILD)}"
           f" edits during builds of 3000 entries made one more each, {builds} builds in all;"
           " an edit during the first build made one more, an untouched site none;"
-          f" the warning for 0.0.0.0 alone of {len(BINDS)} addresses; SIGHUP after a build;"
+          f" the warning for 0.0.0.0 and :: alone of {len(BINDS)} addresses; SIGHUP after a build;"
           " edits past the inotify limit built; a failed first build in a folder not named in"
           " UTF-8 serves its error")
 

@@ -10,6 +10,10 @@
 
 namespace diarygen::testing {
 
+// What a console that waits prints after a failure's message when the input is at its end, as
+// in the unit tests: the message's line end, the request and the line end the Enter would give.
+inline const std::string kWaitedOnEmptyInput = "\npress Enter to go on\n";
+
 inline std::string captured(const std::function<void()>& action) {
   std::fflush(stdout);
   ::testing::internal::CaptureStdout();

@@ -2,8 +2,8 @@
  * the files whose path holds a given text, as a full disk, an I/O error or a refused permission
  * would, whoever runs the tests (root too). Set by the environment:
  *   DIARYGEN_FAULT=CALL:ERRNO:TEXT
- * CALL is open (open and openat), read, write (write, writev, pwrite), fsync, or fsync_folder (an
- * fsync of a folder alone); ERRNO the number the call fails with; TEXT what the path opened must
+ * CALL is open (open and openat), read, write (write, writev, pwrite), fsync, fsync_folder (an
+ * fsync of a folder alone), or unlink; ERRNO the number the call fails with; TEXT what the path opened must
  * hold. A descriptor is matched by the path it was opened with, folders included. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -157,6 +157,11 @@ int fsync(int fd) {
   if (fails("fsync") && fd_matches(fd)) return refuse();
   if (fails("fsync_folder") && folder_matches(fd)) return refuse();
   return NEXT("fsync", int (*)(int))(fd);
+}
+
+int unlink(const char* path) {
+  if (fails("unlink") && path_matches(path)) return refuse();
+  return NEXT("unlink", int (*)(const char*))(path);
 }
 
 int close(int fd) {

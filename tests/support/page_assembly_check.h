@@ -47,6 +47,7 @@
 #include "site/run_context.h"
 #include "site/templates.h"
 #include "site/write_site.h"
+#include "site/written_files.h"
 #include "temp_dir.h"
 #include "template/placeholder.h"
 #include "text/codec.h"
@@ -566,7 +567,8 @@ inline void plain_run(run_context& run, const site_case& c) {
   // The plain writers: a text compared with the file, and the feed replaced whatever it holds.
   auto write_text = [&run](const std::wstring& text, const std::wstring& file_name,
                            text_encoding encoding) {
-    run.report.text_written(file_name, write_text_file(text, file_name, false, encoding));
+    run.report.text_written(file_name,
+                            write_text_file(run.files, text, file_name, false, encoding));
   };
   for (const auto& [placeholder, value] : common) {
     entry_template = replaced(run.settings.reading, entry_template, placeholder, value);
@@ -630,9 +632,11 @@ inline void plain_run(run_context& run, const site_case& c) {
 }
 
 // The files below the output folder. Its folders are left out: the program reads a page address
-// by its own rules (a backslash separates folders too), the plain run by the file system's.
+// by its own rules (a backslash separates folders too), the plain run by the file system's. So
+// is the list of the files written, which is no page, and which only the program keeps.
 inline file_tree pages_below_output() {
   file_tree pages = tree_below("out");
+  pages.erase(to_file_name(kWrittenFilesName));
   for (auto it = pages.begin(); it != pages.end();) {
     it = it->first.back() == '/' ? pages.erase(it) : std::next(it);
   }

@@ -51,10 +51,10 @@ inline std::string new_file_lines(const std::string& file) {
   return "fail to open input file, " + file + "\nwrite " + file + "\n";
 }
 
-// The console lines of write_text_file for a file whose folder is missing.
+// The console lines of write_text_file for a file whose folder is missing, and the wait after.
 inline std::string missing_folder_lines(const std::string& file) {
   return "fail to open input file, " + file + "\nfail to open output file, " + file + "\n" + file +
-         ": No such file or directory";
+         ": No such file or directory" + kWaitedOnEmptyInput;
 }
 
 class site_test : public ::testing::Test {

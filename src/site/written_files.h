@@ -1,0 +1,85 @@
+// The list of the files a run wrote below the output folder, which the run keeps there as
+// ".diarygen-files" (a hidden name: never served, never read as an entry), so that the next run
+// removes the pages it no longer makes and never a file diarygen did not write.
+//
+// The file is UTF-8 with LF line ends: a first line naming the format and its version,
+// "diarygen-files 1", then one line for each file, its path below the output folder as the
+// system names it, in sorted order. In a path "\" is written "\\", and every control character
+// and every byte that is no part of a UTF-8 character is written "\xHH" (two lower-case hex
+// digits), so that any name survives and no line holds a tab: a later version may add fields
+// after one.
+#ifndef DIARYGEN_SITE_WRITTEN_FILES_H_
+#define DIARYGEN_SITE_WRITTEN_FILES_H_
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/file_access.h"
+#include "host/file_read.h"
+#include "host/reporter.h"
+
+namespace diarygen {
+
+// The name of the list in the output folder.
+inline const std::wstring kWrittenFilesName = L".diarygen-files";
+
+// The files below one output folder, by their addresses there, each kept as its line of the
+// list.
+class written_files {
+ public:
+  written_files() = default;
+  // No file yet, below the complete folder out.
+  explicit written_files(std::wstring out) : out_(std::move(out)) {}
+
+  // Adds the file file_name, out + "/" + its address; a name that leads elsewhere is left out.
+  void add(const std::wstring& file_name);
+  // Adds the files of other whose addresses keep holds for.
+  void add_from(const written_files& other, const std::function<bool(const std::wstring&)>& keep);
+
+  bool holds(const std::wstring& address) const;
+  // The addresses, in the list's order.
+  std::vector<std::wstring> addresses() const;
+  // out + "/" + address.
+  std::wstring file_name(const std::wstring& address) const { return out_ + L"/" + address; }
+  // The list file's name, out + "/.diarygen-files".
+  std::wstring list_name() const { return file_name(kWrittenFilesName); }
+
+  // The bytes of the list file.
+  std::string bytes() const;
+  // The list the bytes hold, below the folder out; nothing when they are not a list of this
+  // format and version, or name a path that leads out of the folder.
+  static std::optional<written_files> from_bytes(std::wstring out, std::string_view bytes);
+
+ private:
+  std::wstring out_;
+  std::set<std::string> lines_;
+};
+
+// The last run's list file, as the run found it in the output folder.
+struct last_written_files {
+  std::optional<file_bytes> bytes;  // when there is one and it could be read
+  bool may_replace = true;          // false when it could not be read: it stays for a later run
+};
+
+// Reads the list file of the folder out. A site without one (every site before its first run
+// with a list) has none, and says nothing; one that cannot be read is reported as a failure.
+last_written_files read_written_files(reporter& report, const std::wstring& out);
+
+// The list that last holds, below the folder out; nothing when there is none, and nothing, warned
+// of, when it is no list this diarygen reads.
+std::optional<written_files> list_of(reporter& report, const std::wstring& out,
+                                     const last_written_files& last);
+
+// Replaces the list file by list, forced to disk as it is the only record of what diarygen
+// wrote; not when it holds those bytes already, or may not be replaced. A failure is reported.
+void save_written_files(file_access& files, reporter& report, const written_files& list,
+                        const last_written_files& last);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_SITE_WRITTEN_FILES_H_

@@ -1,0 +1,92 @@
+#include "site/written_files.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text/file_name.h"
+
+namespace diarygen {
+namespace {
+
+const std::wstring kOut = L"/site/out";
+
+written_files list_of(const std::vector<std::wstring>& addresses) {
+  written_files list(kOut);
+  for (const std::wstring& address : addresses) list.add(kOut + L"/" + address);
+  return list;
+}
+
+TEST(WrittenFiles, ListsAddressesBelowTheFolderInOrder) {
+  const written_files list =
+      list_of({L"month/2009.3.html", L"a.html", L"2009/b.html", L"a.html", L"日記.html"});
+  EXPECT_EQ(list.bytes(),
+            "diarygen-files 1\n2009/b.html\na.html\nmonth/2009.3.html\n\xe6\x97\xa5\xe8\xa8\x98"
+            ".html\n");
+  // What leads out of the folder, or is not below it, is no file of the list.
+  written_files outside(kOut);
+  for (const std::wstring& name :
+       {std::wstring(L"/site/out/../config.txt"), std::wstring(L"/site/outside/a.html"),
+        std::wstring(L"/site/out"), std::wstring(L"/site/out/"), std::wstring(L"/elsewhere"),
+        std::wstring(L"/site/out/a//b.html"), std::wstring(L"/site/out/./a.html")}) {
+    outside.add(name);
+  }
+  EXPECT_TRUE(outside.addresses().empty());
+  EXPECT_EQ(list.list_name(), L"/site/out/.diarygen-files");
+}
+
+TEST(WrittenFiles, EscapesWhatALineCouldNotHold) {
+  const written_files list = list_of({L"a\\b.html", L"tab\t.html", L"cr\r.html", L"del\x7f.html",
+                                      from_file_name("raw\xff\xc3.html"), L"x\\x41.html"});
+  EXPECT_EQ(list.bytes(),
+            "diarygen-files 1\na\\\\b.html\ncr\\x0d.html\ndel\\x7f.html\nraw\\xff\\xc3.html\ntab"
+            "\\x09.html\nx\\\\x41.html\n");
+}
+
+// Any name, of any bytes but NUL and the separator, reads back from the list as it was.
+TEST(WrittenFiles, EveryNameReadsBack) {
+  std::mt19937 random(7);
+  written_files list(kOut);
+  for (int i = 0; i < 2000; ++i) {
+    std::string name;
+    const int length = 1 + static_cast<int>(random() % 12);
+    for (int k = 0; k < length; ++k) {
+      char byte = static_cast<char>(1 + random() % 255);
+      if (byte == '/') byte = '\\';
+      name += byte;
+    }
+    if (name == "." || name == "..") continue;
+    list.add(kOut + L"/f/" + from_file_name(name));
+  }
+  const std::optional<written_files> read = written_files::from_bytes(kOut, list.bytes());
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->addresses(), list.addresses());
+  EXPECT_EQ(read->bytes(), list.bytes());
+}
+
+TEST(WrittenFiles, ReadsOnlyListsOfItsFormatThatStayInTheFolder) {
+  EXPECT_TRUE(written_files::from_bytes(kOut, "diarygen-files 1\n")->addresses().empty());
+  EXPECT_EQ(written_files::from_bytes(kOut, "diarygen-files 1\na.html")->addresses().size(), 1u);
+  for (const std::string bytes :
+       {"", "diarygen-files 1", "diarygen-files 2\na.html\n", "Diarygen-files 1\n",
+        "diarygen-files 1\r\na.html\r\n", "diarygen-files 1\n\n", "diarygen-files 1\n../a\n",
+        "diarygen-files 1\n/etc/passwd\n", "diarygen-files 1\na/../../b\n",
+        "diarygen-files 1\na\\q\n", "diarygen-files 1\na\\x4\n", "diarygen-files 1\na\\xZZ\n",
+        "diarygen-files 1\na\\\n", "diarygen-files 1\na\tb\n", "diarygen-files 1\na\\x2f..\n"}) {
+    EXPECT_FALSE(written_files::from_bytes(kOut, bytes).has_value()) << bytes;
+  }
+}
+
+TEST(WrittenFiles, KeepsWhatAnotherListHoldsWhereAsked) {
+  const written_files last = list_of({L"a.html", L"category/category0.html", L"index.rdf"});
+  written_files made = list_of({L"b.html"});
+  made.add_from(last, [](const std::wstring& address) { return address != L"a.html"; });
+  EXPECT_EQ(made.bytes(), "diarygen-files 1\nb.html\ncategory/category0.html\nindex.rdf\n");
+  EXPECT_TRUE(made.holds(L"index.rdf"));
+  EXPECT_FALSE(made.holds(L"a.html"));
+}
+
+}  // namespace
+}  // namespace diarygen
