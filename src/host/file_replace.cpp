@@ -188,6 +188,14 @@ status file_bytes::read_from(int fd, size_t expected) {
 
 namespace {
 
+file_stamp stamp_from(const struct stat& info) {
+  constexpr std::int64_t kBillion = 1000000000;
+  return {static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * kBillion + info.st_mtim.tv_nsec,
+          static_cast<std::int64_t>(info.st_ctim.tv_sec) * kBillion + info.st_ctim.tv_nsec,
+          static_cast<std::uint64_t>(info.st_ino)};
+}
+
 // What is read from fd, which file_name was opened as.
 status read_opened(int fd, file_bytes& bytes, file_facts& facts) {
   struct stat info;
@@ -199,10 +207,19 @@ status read_opened(int fd, file_bytes& bytes, file_facts& facts) {
   facts.regular = true;
   facts.mode = info.st_mode & 07777;
   facts.links = static_cast<unsigned>(info.st_nlink);
+  facts.stamp = stamp_from(info);
   return bytes.read_from(fd, static_cast<size_t>(info.st_size));
 }
 
 }  // namespace
+
+std::optional<file_stamp> stamp_of(const std::wstring& file_name) {
+  struct stat info;
+  if (::stat(to_file_name(file_name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return stamp_from(info);
+}
 
 status read_file_bytes(const std::wstring& file_name, file_bytes& bytes, file_facts* facts) {
   file_facts found;

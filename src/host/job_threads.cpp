@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "text/plain_paths.h"
+
 namespace diarygen {
 
 unsigned available_processors() {
@@ -68,7 +70,7 @@ void run_jobs(std::size_t count, unsigned threads,
               const std::function<void(std::size_t, const std::atomic<bool>&)>& job) {
   std::atomic<bool> stop{false};
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
-  if (threads <= 1) {
+  if (kPlainPaths || threads <= 1) {
     for (std::size_t i = 0; i < count; ++i) job(i, stop);
     return;
   }

@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <optional>
 
+#include "text/plain_paths.h"
+
 namespace diarygen {
 
 std::int64_t current_time() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -88,6 +90,7 @@ std::optional<std::int64_t> only_moment_of(const std::tm& fields) {
 }  // namespace
 
 bool local_time_reader::seconds_of(const std::tm& fields, std::int64_t& seconds) {
+  if constexpr (kPlainPaths) return from_local_fields(fields, seconds);
   if (const std::optional<std::int64_t> moment = only_moment_of(fields)) {
     last_found_ = fields;
     found_without_mktime_ = true;

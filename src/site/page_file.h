@@ -27,7 +27,7 @@ inline void make_page_folder(file_access& files, const std::wstring& out,
 // A page not written so that its old file stays, for a failure reported before: told as kept,
 // and listed among those the run made, so that it is not taken for a page no longer made.
 inline void keep_page(page_output& out, const std::wstring& file_name) {
-  out.written.push_back(file_name);
+  out.written.push_back({file_name, std::nullopt});
   out.report.kept(file_name);
 }
 
@@ -36,18 +36,20 @@ inline void keep_page(page_output& out, const std::wstring& file_name) {
 inline void write_page(page_output& out, const pieced_text& page, const std::wstring& file_name,
                        text_encoding encoding) {
   // Made, whatever the write gives: a page that fails to be written keeps its old file.
-  out.written.push_back(file_name);
+  std::optional<file_record> record;
+  const file_record* last = out.last != nullptr ? out.last->record_of(file_name) : nullptr;
   if (is_utf8(encoding)) {
     const std::wstring text = page.str();
     const std::string bytes = text_to_disk(text, encoding);
+    out.report.text_written(file_name,
+                            write_text_file(out.files, text_in_pieces::whole(bytes, text, encoding),
+                                            file_name, last, &record));
+  } else {
+    std::string storage;
     out.report.text_written(
-        file_name,
-        write_text_file(out.files, text_in_pieces::whole(bytes, text, encoding), file_name));
-    return;
+        file_name, write_text_file(out.files, page.in_pieces(storage), file_name, last, &record));
   }
-  std::string storage;
-  out.report.text_written(file_name,
-                          write_text_file(out.files, page.in_pieces(storage), file_name));
+  out.written.push_back({file_name, std::move(record)});
 }
 
 }  // namespace diarygen

@@ -37,7 +37,7 @@ TEST(WritePage, IsComparedAsText) {
   console terminal;
   reporter report(terminal);
   file_access files;
-  std::vector<std::wstring> written;
+  std::vector<made_file> written;
   page_output out{files, report, written};
   for (const page_case& c : cases) {
     temp_dir dir;

@@ -16,8 +16,8 @@ void page_jobs::add(const std::wstring& address, std::function<void(page_output&
       {slash == std::wstring::npos ? std::wstring() : address.substr(0, slash), std::move(write)});
 }
 
-void page_jobs::run(unsigned threads, file_access& files, reporter& report,
-                    written_files& written) {
+void page_jobs::run(unsigned threads, file_access& files, reporter& report, written_files& written,
+                    const written_files* last) {
   // The pages of each job in their order; the largest jobs first, so that no thread is left with
   // a long one at the end.
   std::map<std::wstring, std::vector<size_t>> by_folder;
@@ -30,12 +30,12 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report,
 
   std::vector<report_log> logs(pages_.size());
   std::vector<std::exception_ptr> errors(pages_.size());
-  std::vector<std::vector<std::wstring>> made(pages_.size());
+  std::vector<std::vector<made_file>> made(pages_.size());
   run_jobs(jobs.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
     for (const size_t i : jobs[job]) {
       if (stop) return;
       reporter recording(logs[i]);
-      page_output out{files, recording, made[i]};
+      page_output out{files, recording, made[i], last};
       try {
         pages_[i].write(out);
       } catch (...) {
@@ -47,7 +47,7 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report,
   pages_.clear();
   for (size_t i = 0; i < logs.size(); ++i) {
     logs[i].replay(report);
-    for (const std::wstring& file_name : made[i]) written.add(file_name);
+    for (made_file& file : made[i]) written.add(file.name, std::move(file.record));
     if (errors[i]) std::rethrow_exception(errors[i]);
   }
 }

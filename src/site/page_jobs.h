@@ -9,21 +9,31 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/file_access.h"
 #include "host/reporter.h"
+#include "host/text_file.h"
 #include "site/written_files.h"
 
 namespace diarygen {
 
+// A file a page job made (written or found so already), with its record when it has one.
+struct made_file {
+  std::wstring name;
+  std::optional<file_record> record;
+};
+
 // Where the page a job writes goes: the files it writes through, the reporter its messages are
-// recorded in and the names of the files it made (written or found so already).
+// recorded in, the files it made, and the last run's list with the records of its files (none
+// without one).
 struct page_output {
   file_access& files;
   reporter& report;
-  std::vector<std::wstring>& written;
+  std::vector<made_file>& written;
+  const written_files* last = nullptr;
 };
 
 class page_jobs {
@@ -36,7 +46,9 @@ class page_jobs {
   // in the order they were added and adds the files they made to written. A run_error thrown
   // for a page is thrown again once the messages before it are replayed; those of the pages
   // after it are dropped, as a run on one thread never gets to them.
-  void run(unsigned threads, file_access& files, reporter& report, written_files& written);
+  // last: as page_output's.
+  void run(unsigned threads, file_access& files, reporter& report, written_files& written,
+           const written_files* last);
 
  private:
   struct page {
