@@ -1,5 +1,6 @@
 #include "host/job_threads.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -64,6 +65,19 @@ int wait_for_end_or_signal(int done_fd, int signal_fd) {
   }
 }
 
+// Threads that allocate at once wait on one another for the address space's lock whenever the
+// allocator maps, grows or gives back memory (and at each first touch of a page it took): with
+// its heaps grown in large steps and large blocks kept rather than mapped and unmapped one at a
+// time, they seldom do. Set once, before the first threads start.
+void grow_memory_in_large_steps() {
+  static const bool set = [] {
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TOP_PAD, 64 << 20);
+    return true;
+  }();
+  static_cast<void>(set);
+}
+
 }  // namespace
 
 void run_jobs(std::size_t count, unsigned threads,
@@ -74,6 +88,7 @@ void run_jobs(std::size_t count, unsigned threads,
     for (std::size_t i = 0; i < count; ++i) job(i, stop);
     return;
   }
+  grow_memory_in_large_steps();
   // The workers are made with the stop signals blocked, so that they hold them too.
   sigset_t held;
   ::sigemptyset(&held);
