@@ -15,8 +15,8 @@ namespace diarygen {
 namespace {
 
 // Each character is encoded on its own, as encoding is: so the bytes of any range of a template
-// are those of its characters. In UTF-8 a pair of surrogates (UTF-16) is one character, whose
-// bytes all go to its first half; no placeholder begins or ends inside a pair.
+// are those of its characters. A pair of surrogates (UTF-16) is one character, whose bytes all
+// go to its first half; no placeholder begins or ends inside a pair.
 template_facts facts_of(const std::wstring& text, const std::vector<std::wstring>& placeholders,
                         text_encoding encoding) {
   template_facts facts;
@@ -25,13 +25,14 @@ template_facts facts_of(const std::wstring& text, const std::vector<std::wstring
   for (size_t i = 0; i < text.size();) {
     const size_t begin = i;
     facts.disk_offsets.push_back(facts.disk_bytes.size());
+    next_code_point(text, i);
+    const std::wstring_view character = std::wstring_view(text).substr(begin, i - begin);
     if (is_utf8(encoding)) {
-      next_code_point(text, i);
-      append_utf8_file_text(std::wstring_view(text).substr(begin, i - begin), facts.disk_bytes);
-      if (i - begin == 2) facts.disk_offsets.push_back(facts.disk_bytes.size());
+      append_utf8_file_text(character, facts.disk_bytes);
     } else {
-      append_text_to_disk(std::wstring_view(text).substr(i++, 1), facts.disk_bytes);
+      append_text_to_disk(character, facts.disk_bytes);
     }
+    if (character.size() == 2) facts.disk_offsets.push_back(facts.disk_bytes.size());
   }
   facts.disk_offsets.push_back(facts.disk_bytes.size());
   facts.reads_back = reads_back(text);
