@@ -72,7 +72,7 @@ void write_category_pages(run_context& run, const page_template& archive_templat
                           entry_headers& headers, const std::wstring& out,
                           const entry_list& entries) {
   const std::shared_ptr<const text_source> shared_template =
-      make_template(archive_template.text, archive_placeholders());
+      make_template(archive_template.text, archive_placeholders(), archive_template.encoding);
   const std::unordered_map<std::wstring, std::vector<size_t>> members = members_of_all(entries);
   const std::vector<size_t> none;
   bool folder_made = false;

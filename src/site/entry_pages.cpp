@@ -86,7 +86,8 @@ void write_entry_pages(run_context& run, const page_template& entry_template,
                        bool index_auto) {
   if (entries.empty()) return;
   const std::shared_ptr<const text_source> shared_template =
-      make_template(entry_template.text, {kHeader, kEntryBody, kNewerItem, kOlderItem, kTitle});
+      make_template(entry_template.text, {kHeader, kEntryBody, kNewerItem, kOlderItem, kTitle},
+                    entry_template.encoding);
   const path out_folder = fs::complete_path(path(out));
   std::wstring branched;
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -81,7 +81,7 @@ entry_list::const_iterator write_page_from(
 void write_month_pages(run_context& run, const page_template& archive_template,
                        entry_headers& headers, const std::wstring& out, const entry_list& entries) {
   const std::shared_ptr<const text_source> shared_template =
-      make_template(archive_template.text, archive_placeholders());
+      make_template(archive_template.text, archive_placeholders(), archive_template.encoding);
   if (!entries.empty()) make_page_folder(run, out, kMonthFolder);
   auto position = entries.begin();
   while (position != entries.end()) {
