@@ -319,12 +319,13 @@ void entry_reader::parse(reporter& report, local_time_reader& times, const path&
     throw run_error(kOpenInputFailure + source.text(),
                     source.text() + L": " + from_file_name(read.reason()));
   }
-  if (!kPlainPaths && file_encoding(bytes, site_encoding_) == text_encoding::cp932 &&
+  const text_encoding encoding = file_encoding(bytes, site_encoding_);
+  if (!kPlainPaths && encoding == text_encoding::cp932 &&
       read_bytes(report, times, bytes, source, e)) {
     if (may_hold_formats(e)) warn_of_formats(report, text_from_disk(bytes), source);
     return;
   }
-  const file_text file = decode_site_file(bytes, site_encoding_);
+  const file_text file = decode_site_file(bytes, site_encoding_, encoding);
   bytes = file_bytes();
   if (file.bad_line) {
     report.undecodable(source.text(), *file.bad_line);

@@ -73,7 +73,7 @@ void add_category_pages(const run_context& run, const page_template& archive_tem
                         const entry_headers& headers, const std::wstring& out,
                         const entry_list& entries, page_jobs& jobs) {
   const std::shared_ptr<const text_source> shared_template =
-      make_template(archive_template.text, archive_placeholders());
+      make_template(archive_template.text, archive_placeholders(), archive_template.encoding);
   auto members = std::make_shared<const std::unordered_map<std::wstring, std::vector<size_t>>>(
       members_of_all(entries));
   static const std::vector<size_t> none;

@@ -105,7 +105,8 @@ void add_entry_pages(const run_context& run, const page_template& entry_template
                      const entry_list& entries, bool index_auto, page_jobs& jobs) {
   if (entries.empty()) return;
   const std::shared_ptr<const text_source> shared_template =
-      make_template(entry_template.text, {kHeader, kEntryBody, kNewerItem, kOlderItem, kTitle});
+      make_template(entry_template.text, {kHeader, kEntryBody, kNewerItem, kOlderItem, kTitle},
+                    entry_template.encoding);
   const path out_folder = fs::complete_path(path(out));
   const text_encoding encoding = entry_template.encoding;
   // The folder chain made last, by the job of each first folder, whose pages come one after

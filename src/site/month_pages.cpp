@@ -87,7 +87,7 @@ void add_month_pages(const run_context& run, const page_template& archive_templa
                      const entry_headers& headers, const std::wstring& out,
                      const entry_list& entries, page_jobs& jobs) {
   const std::shared_ptr<const text_source> shared_template =
-      make_template(archive_template.text, archive_placeholders());
+      make_template(archive_template.text, archive_placeholders(), archive_template.encoding);
   if (!entries.empty()) {
     jobs.add(std::wstring(kMonthFolder) + L"/",
              [out](page_output& to) { make_page_folder(to.files, out, kMonthFolder); });

@@ -1,6 +1,6 @@
 // Writing a page put together from pieces: compared with the old file and written piece by
-// piece, never joined into one text, when it is in code page 932; a UTF-8 page is written from
-// its whole text.
+// piece, never joined into one text. A UTF-8 page encodes every piece, as the pieces keep code
+// page 932 bytes; the plain build joins it into one text first.
 #ifndef DIARYGEN_SITE_PAGE_FILE_H_
 #define DIARYGEN_SITE_PAGE_FILE_H_
 
@@ -11,6 +11,7 @@
 #include "host/text_file.h"
 #include "site/page_jobs.h"
 #include "template/pieced_text.h"
+#include "text/plain_paths.h"
 #include "text/text_encoding.h"
 
 namespace diarygen {
@@ -38,7 +39,8 @@ inline void write_page(page_output& out, const pieced_text& page, const std::wst
   // Made, whatever the write gives: a page that fails to be written keeps its old file.
   std::optional<file_record> record;
   const file_record* last = out.last != nullptr ? out.last->record_of(file_name) : nullptr;
-  if (is_utf8(encoding)) {
+  // The plain way joins a UTF-8 page into one text first.
+  if (kPlainPaths && is_utf8(encoding)) {
     const std::wstring text = page.str();
     const std::string bytes = text_to_disk(text, encoding);
     out.report.text_written(file_name,
@@ -46,8 +48,8 @@ inline void write_page(page_output& out, const pieced_text& page, const std::wst
                                             file_name, last, &record));
   } else {
     std::string storage;
-    out.report.text_written(
-        file_name, write_text_file(out.files, page.in_pieces(storage), file_name, last, &record));
+    out.report.text_written(file_name, write_text_file(out.files, page.in_pieces(storage, encoding),
+                                                       file_name, last, &record));
   }
   out.written.push_back({file_name, std::move(record)});
 }

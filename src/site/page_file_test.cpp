@@ -43,7 +43,7 @@ TEST(WritePage, IsComparedAsText) {
     temp_dir dir;
     const std::string file = dir.file("p.html");
     write_bytes(file, c.on_disk);
-    pieced_text page(make_template(c.page_template, {L"<%x>"}));
+    pieced_text page(make_template(c.page_template, {L"<%x>"}, text_encoding::cp932));
     page.replace_placeholder(L"<%x>", c.value);
     EXPECT_EQ(captured([&] { write_page(out, page, dir.wfile("p.html"), text_encoding::cp932); }),
               (c.skipped ? "skip " : "write ") + file + "\n")

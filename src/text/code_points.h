@@ -37,6 +37,19 @@ inline void append_code_point(char32_t code, std::wstring& out) {
   }
 }
 
+// Writes a code point as append_code_point does, at text[at], which has room for it; gives the
+// position after it.
+inline size_t put_code_point(char32_t code, std::wstring& text, size_t at) {
+  if (kWideTextIsUtf16 && code > 0xFFFF) {
+    code -= 0x10000;
+    text[at++] = static_cast<wchar_t>(0xD800 + (code >> 10));
+    text[at++] = static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+  } else {
+    text[at++] = static_cast<wchar_t>(code);
+  }
+  return at;
+}
+
 }  // namespace diarygen
 
 #endif  // DIARYGEN_TEXT_CODE_POINTS_H_

@@ -13,7 +13,7 @@ namespace diarygen {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+const std::string_view kByteOrderMark = byte_order_mark(text_encoding::utf8_with_mark);
 
 bool starts_with_mark(std::string_view bytes) {
   return bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
@@ -27,26 +27,30 @@ size_t line_at(std::wstring_view text, size_t position) {
 // Decodes UTF-8 bytes in text mode; bad_at gets where the first character that did not decode
 // lies in the text.
 std::wstring decode_utf8_text(std::string_view bytes, std::optional<size_t>& bad_at) {
-  std::wstring text;
-  text.reserve(bytes.size());
+  // No byte gives more than one wide character (a four-byte sequence gives two in UTF-16), so
+  // the text is written into room for as many as there are bytes.
+  std::wstring text(bytes.size(), L'\0');
+  size_t used = 0;
   size_t i = 0;
   while (i < bytes.size()) {
     const size_t run = ascii_prefix(bytes.substr(i), {'\n', kNoStop});
-    text.append(bytes.begin() + i, bytes.begin() + i + run);
+    std::copy(bytes.begin() + i, bytes.begin() + i + run, text.begin() + used);
+    used += run;
     i += run;
     if (i == bytes.size()) break;
     char32_t code = 0;
     const size_t length = utf8_sequence_at(bytes, i, code);
     if (length == 0) {
-      if (!bad_at) bad_at = text.size();
-      text += L'\uFFFD';
+      if (!bad_at) bad_at = used;
+      text[used++] = L'\uFFFD';
       ++i;
       continue;
     }
-    if (code == U'\n' && !text.empty() && text.back() == L'\r') text.pop_back();
-    append_code_point(code, text);
+    if (code == U'\n' && used > 0 && text[used - 1] == L'\r') --used;
+    used = put_code_point(code, text, used);
     i += length;
   }
+  text.resize(used);
   return text;
 }
 
@@ -54,7 +58,8 @@ std::wstring decode_utf8_text(std::string_view bytes, std::optional<size_t>& bad
 size_t utf8_decodable_prefix(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
-    i += ascii_prefix(bytes.substr(i), kNoStops);
+    // Japanese text is mostly characters beyond ASCII: the run is looked for only at ASCII.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) i += ascii_prefix(bytes.substr(i), kNoStops);
     if (i == bytes.size()) break;
     char32_t code = 0;
     const size_t length = utf8_sequence_at(bytes, i, code);
@@ -73,7 +78,11 @@ text_encoding file_encoding(std::string_view bytes, std::optional<text_encoding>
 }
 
 file_text decode_site_file(std::string_view bytes, std::optional<text_encoding> site_encoding) {
-  const text_encoding encoding = file_encoding(bytes, site_encoding);
+  return decode_site_file(bytes, site_encoding, file_encoding(bytes, site_encoding));
+}
+
+file_text decode_site_file(std::string_view bytes, std::optional<text_encoding> site_encoding,
+                           text_encoding encoding) {
   file_text file = decode_text_file(bytes, encoding);
   // The rule reads every file that is not valid UTF-8 in code page 932.
   if (file.bad_line && encoding == text_encoding::cp932 && !site_encoding &&
@@ -88,7 +97,8 @@ text_encoding file_encoding(std::string_view bytes) {
   bool long_character = false;
   size_t i = 0;
   while (i < bytes.size()) {
-    i += ascii_prefix(bytes.substr(i), kNoStops);
+    // Japanese text is mostly characters beyond ASCII: the run is looked for only at ASCII.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) i += ascii_prefix(bytes.substr(i), kNoStops);
     if (i == bytes.size()) break;
     char32_t code = 0;
     const size_t length = utf8_sequence_at(bytes, i, code);
@@ -118,27 +128,7 @@ file_text decode_text_file(std::string_view bytes, text_encoding encoding) {
 
 std::string text_to_utf8_disk(std::wstring_view text) {
   std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  constexpr ascii_stops kLineEnds = {'\n', kNoStop};
-  size_t i = 0;
-  while (i < text.size()) {
-    // The run is measured before room is made for it: making room for all the rest of the text
-    // at every character beyond ASCII would make a long text quadratic.
-    const size_t run = ascii_wide_prefix(text.substr(i), kLineEnds, nullptr);
-    if (run > 0) {
-      const size_t used = out.size();
-      out.resize(used + run);
-      ascii_wide_prefix(text.substr(i, run), kLineEnds, &out[used]);
-      i += run;
-    }
-    if (i == text.size()) break;
-    const char32_t c = next_code_point(text, i);
-    if (c == U'\n') {
-      out += "\r\n";
-    } else if (!append_utf8(c, out)) {
-      out += "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";";
-    }
-  }
+  append_utf8_file_text(text, out);
   return out;
 }
 

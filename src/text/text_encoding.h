@@ -15,6 +15,11 @@ enum class text_encoding { cp932, utf8, utf8_with_mark };
 
 inline bool is_utf8(text_encoding encoding) { return encoding != text_encoding::cp932; }
 
+// The bytes a file in encoding begins with: the byte-order mark for utf8_with_mark, else none.
+inline std::string_view byte_order_mark(text_encoding encoding) {
+  return encoding == text_encoding::utf8_with_mark ? "\xEF\xBB\xBF" : "";
+}
+
 // UTF-8 with the mark when bytes begin with the byte-order mark; UTF-8 when they are valid UTF-8
 // holding a character of three or four bytes; code page 932 otherwise. Japanese text in UTF-8
 // always holds one (kana, kanji and full-width signs take three bytes), while no code page 932 text
@@ -43,6 +48,9 @@ file_text decode_text_file(std::string_view bytes, text_encoding encoding);
 // to a code page 932 file, or a stray byte in a UTF-8 one) are read in the encoding in which more
 // of their beginning decodes, so that their bad line is where the file leaves its encoding.
 file_text decode_site_file(std::string_view bytes, std::optional<text_encoding> site_encoding);
+// The same when file_encoding(bytes, site_encoding) is known already.
+file_text decode_site_file(std::string_view bytes, std::optional<text_encoding> site_encoding,
+                           text_encoding encoding);
 
 // UTF-8 text mode: every LF becomes CR LF. A code point UTF-8 cannot carry (a lone surrogate,
 // as a file name that is not valid UTF-8 gives) is written as a numeric character reference,

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "text/code_points.h"
 #include "text/codec.h"
 #include "text/utf8.h"
 
@@ -169,6 +171,41 @@ TEST(TextToDisk, Utf8WritesEveryCharacterAndReferencesWhatUtf8CannotCarry) {
       utf8_text_from_disk_equals("\xEF\xBB\xBF"
                                  "a",
                                  L"a", text_encoding::utf8_with_mark));
+}
+
+// The bytes of text one character at a time, as a UTF-8 text file holds them.
+std::string utf8_file_bytes_one_by_one(const std::wstring& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = next_code_point(text, i);
+    if (c == U'\n') {
+      out += "\r\n";
+    } else if (!append_utf8(c, out)) {
+      out += "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";";
+    }
+  }
+  return out;
+}
+
+// Long texts are encoded a buffer at a time: every length about a buffer's end, in every mix of
+// character lengths, gives the bytes of one character after another, and reads back.
+TEST(TextToDisk, Utf8LongTextsGiveTheBytesOfEachCharacter) {
+  const std::vector<std::wstring> mixes = {L"a", L"ね", L"aね", L"\n", L"é", L"😀", L"ab\xDCFF"};
+  for (const std::wstring& mix : mixes) {
+    for (const size_t length : {4070u, 4079u, 4080u, 4081u, 4095u, 4096u, 4097u, 9000u}) {
+      std::wstring text;
+      while (text.size() < length) text += mix;
+      text.resize(length);
+      SCOPED_TRACE(::testing::Message() << "mix " << mix.size() << " chars, length " << length);
+      const std::string bytes = text_to_disk(text, text_encoding::utf8);
+      ASSERT_TRUE(bytes == utf8_file_bytes_one_by_one(text));
+      // Every character but a lone surrogate (written as a reference) reads back; in UTF-16 the
+      // length may cut a pair, leaving one.
+      if (bytes.find("&#") == std::string::npos) {
+        EXPECT_TRUE(decode_text_file(bytes, text_encoding::utf8).text == text);
+      }
+    }
+  }
 }
 
 }  // namespace
