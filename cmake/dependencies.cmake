@@ -4,12 +4,15 @@
 # installed. A cross build for Windows takes the same headers from the build machine's
 # /usr/include, through a folder that holds them alone (the rest of /usr/include is glibc's), and
 # builds GoogleTest with the cross compiler from the source of Debian's googletest package.
-# The server's Asio and Beast are Boost headers too.
+# The server's Asio and Beast are Boost headers too. The hash of the pages written is libxxhash's
+# (libxxhash-dev), linked by the host layer, which the Windows build does not build yet.
 
 if(NOT CMAKE_CROSSCOMPILING)
   find_package(Boost 1.81 REQUIRED)
   find_package(CLI11 2.1 REQUIRED)
   find_package(Threads REQUIRED)
+  find_library(XXHASH_LIBRARY xxhash REQUIRED)
+  find_path(XXHASH_INCLUDE_DIR xxhash.h REQUIRED)
   find_package(GTest)
   return()
 endif()
