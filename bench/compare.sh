@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs two builds of diarygen side by side on the same synthetic site and fails unless both
 # print the same lines and leave byte-identical trees: the first run, an unchanged run, and a
-# run after one newer entry was added. The list of the files written (out/.diarygen-files) is
-# compared like any file when both builds keep one; when only one does (a build from before the
-# list), it must name exactly the files that build reported as written or skipped.
+# run after one newer entry was added. The lists of the files written (out/.diarygen-files) must
+# name the same files when both builds keep one, each record in them holding its file's size,
+# times and inode; when only one does (a build from before the list), it must name exactly the
+# files that build reported as written or skipped.
 #   bench/compare.sh REFERENCE_BINARY CANDIDATE_BINARY [N] [WORK_FOLDER] [SITE_OPTION ...]
 #   bench/compare.sh --all REFERENCE_BINARY CANDIDATE_BINARY [N] [WORK_FOLDER]
 # The site options are make_site.py's: --tricky sprinkles format sequences and placeholders into
@@ -73,12 +74,39 @@ run_in_site() {
   mv "$work/site" "$work/$tree"
 }
 
-# The lists of the files written: the same when both trees have one, else the one there names
-# what its build reported.
+# A list of the files written by its names alone; and, for a list with records, that each record
+# holds its file's size, times and inode.
+names_of_list() {
+  python3 - "$1" <<'PYTHON'
+import os, sys
+listed = sys.argv[1]
+lines = open(listed, "rb").read().split(b"\n")
+if lines[0] == b"diarygen-files 2":
+    out = os.path.dirname(listed)
+    for line in lines[1:-1]:
+        name, fields = line.split(b"\t", 1)
+        if fields == b"-":
+            continue
+        size, modified, changed, inode, _ = fields.split(b"\t")
+        s = os.stat(os.path.join(os.fsencode(out), name))
+        if (int(size), int(modified), int(changed), int(inode)) != (
+                s.st_size, s.st_mtime_ns, s.st_ctime_ns, s.st_ino):
+            sys.exit(f"{listed}: the record of {name!r} is not its file's")
+    lines = [b"diarygen-files 1"] + [line.split(b"\t")[0] for line in lines[1:]]
+sys.stdout.buffer.write(b"\n".join(lines))
+PYTHON
+}
+
+# The lists of the files written: the same names when both trees have one, else the one there
+# names what its build reported.
 check_lists() {
   local name=$1 list_a="$work/a/out/.diarygen-files" list_b="$work/b/out/.diarygen-files"
   if [[ -e $list_a && -e $list_b ]]; then
-    cmp -s "$list_a" "$list_b" || { echo "$name: the lists of the files written differ"; exit 1; }
+    local names_a names_b
+    names_a=$(names_of_list "$list_a") && names_b=$(names_of_list "$list_b") ||
+      { echo "$name: a list of the files written has a record that is not its file's"; exit 1; }
+    [[ $names_a == "$names_b" ]] ||
+      { echo "$name: the lists of the files written differ"; exit 1; }
   elif [[ -e $list_a || -e $list_b ]]; then
     local tree=b
     [[ -e $list_a ]] && tree=a
@@ -93,7 +121,9 @@ for line in open(console, "rb").read().splitlines():
         if line.startswith(word + out):
             reported.add(line[len(word + out):])
             break
-if lines[0] != b"diarygen-files 1" or lines[-1] != b"" or set(lines[1:-1]) != reported:
+names = [line.split(b"\t")[0] for line in lines[1:-1]]
+if lines[0] not in (b"diarygen-files 1", b"diarygen-files 2") or lines[-1] != b"" or \
+        set(names) != reported:
     sys.exit(1)
 PYTHON
       { echo "$name: the list of the files written is not what the run wrote"; exit 1; }

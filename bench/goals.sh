@@ -18,8 +18,8 @@
 # preparation (which ends with sync). The commands being compared run in turn, round after
 # round, and a ratio is the median of the rounds' own ratios, so that a drift of the machine's
 # speed touches both sides of it. A size of 50,000 or more brings in the 1,000-entry site that
-# its cost per entry is held against. The program is single-threaded; to measure on two
-# processors: taskset -c 0,1 bench/goals.sh ...
+# its cost per entry is held against. diarygen takes a thread for each processor it may use;
+# to measure on two processors: taskset -c 0,1 bench/goals.sh ...
 #
 # Environment: BENCH_WORK (the work folder; default /tmp/diarygen-goals, some 8 GB at 50,000
 # entries), RUNS (rounds; default 10, 5 from 50,000 entries), LONG_RUNS (rounds of the long

@@ -8,6 +8,9 @@
     make_site.py --long-entry LINES FOLDER
                                    a site of one entry of LINES lines (at least 12): the
                                    cost of a long entry
+    make_site.py N FOLDER --categories C
+                                   the same, its entries in C categories (40 unless said):
+                                   the cost of many category pages
     make_site.py --add-newest FOLDER
                                    adds one entry, newer than every other and in a month
                                    of its own, to a site made by one of the forms above,
@@ -219,16 +222,24 @@ def site_encoding(folder):
         return CP932
 
 
-def category_weights():
-    # Zipf-like: the first category is about forty times as common as the last.
-    return [1.0 / (k + 1) for k in range(len(CATEGORIES))]
+def category_weights(count=len(CATEGORIES)):
+    """The names of count categories (the forty above, then numbered ones) with cumulative
+    weights, Zipf-like: the first about forty times as common as the fortieth."""
+    names = CATEGORIES[:count] + [f"{CATEGORIES[k % len(CATEGORIES)]} {k}"
+                                  for k in range(len(CATEGORIES), count)]
+    total, cumulative = 0.0, []
+    for k in range(count):
+        total += 1.0 / (k + 1) if count <= len(CATEGORIES) else 1.0 / (k % len(CATEGORIES) + 1)
+        cumulative.append(total)
+    return names, cumulative
 
 
 def pick_categories(rng, weights):
-    count = rng.choice((1, 1, 1, 2, 2, 3))
+    names, cumulative = weights
+    count = min(rng.choice((1, 1, 1, 2, 2, 3)), len(names))
     chosen = []
     while len(chosen) < count:
-        name = rng.choices(CATEGORIES, weights)[0]
+        name = rng.choices(names, cum_weights=cumulative)[0]
         if name not in chosen:
             chosen.append(name)
     return chosen
@@ -309,9 +320,9 @@ def start_site(folder, encoding):
     return os.path.join(folder, "src")
 
 
-def make_site(n, folder, tricky=False, encoding=CP932):
+def make_site(n, folder, tricky=False, encoding=CP932, categories=len(CATEGORIES)):
     rng = random.Random(8_000_000 + n)
-    weights = category_weights()
+    weights = category_weights(categories)
     src = start_site(folder, encoding)
     last_day = datetime(FIRST_DAY.year + YEARS, 1, 1)
     span_minutes = int((last_day - FIRST_DAY).total_seconds() // 60)
@@ -364,6 +375,7 @@ def main(argv):
     parser.add_argument("--long-entry", type=int, metavar="LINES")
     parser.add_argument("--tricky", action="store_true")
     parser.add_argument("--utf8", action="store_true")
+    parser.add_argument("--categories", type=int, default=len(CATEGORIES), metavar="C")
     parser.add_argument("place", nargs="+", metavar="[N] FOLDER")
     args = parser.parse_intermixed_args(argv[1:])
     encoding = UTF8 if args.utf8 else CP932
@@ -374,7 +386,9 @@ def main(argv):
             parser.error("a long entry has at least 12 lines")
         make_long_entry_site(args.long_entry, args.place[0], encoding)
     elif len(args.place) == 2 and args.place[0].isdigit() and not args.add_newest:
-        make_site(int(args.place[0]), args.place[1], args.tricky, encoding)
+        if args.categories < 1:
+            parser.error("a site has at least one category")
+        make_site(int(args.place[0]), args.place[1], args.tricky, encoding, args.categories)
     else:
         parser.error("see make_site.py -h for its forms")
 

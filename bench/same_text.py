@@ -7,6 +7,8 @@ A file is read as UTF-8 where its bytes are valid UTF-8 and as code page 932 oth
 the charset a page declares and numeric character references (which a code page 932 page
 writes for what it cannot hold) are taken as what they stand for. This is the check that a
 site saved in UTF-8 (make_site.py --utf8) gives the pages of the same site in code page 932.
+The list of the files written (.diarygen-files) is taken by its names: the records after them
+(sizes, times, inodes, hashes) are those of other files.
 """
 
 import os
@@ -20,6 +22,9 @@ REFERENCE = re.compile(r"&#([0-9]+);")
 def text_of(path):
     with open(path, "rb") as f:
         data = f.read()
+    if os.path.basename(path) == ".diarygen-files":
+        lines = data.split(b"\n")
+        data = b"\n".join([lines[0][:-1]] + [line.split(b"\t")[0] for line in lines[1:]])
     try:
         text = data.decode("utf-8")
     except UnicodeDecodeError:

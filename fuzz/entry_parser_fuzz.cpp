@@ -90,14 +90,15 @@ read_result read_with(Read read) {
   return result;
 }
 
-void check_readers_agree(entry_reader& reader, const std::uint8_t* data, std::size_t size) {
+void check_readers_agree(entry_reader& reader, reporter& report, local_time_reader& times,
+                         const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const path file(from_file_name(source));
   const read_result from_bytes =
-      read_with([&](entry& e) { return reader.read_bytes(bytes, file, e); });
+      read_with([&](entry& e) { return reader.read_bytes(report, times, bytes, file, e); });
   if (from_bytes.fields.empty()) return;
   const read_result from_text = read_with([&](entry& e) {
-    reader.read_text(text_from_disk(bytes), file, e);
+    reader.read_text(report, times, text_from_disk(bytes), file, e);
     return true;
   });
   FUZZ_REQUIRE(from_bytes.fields == from_text.fields);
@@ -128,12 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A run of its own for each input; it never waits for a typed line.
   console terminal(false);
   reporter report(terminal);
-  entry_reader reader(report, site_settings());
+  local_time_reader times;
+  entry_reader reader{site_settings()};
   try {
-    check_entry(reader.parse(from_file_name(folder), from_file_name(source)));
+    entry e;
+    reader.parse(report, times, from_file_name(folder), from_file_name(source), e);
+    check_entry(e);
   } catch (const run_error& error) {
     check_syntax_error(error.message());
   }
-  check_readers_agree(reader, data, size);
+  check_readers_agree(reader, report, times, data, size);
   return 0;
 }

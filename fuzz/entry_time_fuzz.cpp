@@ -16,6 +16,7 @@
 #include "entries/entry_time.h"
 #include "fuzz_support.h"
 #include "host/console.h"
+#include "host/local_time.h"
 #include "host/reporter.h"
 
 namespace diarygen::fuzzing {
@@ -106,6 +107,34 @@ bool plain_fields(const std::wstring& text, int fields[6], bool any_year = false
   return fields[2] >= 1 && fields[2] <= days && fields[3] < 24 && fields[4] < 60 && fields[5] < 60;
 }
 
+// Local calendar fields anywhere from 1800 to 3100, some out of their ranges.
+std::tm fuzzed_fields(FuzzedDataProvider& input) {
+  std::tm fields{};
+  fields.tm_year = input.ConsumeIntegralInRange(-100, 1200);
+  fields.tm_mon = input.ConsumeIntegralInRange(-2, 14);
+  fields.tm_mday = input.ConsumeIntegralInRange(-2, 33);
+  fields.tm_hour = input.ConsumeIntegralInRange(-1, 25);
+  fields.tm_min = input.ConsumeIntegralInRange(-1, 61);
+  fields.tm_sec = input.ConsumeIntegralInRange(-1, 61);
+  return fields;
+}
+
+// The reader of a run gives what mktime gives, in the same turns from the same start.
+void check_reader_against_mktime(FuzzedDataProvider& input) {
+  std::tm turns[3] = {std::tm{}, fuzzed_fields(input), fuzzed_fields(input)};
+  turns[0].tm_year = 100;
+  turns[0].tm_mday = 15;
+  std::int64_t expected[3];
+  bool converted[3];
+  for (int i = 0; i < 3; ++i) converted[i] = from_local_fields(turns[i], expected[i]);
+  local_time_reader reader;
+  for (int i = 0; i < 3; ++i) {
+    std::int64_t seconds = 0;
+    FUZZ_REQUIRE(reader.seconds_of(turns[i], seconds) == converted[i]);
+    FUZZ_REQUIRE(!converted[i] || seconds == expected[i]);
+  }
+}
+
 }  // namespace
 }  // namespace diarygen::fuzzing
 
@@ -123,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       kZones[input.ConsumeIntegralInRange<std::size_t>(0, sizeof kZones / sizeof kZones[0] - 1)];
   ::setenv("TZ", z.tz, 1);
   ::tzset();
+  check_reader_against_mktime(input);
 
   // Any moment, as a file's last write time may be.
   entry any;
@@ -136,8 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::wstring time_text = wide_text(input.ConsumeRemainingBytesAsString());
   console terminal(false);
   reporter report(terminal);
+  local_time_reader times;
   const std::int64_t before = e.entry_time;
-  parse_entry_time(report, e, time_text, L"a.txt", 2);
+  parse_entry_time(report, times, e, time_text, L"a.txt", 2);
   FUZZ_REQUIRE(e.entry_time == supported_entry_time(e.entry_time));
   // Any other text is a failure, and the entry keeps its time.
   int any_fields[6];

@@ -9,6 +9,8 @@ mode=${1:-build}
 # The header-only libraries serve both builds (Boost: Regex, Asio and Beast); python3 writes the
 # code page 932 tables from glibc iconv (cmake/make_cp932_tables.py).
 packages=(cmake make python3 libboost1.81-dev libcli11-dev)
+# The hash of the pages written (host/content_hash.h), used inline from its header.
+packages+=(libxxhash-dev)
 if [ "$mode" = windows ]; then
   # MinGW-w64 with the standard library's threads, Wine to run the programs, googletest's
   # source for the cross compiler.

@@ -56,12 +56,24 @@ def finish(process):
     return process.returncode, output.decode("utf-8", "replace")
 
 
+def listed_names(list_bytes):
+    """A list of the files written without the records of its second version, whose sizes,
+    times and inodes no two sites share."""
+    lines = list_bytes.split(b"\n")
+    if lines[0] != b"diarygen-files 2":
+        return list_bytes
+    return b"\n".join([b"diarygen-files 1"] + [line.split(b"\t")[0] for line in lines[1:]])
+
+
 def tree(site):
-    """The output folder and config.txt, by path below the site, with their bytes."""
+    """The output folder and config.txt, by path below the site, with their bytes (the list of
+    the files written by its names)."""
     files = {"config.txt": (site / "config.txt").read_bytes()}
     for path in sorted((site / "out").rglob("*")):
         if path.is_file():
-            files[str(path.relative_to(site))] = path.read_bytes()
+            data = path.read_bytes()
+            files[str(path.relative_to(site))] = (listed_names(data)
+                                                  if path.name == ".diarygen-files" else data)
     return files
 
 

@@ -34,14 +34,14 @@ TEST(CommandLine, VersionAndHelpReadAndWriteNothing) {
   const request cases[] = {
       {{"--version"}, {"diarygen " DIARYGEN_VERSION "\n"}},
       {{"--help"},
-       {"Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run]\n", "-C,--site DIR", "--no-wait",
-        "-q,--quiet", "--version", "-h,--help", "config.txt", "entry.html", "archive.html",
-        "header.html", "rss.rdf", "Exit status: 0 success; 1 ", "2 usage", kManualPointer,
-        "       diarygen init [DIR] [--force] [-q]\n",
+       {"Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run] [-j N]\n", "-C,--site DIR",
+        "--no-wait", "-q,--quiet", "-j,--jobs N", "--version", "-h,--help", "config.txt",
+        "entry.html", "archive.html", "header.html", "rss.rdf", "Exit status: 0 success; 1 ",
+        "2 usage", kManualPointer, "       diarygen init [DIR] [--force] [-q]\n",
         "       diarygen new [TITLE] [--name NAME] [--edit] [-C DIR]\n"}},
       {{"init", "--help"}, {"Usage: diarygen", "DIR", "--force"}},
       {{"new", "-h"}, {"Usage: diarygen", "TITLE", "--name NAME", "--edit"}},
-      {{"-h"}, {"Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run]\n", kManualPointer}},
+      {{"-h"}, {"Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run] [-j N]\n", kManualPointer}},
       {{"-q", "--help", "-C", "elsewhere"}, {"Usage: diarygen"}},
   };
   for (const request& c : cases) {
@@ -82,6 +82,12 @@ TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
       {"serve", "--port", "80 "},
       {"serve", "--port", "080000"},
       {"serve", "--bind", ""},
+      // A count of threads in decimal digits from 1 to 1024.
+      {"-j", "0"},
+      {"-j", "1025"},
+      {"-j", "two"},
+      {"--jobs", ""},
+      {"-j", "+4"},
       // One site folder for init, one title for new, and a name that is not empty.
       {"init", "a", "b"},
       {"init", "--bogus"},
@@ -111,8 +117,8 @@ TEST(CommandLine, UsageErrorsExitTwoOnStandardErrorAndTouchNothing) {
     EXPECT_EQ(r.exit_status, 2) << args[0];
     EXPECT_EQ(r.output, "") << args[0];
     EXPECT_EQ(r.error_output.rfind("diarygen: ", 0), 0u) << r.error_output;
-    EXPECT_TRUE(
-        contains(r.error_output, "\nUsage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run]\n"))
+    EXPECT_TRUE(contains(r.error_output,
+                         "\nUsage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run] [-j N]\n"))
         << r.error_output;
     EXPECT_EQ(tree_below(s.dir().path()), before);
     EXPECT_EQ(read_bytes(s.file("config.txt")), config);

@@ -65,11 +65,13 @@ const clean_run& clean() {
 // The moments of a run, as parts of a clean one's time, at which it is stopped.
 const double kMoments[] = {0.1, 0.3, 0.5, 0.7, 0.9};
 
-// Runs the site with the newest entry added, stopped by signal at moment of the run.
-run_result stopped_run(const site& s, int signal, double moment) {
+// Runs the site with the newest entry added on threads threads, stopped by signal at moment of
+// the run.
+run_result stopped_run(const site& s, int signal, double moment, const char* threads = "8") {
   make_built_site(s);
   add_newest_entry(s);
   run_options options;
+  options.args = {"-j", threads};
   options.stop_signal = signal;
   options.stop_after = std::chrono::microseconds(
       static_cast<long long>(moment * static_cast<double>(clean().duration.count())));
@@ -81,26 +83,31 @@ TEST(Interruption, SignalLeavesEveryFileOldOrNewAndNoTemporaryFile) {
   const clean_run& c = clean();
   ASSERT_NE(c.before.at("out/index.html"), c.after.at("out/index.html"));
   ASSERT_NE(c.before.at("config.txt"), c.after.at("config.txt"));
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    for (const double moment : kMoments) {
-      site s;
-      const run_result r = stopped_run(s, signal, moment);
-      const std::string which = std::string(strsignal(signal)) + " at " + std::to_string(moment);
-      // A run that ended before the signal came has ended as it should.
-      EXPECT_TRUE(r.exit_status == 128 + signal || r.exit_status == 0)
-          << which << ": " << r.exit_status;
-      // Every file holds what it held or what a clean run writes there; no other file is there
-      // but the empty lock file, which the next run takes and removes.
-      for (const auto& [name, bytes] : tree_below(s.dir().path())) {
-        if (name == ".diarygen-lock" && bytes.empty()) continue;
-        const auto old_file = c.before.find(name);
-        const auto new_file = c.after.find(name);
-        EXPECT_TRUE((old_file != c.before.end() && old_file->second == bytes) ||
-                    (new_file != c.after.end() && new_file->second == bytes))
-            << which << ": " << name;
+  // On one thread a signal ends the run between two files; on many, the thread that reads the
+  // signals ends it once every thread has finished its file.
+  for (const char* threads : {"1", "8"}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      for (const double moment : kMoments) {
+        site s;
+        const run_result r = stopped_run(s, signal, moment, threads);
+        const std::string which = std::string(strsignal(signal)) + " at " + std::to_string(moment) +
+                                  " on " + threads + " threads";
+        // A run that ended before the signal came has ended as it should.
+        EXPECT_TRUE(r.exit_status == 128 + signal || r.exit_status == 0)
+            << which << ": " << r.exit_status;
+        // Every file holds what it held or what a clean run writes there; no other file is there
+        // but the empty lock file, which the next run takes and removes.
+        for (const auto& [name, bytes] : tree_below(s.dir().path())) {
+          if (name == ".diarygen-lock" && bytes.empty()) continue;
+          const auto old_file = c.before.find(name);
+          const auto new_file = c.after.find(name);
+          EXPECT_TRUE((old_file != c.before.end() && old_file->second == bytes) ||
+                      (new_file != c.after.end() && new_file->second == bytes))
+              << which << ": " << name;
+        }
+        EXPECT_EQ(s.run().exit_status, 0) << which;
+        EXPECT_EQ(tree_below(s.dir().path()), c.after) << which;
       }
-      EXPECT_EQ(s.run().exit_status, 0) << which;
-      EXPECT_EQ(tree_below(s.dir().path()), c.after) << which;
     }
   }
 }

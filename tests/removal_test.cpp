@@ -95,7 +95,7 @@ const std::set<std::string> kFirstPages = {"2009/a.html",
 TEST_F(built_site, FirstRunListsWhatItWrote) {
   std::string list = "diarygen-files 1\n";
   for (const std::string& page : kFirstPages) list += page + "\n";
-  EXPECT_EQ(read_bytes(s.file(kList)), list);
+  EXPECT_EQ(listed_names(read_bytes(s.file(kList))), list);
 }
 
 struct change {
@@ -156,7 +156,7 @@ TEST(Removal, PagesNoLongerMadeAreRemovedAndNothingElse) {
     pages.erase(".diarygen-files");
     std::string list = "diarygen-files 1\n";
     for (const std::string& page : pages) list += page + "\n";
-    EXPECT_EQ(read_bytes(s.file(kList)), list);
+    EXPECT_EQ(listed_names(read_bytes(s.file(kList))), list);
     // The folders the removals emptied are gone, but those of the category and month pages.
     EXPECT_FALSE(stdfs::exists(s.file("out/2010/trip")) &&
                  stdfs::is_empty(s.file("out/2010/trip")));
@@ -178,7 +178,7 @@ TEST(Removal, SiteWithoutAListRemovesNothingAndStartsOne) {
   const run_result first = s.run();
   EXPECT_EQ(first.exit_status, 0);
   EXPECT_EQ(first.output.find("remove "), std::string::npos) << first.output;
-  EXPECT_EQ(read_bytes(s.file(kList)),
+  EXPECT_EQ(listed_names(read_bytes(s.file(kList))),
             "diarygen-files 1\na.html\ncategory/category0.html\nindex.html\nindex.rdf\n"
             "month/2009.3.html\n");
   stdfs::remove(s.file("src/a.txt"));
@@ -187,7 +187,7 @@ TEST(Removal, SiteWithoutAListRemovesNothingAndStartsOne) {
   EXPECT_TRUE(file_exists(s.file("out/old-entry.html")));
   EXPECT_TRUE(file_exists(s.file("out/month/2001.1.html")));
   EXPECT_FALSE(file_exists(s.file("out/a.html")));
-  EXPECT_EQ(read_bytes(s.file(kList)), "diarygen-files 1\nindex.rdf\n");
+  EXPECT_EQ(listed_names(read_bytes(s.file(kList))), "diarygen-files 1\nindex.rdf\n");
 }
 
 // A run that ends before it writes pages changes nothing, the list included.
@@ -212,7 +212,7 @@ TEST_F(built_site, PagesOfATemplateThatCannotBeReadStay) {
       << without.output;
   for (const char* page : {"out/category/category1.html", "out/month/2009.4.html"}) {
     EXPECT_TRUE(file_exists(s.file(page))) << page;
-    EXPECT_NE(read_bytes(s.file(kList)).find(std::string(page).substr(4) + "\n"),
+    EXPECT_NE(listed_names(read_bytes(s.file(kList))).find(std::string(page).substr(4) + "\n"),
               std::string::npos);
   }
   write_bytes(s.file("archive.html"), archive);
@@ -227,7 +227,7 @@ TEST_F(built_site, PagesOfATemplateThatCannotBeReadStay) {
 // The page of an entry whose bytes decode in neither encoding is kept, not written: it stays, and
 // stays on the list, as does index.html when it is the newest.
 TEST_F(built_site, KeptPageOfAnUndecodableEntryStays) {
-  const std::string list = read_bytes(s.file(kList));
+  const std::string list = listed_names(read_bytes(s.file(kList)));
   const std::string page = read_bytes(s.file("out/2010/trip/c.html"));
   write_bytes(
       s.file("src/2010/trip/c.txt"),
@@ -239,8 +239,9 @@ TEST_F(built_site, KeptPageOfAnUndecodableEntryStays) {
   EXPECT_EQ(r.output.find("remove " + s.file("out/2010/trip/c.html")), std::string::npos);
   EXPECT_EQ(r.output.find("remove " + s.file("out/index.html")), std::string::npos);
   EXPECT_EQ(read_bytes(s.file("out/2010/trip/c.html")), page);
-  EXPECT_NE(read_bytes(s.file(kList)).find("\n2010/trip/c.html\n"), std::string::npos);
-  EXPECT_NE(read_bytes(s.file(kList)).find("\nindex.html\n"), std::string::npos);
+  EXPECT_NE(listed_names(read_bytes(s.file(kList))).find("\n2010/trip/c.html\n"),
+            std::string::npos);
+  EXPECT_NE(listed_names(read_bytes(s.file(kList))).find("\nindex.html\n"), std::string::npos);
 }
 
 // Any name survives the list: each line is the name's bytes, "\" and control characters and
@@ -264,7 +265,7 @@ TEST(Removal, ListKeepsEveryNameAndRemovesItsFile) {
     site s;
     write_bytes(s.file("src/" + n.source), cp932(entry_text("N", "2009.03.05.10.00.00", "c")));
     ASSERT_EQ(s.run().exit_status, 0);
-    const std::string list = read_bytes(s.file(kList));
+    const std::string list = listed_names(read_bytes(s.file(kList)));
     EXPECT_NE(list.find("\n" + n.line + "\n"), std::string::npos) << list;
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 6);
     const std::string page = n.source.substr(0, n.source.size() - 4) + ".html";
@@ -306,7 +307,8 @@ TEST_F(built_site, ListOfAnotherFormatRemovesNothing) {
     EXPECT_EQ(r.output.find("remove "), std::string::npos);
     EXPECT_TRUE(file_exists(s.file("out/2009/b.html")));
     EXPECT_EQ(read_bytes(s.file("outside.txt")), "the user's\n");
-    EXPECT_EQ(read_bytes(s.file(kList)).rfind("diarygen-files 1\n2009/a.html\n", 0), 0u);
+    EXPECT_EQ(listed_names(read_bytes(s.file(kList))).rfind("diarygen-files 1\n2009/a.html\n", 0),
+              0u);
     s.write("src/2009/b.txt", entry_text("B", "2009.04.05.10.00.00", "food"));
   }
 }
@@ -345,7 +347,7 @@ TEST_F(built_site, FileThatCannotBeRemovedIsReportedAndTriedAgain) {
             std::string::npos)
       << r.output;
   EXPECT_TRUE(file_exists(s.file("out/2009/b.html")));
-  EXPECT_NE(read_bytes(s.file(kList)).find("\n2009/b.html\n"), std::string::npos);
+  EXPECT_NE(listed_names(read_bytes(s.file(kList))).find("\n2009/b.html\n"), std::string::npos);
   const run_result later = s.run();
   EXPECT_EQ(later.exit_status, 0);
   EXPECT_NE(later.output.find("remove " + s.file("out/2009/b.html") + "\n"), std::string::npos);

@@ -13,8 +13,8 @@ namespace diarygen {
 namespace {
 
 const char kUsage[] =
-    "Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run]\n"
-    "       diarygen serve [--port N] [--bind ADDR] [-C DIR] [-q]\n"
+    "Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run] [-j N]\n"
+    "       diarygen serve [--port N] [--bind ADDR] [-C DIR] [-q] [-j N]\n"
     "       diarygen init [DIR] [--force] [-q]\n"
     "       diarygen new [TITLE] [--name NAME] [--edit] [-C DIR]\n"
     "       diarygen --version | --help\n";
@@ -73,6 +73,15 @@ const CLI::Validator kDecimalDigits(
       const bool digits = !text.empty() && text.size() <= 5 &&
                           text.find_first_not_of("0123456789") == std::string::npos;
       return digits ? std::string() : "a port is a decimal number from 0 to 65535";
+    },
+    "");
+
+const CLI::Validator kThreadCount(
+    [](std::string& text) {
+      const bool digits = !text.empty() && text.size() <= 4 &&
+                          text.find_first_not_of("0123456789") == std::string::npos &&
+                          std::stoi(text) >= 1 && std::stoi(text) <= 1024;
+      return digits ? std::string() : "a number of threads is a decimal number from 1 to 1024";
     },
     "");
 
@@ -199,6 +208,10 @@ command_line read_command_line(int argc, const char* const* argv) {
   app.add_flag("-q,--quiet", options.quiet, "print only failures, errors and \"done\"");
   app.add_flag("-n,--dry-run", options.dry_run,
                "print what a run would write, skip and remove,\nand change nothing");
+  app.add_option("-j,--jobs", options.threads,
+                 "read entries and write pages on N threads\n(default: one for each processor)")
+      ->type_name("N")
+      ->check(kThreadCount);
 
   serve_options serving;
   CLI::App* serve = app.add_subcommand("serve", "build, serve on this machine, rebuild on changes");

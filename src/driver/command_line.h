@@ -18,12 +18,13 @@ constexpr int kExitFailure = 1;  // the run failed, or a file could not be read 
 constexpr int kExitUsage = 2;    // an unknown option or an argument the command line does not take
 
 struct run_options {
-  std::string site_folder;                     // the folder to run in; empty for the current folder
-  bool no_wait = false;                        // never wait for Enter, even on a terminal
-  bool quiet = false;                          // print only failures, errors and "done"
-  bool dry_run = false;                        // print what a run would write and remove; change nothing
-  std::optional<serve_options> serve;          // diarygen serve: build, serve, rebuild on changes
-  std::optional<init_options> init;            // diarygen init: make a new site instead of a run
+  std::string site_folder;             // the folder to run in; empty for the current folder
+  bool no_wait = false;                // never wait for Enter, even on a terminal
+  bool quiet = false;                  // print only failures, errors and "done"
+  bool dry_run = false;                // print what a run would write and remove; change nothing
+  unsigned threads = 0;                // that read and write; 0: one for each processor
+  std::optional<serve_options> serve;  // diarygen serve: build, serve, rebuild on changes
+  std::optional<init_options> init;    // diarygen init: make a new site instead of a run
   std::optional<new_entry_options> new_entry;  // diarygen new: write a new entry instead
 };
 

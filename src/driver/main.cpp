@@ -4,6 +4,7 @@
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "host/file_system.h"
+#include "host/job_threads.h"
 #include "text/file_name.h"
 #ifndef _WIN32
 #include "server/serve.h"
@@ -41,6 +42,7 @@ int run_program(int argc, const char* const* argv) {
                         : new_entry(*options.new_entry, where, out, errors);
   }
   const verbosity level = options.quiet ? verbosity::failures : verbosity::all;
+  const unsigned threads = options.threads != 0 ? options.threads : available_processors();
   if (options.serve) {
 #ifdef _WIN32
     console(false, console_stream::error)
@@ -50,13 +52,13 @@ int run_program(int argc, const char* const* argv) {
     // Every build runs as a plain run does, without waits: nobody answers them while serving.
     console out(false);
     return serve(
-        *options.serve, [&] { return run_site(out, level); }, out);
+        *options.serve, [&] { return run_site(out, level, file_changes::made, threads); }, out);
 #endif
   }
   // Nobody can answer a wait on a pipe, a file or /dev/null: there the run never blocks.
   console out(!options.no_wait && console::input_is_terminal());
   const file_changes changes = options.dry_run ? file_changes::dry_run : file_changes::made;
-  return run_site(out, level, changes).failed() ? kExitFailure : kExitSuccess;
+  return run_site(out, level, changes, threads).failed() ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
 
   run.categories.load(config);
   entry_list entries;
-  collect_entries(run.report, run.settings, input, fs::list_folder(named_input), entries);
+  collect_entries(run.report, run.settings, input, fs::list_folder(named_input), entries,
+                  run.threads);
   // Oldest first, so that a new category is numbered by the oldest entry that uses it.
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) run.categories.count_entry(*it);
 
@@ -93,9 +94,10 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
 
 }  // namespace
 
-run_outcome run_site(console& out, verbosity level, file_changes changes) {
+run_outcome run_site(console& out, verbosity level, file_changes changes, unsigned threads) {
   reporter report(out, level);
   run_context run(report, changes);
+  run.threads = threads;
   run_outcome outcome;
   // Held to the end of the run. A site folder where no lock file can be made cannot have its
   // config.txt written either; such a run goes on without the lock, as nothing else can race it.

@@ -14,9 +14,11 @@ namespace diarygen {
 // Every message goes to out, as many as level asks for; each run has a context of its own, so a
 // server can run many times in one process. The exit status is 1 when the outcome failed. A dry
 // run (changes) reads everything and tells every file it would write, skip and remove, and
-// changes nothing but for its lock file.
+// changes nothing but for its lock file. The entries are read and the pages written on up to
+// threads threads, each file as one thread writes it and every message in the order one thread
+// prints it.
 run_outcome run_site(console& out, verbosity level = verbosity::all,
-                     file_changes changes = file_changes::made);
+                     file_changes changes = file_changes::made, unsigned threads = 1);
 
 }  // namespace diarygen
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <map>
 #include <new>
 #include <numeric>
@@ -13,6 +14,8 @@
 #include "entries/entry_parser.h"
 #include "fs/folders.h"
 #include "host/file_system.h"
+#include "host/job_threads.h"
+#include "host/local_time.h"
 #include "text/file_name.h"
 #include "text/run_error.h"
 
@@ -39,14 +42,20 @@ constexpr unsigned kMostWalksOfOneFolder = 100;
                   folder.text());
 }
 
-// The depth-first walk. A folder already on the path from the root down to the folder being
-// walked is not entered again, which cuts every loop of links; a folder reached again by
-// another path is walked again, as its entries have other names there.
+// A file of the walk, to be read as an entry.
+struct listed_file {
+  path file;
+  host::entry_kind kind;
+};
+
+// The depth-first walk, which lists the files to read in their order. A folder already on the
+// path from the root down to the folder being walked is not entered again, which cuts every loop
+// of links; a folder reached again by another path is walked again, as its entries have other
+// names there.
 class folder_walk {
  public:
-  folder_walk(reporter& report, const site_settings& settings, const path& input_folder,
-              entry_list& entries)
-      : reader_(report, settings), input_folder_(input_folder), entries_(entries) {
+  folder_walk(const path& input_folder, std::vector<listed_file>& files)
+      : input_folder_(input_folder), files_(files) {
     enter_input_folder_and_above();
   }
 
@@ -59,7 +68,7 @@ class folder_walk {
         // A folder lists as itself (see list_folder).
         walk_folder(fs::complete_path(entry.item));
       } else if (!is_editor_leftover(name)) {
-        read_entry(entry.item, kind);
+        files_.push_back({entry.item, kind});
       }
     }
   }
@@ -69,20 +78,6 @@ class folder_walk {
     bool on_path = false;
     unsigned walks = 0;
   };
-
-  // A FIFO, a device or a socket is never opened: it could block, and is no entry. A file too
-  // large for the memory left ends the run naming it, rather than as the bare "std::bad_alloc"
-  // of the library.
-  void read_entry(const path& file, host::entry_kind kind) {
-    if (kind == host::entry_kind::other) {
-      throw run_error(kOpenInputFailure + file.text(), file.text() + L": Not a regular file");
-    }
-    try {
-      entries_.push_back(reader_.parse(input_folder_, file));
-    } catch (const std::bad_alloc&) {
-      throw run_error(L"std::bad_alloc", file.text() + L": not enough memory to read this entry");
-    }
-  }
 
   void walk_folder(const path& folder) {
     host::folder_identity identity;
@@ -115,11 +110,30 @@ class folder_walk {
     }
   }
 
-  entry_reader reader_;
   const path& input_folder_;
-  entry_list& entries_;
+  std::vector<listed_file>& files_;
   std::map<host::folder_identity, folder_state> folders_;
 };
+
+// A FIFO, a device or a socket is never opened: it could block, and is no entry. A file too
+// large for the memory left ends the run naming it, rather than as the bare "std::bad_alloc"
+// of the library.
+void read_entry(entry_reader& reader, reporter& report, local_time_reader& times,
+                const path& input_folder, const listed_file& listed, entry& e) {
+  const path& file = listed.file;
+  if (listed.kind == host::entry_kind::other) {
+    throw run_error(kOpenInputFailure + file.text(), file.text() + L": Not a regular file");
+  }
+  try {
+    reader.parse(report, times, input_folder, file, e);
+  } catch (const std::bad_alloc&) {
+    throw run_error(L"std::bad_alloc", file.text() + L": not enough memory to read this entry");
+  }
+}
+
+// Entries one job reads, one after another: enough that taking a job costs little beside them,
+// few enough that the threads share the files out evenly.
+constexpr std::size_t kEntriesPerJob = 32;
 
 // The entry files of the page address below input_folder, in their folder's listing order:
 // the files of that folder whose names with the extension html are the page's.
@@ -161,11 +175,47 @@ void require_a_page_each(const path& input_folder, const entry_list& entries) {
 }  // namespace
 
 void collect_entries(reporter& report, const site_settings& settings, const path& input_folder,
-                     const std::vector<path>& items, entry_list& entries) {
+                     const std::vector<path>& items, entry_list& entries, unsigned threads) {
   std::vector<listed_entry> listed;
   listed.reserve(items.size());
   for (const path& item : items) listed.push_back({item, host::entry_kind::unknown});
-  folder_walk(report, settings, input_folder, entries).collect(listed);
+  // The walk ends where a folder cannot be listed; the entries listed before are read, and the
+  // error comes after theirs, as it would in a walk that read each as it came.
+  std::vector<listed_file> files;
+  std::exception_ptr walk_error;
+  try {
+    folder_walk(input_folder, files).collect(listed);
+  } catch (...) {
+    walk_error = std::current_exception();
+  }
+
+  // Each entry is read on some thread into its place, its messages recorded and its time found
+  // when they are replayed in the walk's order: what a one-thread run prints, in its order. The
+  // first entry that ends the run ends it here, and later entries' messages are never shown.
+  entries.resize(files.size());
+  std::vector<report_log> logs(files.size());
+  std::vector<std::exception_ptr> errors(files.size());
+  local_time_reader times;
+  const std::size_t jobs = (files.size() + kEntriesPerJob - 1) / kEntriesPerJob;
+  run_jobs(jobs, threads, [&](std::size_t job, const std::atomic<bool>& stop) {
+    entry_reader reader(settings);
+    const std::size_t end = std::min(files.size(), (job + 1) * kEntriesPerJob);
+    for (std::size_t i = job * kEntriesPerJob; i < end && !stop; ++i) {
+      reporter recording(logs[i]);
+      try {
+        read_entry(reader, recording, times, input_folder, files[i], entries[i]);
+      } catch (...) {
+        errors[i] = std::current_exception();
+        return;
+      }
+    }
+  });
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    logs[i].replay(report);
+    if (errors[i]) std::rethrow_exception(errors[i]);
+  }
+  if (walk_error) std::rethrow_exception(walk_error);
+
   require_a_page_each(input_folder, entries);
   // Entries are large to move: their order is found first, and each is then moved once.
   std::vector<size_t> order(entries.size());

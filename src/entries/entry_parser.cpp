@@ -96,6 +96,7 @@ class byte_lines {
 
   // Whether every line round-trips; the lines may be read only then.
   bool round_trips() const { return round_trips_; }
+  std::size_t count() const { return lines_.size(); }
 
   bool next() {
     if (next_ >= lines_.size()) return false;
@@ -201,23 +202,16 @@ void read_raw_block(Lines& lines, encoded_text& body) {
   }
 }
 
-// Gives the body's text to e, and frees the buffer of a very long body.
-void take_body(entry& e, encoded_text& body) {
-  constexpr std::size_t kKeptBytes = 1 << 20;
-  e.entry_body = body;
-  if (body.capacity() > kKeptBytes) body = encoded_text();
-}
-
 template <typename Lines>
-void read_directives(reporter& report, Lines& lines, const path& source, entry& e,
-                     encoded_text& body) {
-  body.clear();
+void read_directives(reporter& report, local_time_reader& times, Lines& lines, const path& source,
+                     entry& e) {
+  encoded_text& body = e.entry_body;
   while (lines.next()) {
     if (lines.is(L"%entry_name"sv)) {
       e.entry_name = next_value(lines);
     } else if (lines.is(L"%entry_time"sv)) {
       const std::wstring text = next_value(lines);
-      parse_entry_time(report, e, text, source.text(), lines.number());
+      parse_entry_time(report, times, e, text, source.text(), lines.number());
     } else if (lines.is(L"%entry_category"sv)) {
       add_category(e, next_value(lines));
     } else if (lines.is(L"%title"sv)) {
@@ -234,7 +228,6 @@ void read_directives(reporter& report, Lines& lines, const path& source, entry& 
       throw_bad_syntax(lines.text(), lines.number(), source);
     }
   }
-  take_body(e, body);
 }
 
 bool is_ascii_letter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
@@ -292,20 +285,25 @@ std::wstring strip_tags(const std::wstring& line) {
   return stripped;
 }
 
-void entry_reader::read_text(const std::wstring& text, const path& source, entry& e) {
+void entry_reader::read_text(reporter& report, local_time_reader& times, const std::wstring& text,
+                             const path& source, entry& e) {
   text_lines lines(text);
-  read_directives(report_, lines, source, e, body_);
+  read_directives(report, times, lines, source, e);
 }
 
-bool entry_reader::read_bytes(std::string_view bytes, const path& source, entry& e) {
+bool entry_reader::read_bytes(reporter& report, local_time_reader& times, std::string_view bytes,
+                              const path& source, entry& e) {
   byte_lines lines(bytes);
   if (!lines.round_trips()) return false;
-  read_directives(report_, lines, source, e, body_);
+  // The body is put together in the entry itself, with room for the most it can take: its lines'
+  // bytes, each line end becoming at most "<br/>" and each "%p" line "</p>".
+  e.entry_body.reserve(bytes.size() + 4 * lines.count() + 8);
+  read_directives(report, times, lines, source, e);
   return true;
 }
 
-entry entry_reader::parse(const path& input_folder, const path& source) {
-  entry e;
+void entry_reader::parse(reporter& report, local_time_reader& times, const path& input_folder,
+                         const path& source, entry& e) {
   e.entry_path = page_path(input_folder, source);
   // The time of the opened file is the one a look-up by name gives; only a file that cannot be
   // opened is looked up by name.
@@ -320,19 +318,19 @@ entry entry_reader::parse(const path& input_folder, const path& source) {
                     source.text() + L": " + from_file_name(read.reason()));
   }
   const text_encoding encoding = file_encoding(bytes, site_encoding_);
-  if (!kPlainPaths && encoding == text_encoding::cp932 && read_bytes(bytes, source, e)) {
-    if (may_hold_formats(e)) warn_of_formats(text_from_disk(bytes), source);
-    return e;
+  if (!kPlainPaths && encoding == text_encoding::cp932 &&
+      read_bytes(report, times, bytes, source, e)) {
+    if (may_hold_formats(e)) warn_of_formats(report, text_from_disk(bytes), source);
+    return;
   }
   const file_text file = decode_site_file(bytes, site_encoding_, encoding);
   bytes = file_bytes();
   if (file.bad_line) {
-    report_.undecodable(source.text(), *file.bad_line);
+    report.undecodable(source.text(), *file.bad_line);
     e.undecodable = true;
   }
-  read_text(file.text, source, e);
-  if (may_hold_formats(e)) warn_of_formats(file.text, source);
-  return e;
+  read_text(report, times, file.text, source, e);
+  if (may_hold_formats(e)) warn_of_formats(report, file.text, source);
 }
 
 bool entry_reader::may_hold_formats(const entry& e) const {
@@ -343,7 +341,7 @@ bool entry_reader::may_hold_formats(const entry& e) const {
          std::any_of(e.entry_category.begin(), e.entry_category.end(), holds);
 }
 
-void entry_reader::warn_of_formats(const std::wstring& text, const path& source) {
+void entry_reader::warn_of_formats(reporter& report, const std::wstring& text, const path& source) {
   std::size_t first_line = 0;
   std::wstring_view first_word;
   std::size_t lines = 0;
@@ -363,7 +361,7 @@ void entry_reader::warn_of_formats(const std::wstring& text, const path& source)
                          L"backslashes (yen signs) for one, or set <formats>off</formats> in "
                          L"config.txt";
   if (lines > 1) warning += L" (" + std::to_wstring(lines - 1) + L" more lines of this entry)";
-  report_.line(warning);
+  report.line(warning);
 }
 
 }  // namespace diarygen

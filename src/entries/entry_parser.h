@@ -11,6 +11,7 @@
 #include "config/site_settings.h"
 #include "entries/entry.h"
 #include "fs/path.h"
+#include "host/local_time.h"
 #include "host/reporter.h"
 #include "text/encoded_text.h"
 #include "text/format_characters.h"
@@ -20,19 +21,19 @@
 namespace diarygen {
 
 // Reads entries from their files. What it keeps from entry to entry saves work over the many
-// entries of a run: the buffer the bodies are put together in, of which each entry takes a copy
-// of just its size (a buffer grown and trimmed for every entry would take fresh memory each time).
+// entries of a run: nothing but the settings; one reader serves one thread.
 class entry_reader {
  public:
   // A reader of the entries of a site with settings: its files are read in the encoding
   // config.txt names, or as their bytes show; read as formats, a price or a path a format would
   // change is warned of, naming the file and its line.
-  entry_reader(reporter& report, const site_settings& settings)
-      : report_(report), reading_(settings.reading), site_encoding_(settings.encoding) {}
+  explicit entry_reader(const site_settings& settings)
+      : reading_(settings.reading), site_encoding_(settings.encoding) {}
 
   // Reads the file source below input_folder, in code page 932 or UTF-8 as a run reads its files
-  // (decode_site_file), into an entry. Bytes that decode in neither are reported with the line of
-  // the first, and the entry is what did decode, marked undecodable.
+  // (decode_site_file), into e, reporting to report and finding its time by times in the turn of
+  // report (parse_entry_time). Bytes that decode in neither are reported with the line of the
+  // first, and the entry is what did decode, marked undecodable.
   // Its entry_path is the source's path below input_folder with the extension "html"; its time
   // defaults to the file's last write time. A file that cannot be read throws run_error "fail to
   // open input file, " + source's text, with the system's reason; so does a link whose target is
@@ -40,26 +41,27 @@ class entry_reader {
   // text "bad syntax, what=" + line + ", file=" + source's text; empty lines at the end of the
   // file, where a directive would be, are nothing. A value directive on the last line takes the
   // empty value.
-  entry parse(const path& input_folder, const path& source);
+  void parse(reporter& report, local_time_reader& times, const path& input_folder,
+             const path& source, entry& e);
 
   // The directives of a source's text read into e, as parse reads them.
-  void read_text(const std::wstring& text, const path& source, entry& e);
+  void read_text(reporter& report, local_time_reader& times, const std::wstring& text,
+                 const path& source, entry& e);
 
   // The same from the file's bytes, without decoding more than the values, when every line of
   // them round-trips (codec.h): the result is then that of read_text(text_from_disk(bytes)).
   // False, and e unchanged, otherwise.
-  bool read_bytes(std::string_view bytes, const path& source, entry& e);
+  bool read_bytes(reporter& report, local_time_reader& times, std::string_view bytes,
+                  const path& source, entry& e);
 
  private:
   bool may_hold_formats(const entry& e) const;
   // A warning of the first line of text that reading as a format would change where it looks
   // like a price or a path, with the count of the others.
-  void warn_of_formats(const std::wstring& text, const path& source);
+  void warn_of_formats(reporter& report, const std::wstring& text, const path& source);
 
-  reporter& report_;
   value_reading reading_;
   std::optional<text_encoding> site_encoding_;
-  encoded_text body_;
 };
 
 // line without its tags, each removed on its own: "<" or "</" followed by a letter, "<!" or "<?",

@@ -49,7 +49,14 @@ class ParseEntry : public ::testing::Test {
   }
 
   entry parse(const std::string& relative, const std::string& bytes) {
-    return reader.parse(dir.wpath(), source(relative, bytes));
+    return parse_file(dir.wpath(), source(relative, bytes));
+  }
+
+  // The entry of file below folder, as a run reads it on one thread.
+  entry parse_file(const path& folder, const path& file) {
+    entry e;
+    reader.parse(report, times, folder, file, e);
+    return e;
   }
 
   // The error text a parse throws, or nothing.
@@ -69,7 +76,8 @@ class ParseEntry : public ::testing::Test {
   temp_dir dir;
   console terminal;
   reporter report{terminal};
-  entry_reader reader{report, site_settings()};
+  local_time_reader times;
+  entry_reader reader{site_settings()};
 };
 
 TEST_F(ParseEntry, ReadsTheExampleEntry) {
@@ -259,7 +267,8 @@ class ReadEntryBytes : public ::testing::Test {
  protected:
   console terminal;
   reporter report{terminal};
-  entry_reader reader{report, site_settings()};
+  local_time_reader times;
+  entry_reader reader{site_settings()};
 };
 
 TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
@@ -296,7 +305,7 @@ TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
     read_result from_bytes;
     bool read = false;
     try {
-      read = reader.read_bytes(c.bytes, source, from_bytes.e);
+      read = reader.read_bytes(report, times, c.bytes, source, from_bytes.e);
     } catch (const run_error& error) {
       read = true;
       from_bytes.error = error.message();
@@ -305,7 +314,7 @@ TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
     if (!read) continue;
     read_result from_text;
     try {
-      reader.read_text(text_from_disk(c.bytes), source, from_text.e);
+      reader.read_text(report, times, text_from_disk(c.bytes), source, from_text.e);
     } catch (const run_error& error) {
       from_text.error = error.message();
     }
@@ -336,32 +345,32 @@ TEST_F(ParseEntry, PagePathWalkEndsForAnyInputFolderSpelling) {
   const path file = source("2008/b.txt", "");
   for (const std::wstring& folder :
        {dir.wpath() + L"/", dir.wpath() + L"//", dir.wpath() + L"/.", dir.wpath() + L"/2008/.."}) {
-    EXPECT_EQ(reader.parse(folder, file).entry_path, L"2008/b.html")
+    EXPECT_EQ(parse_file(folder, file).entry_path, L"2008/b.html")
         << ::testing::PrintToString(folder);
   }
   // A source outside the folder keeps every component below the root.
   const std::wstring below_root = dir.wpath().substr(1) + L"/2008/b.html";
-  EXPECT_EQ(reader.parse(L"/", file).entry_path, below_root);
-  EXPECT_EQ(reader.parse(dir.wpath() + L"/elsewhere", file).entry_path, below_root);
-  EXPECT_EQ(reader.parse(L"relative/folder", file).entry_path, below_root);
+  EXPECT_EQ(parse_file(L"/", file).entry_path, below_root);
+  EXPECT_EQ(parse_file(dir.wpath() + L"/elsewhere", file).entry_path, below_root);
+  EXPECT_EQ(parse_file(L"relative/folder", file).entry_path, below_root);
 }
 
 TEST_F(ParseEntry, TimeDefaultsToLastWriteTimeInSupportedRange) {
   const path file = source("a.txt", "%title\nt\n");
-  EXPECT_EQ(reader.parse(dir.wpath(), file).entry_time, kFileTime);
+  EXPECT_EQ(parse_file(dir.wpath(), file).entry_time, kFileTime);
   const path timed = source("b.txt", "%entry_time\n2008.01.05.18.30.00\n");
-  EXPECT_EQ(reader.parse(dir.wpath(), timed).entry_time, local_seconds(2008, 1, 5, 18, 30, 0));
+  EXPECT_EQ(parse_file(dir.wpath(), timed).entry_time, local_seconds(2008, 1, 5, 18, 30, 0));
   set_file_time(dir.file("a.txt"), -100000);
   struct stat info {};
   ASSERT_EQ(::stat(dir.file("a.txt").c_str(), &info), 0);
   if (info.st_mtime >= 0) GTEST_SKIP() << "the file system keeps no time before 1970";
-  EXPECT_EQ(reader.parse(dir.wpath(), file).entry_time, 0);
+  EXPECT_EQ(parse_file(dir.wpath(), file).entry_time, 0);
 }
 
 TEST_F(ParseEntry, MistakenTimeNamesThePageThenTheSourceLine) {
   const path file = source("2008/a.txt", "%title\nt\n%entry_time\n2008.01.05\n%p\nx\n%p\n");
   entry e;
-  EXPECT_EQ(captured([&] { e = reader.parse(dir.wpath(), file); }),
+  EXPECT_EQ(captured([&] { e = parse_file(dir.wpath(), file); }),
             "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) 2008.01.05, file=2008/a.html\n" +
                 dir.file("2008/a.txt") +
                 ":4: the time has no hour; it is written YYYY.MM.DD.hh.mm.ss\n");
@@ -374,7 +383,7 @@ TEST_F(ParseEntry, MistakenTimeNamesThePageThenTheSourceLine) {
 TEST_F(ParseEntry, DanglingLinkRaisesTheErrorNamingIt) {
   std::filesystem::create_symlink(dir.file("missing.txt"), dir.file("link.txt"));
   try {
-    reader.parse(dir.wpath(), dir.wfile("link.txt"));
+    parse_file(dir.wpath(), dir.wfile("link.txt"));
     FAIL() << "no error";
   } catch (const run_error& error) {
     EXPECT_EQ(error.message(),
@@ -400,7 +409,7 @@ TEST_F(ParseEntry, FileThatCannotBeReadEndsTheRunSayingWhy) {
     cases.push_back({"a.txt", L"Permission denied"});
   for (const unreadable_case& c : cases) {
     try {
-      reader.parse(dir.wpath(), dir.wfile(c.name));
+      parse_file(dir.wpath(), dir.wfile(c.name));
       ADD_FAILURE() << "no error for " << c.name;
     } catch (const run_error& e) {
       EXPECT_EQ(e.lines(),
@@ -411,7 +420,7 @@ TEST_F(ParseEntry, FileThatCannotBeReadEndsTheRunSayingWhy) {
 }
 
 TEST_F(ParseEntry, MissingFileIsAFileSystemError) {
-  EXPECT_THROW(reader.parse(dir.wpath(), dir.wfile("gone.txt")), run_error);
+  EXPECT_THROW(parse_file(dir.wpath(), dir.wfile("gone.txt")), run_error);
 }
 
 TEST_F(ParseEntry, LongParagraphsAndLinesAreReadWhole) {

@@ -34,11 +34,12 @@ TEST(EntrySource, ReadsBackAsTheDraft) {
   };
   console terminal;
   reporter report(terminal);
-  entry_reader reader(report, site_settings());
+  local_time_reader times;
+  entry_reader reader{site_settings()};
   for (const entry_draft& draft : drafts) {
     const std::wstring text = entry_source(draft);
     entry e;
-    EXPECT_EQ(captured([&] { reader.read_text(text, path(L"in/a.txt"), e); }), "");
+    EXPECT_EQ(captured([&] { reader.read_text(report, times, text, path(L"in/a.txt"), e); }), "");
     EXPECT_EQ(e.entry_name, draft.name);
     EXPECT_EQ(e.entry_time, moment);
     EXPECT_EQ(e.title, draft.title);

@@ -108,8 +108,8 @@ std::int64_t supported_entry_time(std::int64_t seconds) {
   return std::clamp(seconds, kEarliestTime, kLatestTime);
 }
 
-void parse_entry_time(reporter& report, entry& e, const std::wstring& text,
-                      const std::wstring& source, std::size_t line) {
+void parse_entry_time(reporter& report, local_time_reader& times, entry& e,
+                      const std::wstring& text, const std::wstring& source, std::size_t line) {
   int values[kFieldCount];
   const std::wstring mistake = time_text_mistake(text, values);
   if (!mistake.empty()) {
@@ -124,13 +124,15 @@ void parse_entry_time(reporter& report, entry& e, const std::wstring& text,
   fields.tm_hour = values[3];
   fields.tm_min = values[4];
   fields.tm_sec = values[5];
-  std::int64_t seconds = 0;
-  if (!from_local_fields(fields, seconds) || seconds != supported_entry_time(seconds)) {
-    report_time(report, L"err: entry time out of range (1970-01-01 to 3000-12-31 UTC) ", text, e,
-                source, line, L"diarygen shows the times from 1970-01-01 to 3000-12-31 UTC");
-    return;
-  }
-  e.entry_time = seconds;
+  report.in_turn([&times, &e, fields, text, source, line](reporter& in_order) {
+    std::int64_t seconds = 0;
+    if (!times.seconds_of(fields, seconds) || seconds != supported_entry_time(seconds)) {
+      report_time(in_order, L"err: entry time out of range (1970-01-01 to 3000-12-31 UTC) ", text,
+                  e, source, line, L"diarygen shows the times from 1970-01-01 to 3000-12-31 UTC");
+      return;
+    }
+    e.entry_time = seconds;
+  });
 }
 
 std::wstring entry_time_value(std::int64_t seconds) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "entries/entry.h"
+#include "host/local_time.h"
 #include "host/reporter.h"
 
 namespace diarygen {
@@ -23,9 +24,10 @@ std::int64_t supported_entry_time(std::int64_t seconds);
 // "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) " + text + ", file=" + e.entry_path,
 // a moment outside the supported range as "err: entry time out of range (1970-01-01 to
 // 3000-12-31 UTC) " + text + ", file=" + e.entry_path, each followed by a line
-// source + ":" + line + ": " and why; in both cases e.entry_time stays as it was.
-void parse_entry_time(reporter& report, entry& e, const std::wstring& text,
-                      const std::wstring& source, std::size_t line);
+// source + ":" + line + ": " and why; in both cases e.entry_time stays as it was. The moment is
+// found by times in the turn of report (reporter::in_turn), where e must then still be.
+void parse_entry_time(reporter& report, local_time_reader& times, entry& e,
+                      const std::wstring& text, const std::wstring& source, std::size_t line);
 
 // The time text "YYYY.MM.DD.hh.mm.ss" of seconds' local time (taken into the supported range),
 // which parse_entry_time reads as seconds again; in the hour that a change of offset repeats,

@@ -35,6 +35,7 @@ class ParseEntryTime : public ::testing::Test {
  protected:
   console terminal;
   reporter report{terminal};
+  local_time_reader times;
 };
 
 struct time_case {
@@ -54,7 +55,8 @@ TEST_F(ParseEntryTime, ReadsFieldsByPosition) {
   };
   for (const time_case& c : cases) {
     entry e = entry_at(kLastWriteTime);
-    EXPECT_EQ(captured([&] { parse_entry_time(report, e, c.text, L"/in/2008/a.txt", 4); }), "")
+    EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, c.text, L"/in/2008/a.txt", 4); }),
+              "")
         << ::testing::PrintToString(std::wstring(c.text));
     EXPECT_EQ(e.entry_time, local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second))
         << ::testing::PrintToString(std::wstring(c.text));
@@ -106,7 +108,7 @@ TEST_F(ParseEntryTime, MalformedOrOutOfRangeTextIsAFailureNamingTheSourceLine) {
   for (const mistake_case& c : cases) {
     reporter fresh{terminal};
     entry e = entry_at(kLastWriteTime);
-    EXPECT_EQ(captured([&] { parse_entry_time(fresh, e, c.text, L"/in/2008/a.txt", 4); }),
+    EXPECT_EQ(captured([&] { parse_entry_time(fresh, times, e, c.text, L"/in/2008/a.txt", 4); }),
               "err: invalid entry time string (YYYY.MM.DD.hh.mm.ss) " + narrow(c.text) +
                   ", file=2008/a.html\n/in/2008/a.txt:4: " + c.why + "\n");
     EXPECT_TRUE(fresh.run_failed()) << narrow(c.text);
@@ -121,7 +123,7 @@ TEST_F(ParseEntryTime, MomentOutsideSupportedRangeIsAFailureAndKeepsTime) {
         L"3001.01.01.09.00.00", L"9999.12.31.23.59.59"}) {
     reporter fresh{terminal};
     entry e = entry_at(kLastWriteTime);
-    EXPECT_EQ(captured([&] { parse_entry_time(fresh, e, text, L"/in/2008/a.txt", 2); }),
+    EXPECT_EQ(captured([&] { parse_entry_time(fresh, times, e, text, L"/in/2008/a.txt", 2); }),
               "err: entry time out of range (1970-01-01 to 3000-12-31 UTC) " + narrow(text) +
                   ", file=2008/a.html\n/in/2008/a.txt:2: diarygen shows the times from "
                   "1970-01-01 to 3000-12-31 UTC\n");
@@ -129,10 +131,10 @@ TEST_F(ParseEntryTime, MomentOutsideSupportedRangeIsAFailureAndKeepsTime) {
     EXPECT_EQ(e.entry_time, kLastWriteTime);
   }
   entry first = entry_at(kLastWriteTime);
-  parse_entry_time(report, first, L"1970.01.01.09.00.00", L"a.txt", 2);
+  parse_entry_time(report, times, first, L"1970.01.01.09.00.00", L"a.txt", 2);
   EXPECT_EQ(first.entry_time, 0);
   entry last = entry_at(kLastWriteTime);
-  parse_entry_time(report, last, L"3001.01.01.08.59.59", L"a.txt", 2);
+  parse_entry_time(report, times, last, L"3001.01.01.08.59.59", L"a.txt", 2);
   EXPECT_EQ(last.entry_time, 32535215999);
   EXPECT_FALSE(report.run_failed());
 }
@@ -159,6 +161,7 @@ TEST(EntryTimeRenderings, ShowLocalTime) {
 TEST(EntryTimeValue, ReadsBackAsItsMoment) {
   console terminal;
   reporter report(terminal);
+  local_time_reader times;
   std::mt19937_64 random(22);
   for (const char* zone : {"Asia/Tokyo", "UTC", "America/New_York"}) {
     scoped_time_zone in_zone(zone);
@@ -173,7 +176,8 @@ TEST(EntryTimeValue, ReadsBackAsItsMoment) {
       const std::wstring text = entry_time_value(moment);
       ASSERT_EQ(text.size(), 19u) << text;
       entry e = entry_at(-1);
-      EXPECT_EQ(captured([&] { parse_entry_time(report, e, text, L"a.txt", 2); }), "") << zone;
+      EXPECT_EQ(captured([&] { parse_entry_time(report, times, e, text, L"a.txt", 2); }), "")
+          << zone;
       // New York repeats an hour each autumn, which reads as one of its two moments.
       if (e.entry_time != moment) {
         EXPECT_EQ(std::abs(e.entry_time - moment), 3600) << zone << " " << moment;

@@ -34,6 +34,21 @@ class file_bytes {
   size_t size_ = 0;
 };
 
+// What tells a regular file's state apart without reading it: a file written, edited or put back
+// in its place changes at least one of these.
+struct file_stamp {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  // its last write, in nanoseconds since 1970
+  std::int64_t changed_ns = 0;   // its last change of status (a write, a rename, a chmod)
+  std::uint64_t inode = 0;
+
+  friend bool operator==(const file_stamp& a, const file_stamp& b) {
+    return a.size == b.size && a.modified_ns == b.modified_ns && a.changed_ns == b.changed_ns &&
+           a.inode == b.inode;
+  }
+  friend bool operator!=(const file_stamp& a, const file_stamp& b) { return !(a == b); }
+};
+
 // What reading a file found out about it, so that replacing it right afterwards can write over
 // it in place and put its bytes back should that fail.
 struct file_facts {
@@ -42,6 +57,7 @@ struct file_facts {
   unsigned mode = 0;
   unsigned links = 0;                    // and this many names
   std::optional<std::int64_t> modified;  // once opened, whatever its kind: seconds since 1970
+  std::optional<file_stamp> stamp;       // of a regular file, as it was read
   std::optional<file_bytes> bytes;       // all of its bytes, when they could be read
 };
 
@@ -50,6 +66,10 @@ struct file_facts {
 // a failure with the system's reason. facts, when given, receives what was found out on the way.
 status read_file_bytes(const std::wstring& file_name, file_bytes& bytes,
                        file_facts* facts = nullptr);
+
+// The stamp of the regular file file_name (links followed); nothing when there is none to be
+// looked at there.
+std::optional<file_stamp> stamp_of(const std::wstring& file_name);
 
 // The reason of a failure to read what is no regular file.
 std::error_code not_a_regular_file();

@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -79,8 +83,22 @@ class interruptions_held {
   sigset_t before_;
 };
 
+// The process's creation mask as the system reports it, without setting it: umask can only be
+// read by setting it, which would let a file another thread creates meanwhile take a mode of 0666.
+std::optional<mode_t> reported_creation_mask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+  }
+  return std::nullopt;
+}
+
 mode_t creation_mask() {
   static const mode_t mask = [] {
+    if (const std::optional<mode_t> reported = reported_creation_mask()) return *reported;
     const mode_t current = ::umask(0);
     ::umask(current);
     return current;
@@ -170,6 +188,14 @@ status file_bytes::read_from(int fd, size_t expected) {
 
 namespace {
 
+file_stamp stamp_from(const struct stat& info) {
+  constexpr std::int64_t kBillion = 1000000000;
+  return {static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * kBillion + info.st_mtim.tv_nsec,
+          static_cast<std::int64_t>(info.st_ctim.tv_sec) * kBillion + info.st_ctim.tv_nsec,
+          static_cast<std::uint64_t>(info.st_ino)};
+}
+
 // What is read from fd, which file_name was opened as.
 status read_opened(int fd, file_bytes& bytes, file_facts& facts) {
   struct stat info;
@@ -181,10 +207,19 @@ status read_opened(int fd, file_bytes& bytes, file_facts& facts) {
   facts.regular = true;
   facts.mode = info.st_mode & 07777;
   facts.links = static_cast<unsigned>(info.st_nlink);
+  facts.stamp = stamp_from(info);
   return bytes.read_from(fd, static_cast<size_t>(info.st_size));
 }
 
 }  // namespace
+
+std::optional<file_stamp> stamp_of(const std::wstring& file_name) {
+  struct stat info;
+  if (::stat(to_file_name(file_name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return stamp_from(info);
+}
 
 status read_file_bytes(const std::wstring& file_name, file_bytes& bytes, file_facts* facts) {
   file_facts found;

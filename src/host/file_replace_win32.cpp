@@ -159,6 +159,9 @@ status read_opened(HANDLE file, file_bytes& bytes, file_facts& facts) {
 
 }  // namespace
 
+// No stamp here yet: every page on Windows is read and compared, as when a stamp is in doubt.
+std::optional<file_stamp> stamp_of(const std::wstring&) { return std::nullopt; }
+
 status read_file_bytes(const std::wstring& file_name, file_bytes& bytes, file_facts* facts) {
   file_facts found;
   file_facts& facts_found = facts != nullptr ? *facts : found;

@@ -25,6 +25,21 @@ bool to_local_fields(std::int64_t seconds, std::tm& fields, long& utc_offset);
 // before it. False when the moment cannot be represented.
 bool from_local_fields(std::tm fields, std::int64_t& seconds);
 
+// from_local_fields for a run that converts many times in turn, as fast as the zone allows:
+// mktime looks the zone up again on every call (a file status, each time), so a time that only
+// one moment has is found from the offsets localtime_r gives around it, and mktime decides the
+// others. Which of two moments mktime gives for a repeated time depends on the conversion before
+// it, so the last time found without it is given to it again first: every answer is the one
+// from_local_fields gives in the same turn.
+class local_time_reader {
+ public:
+  bool seconds_of(const std::tm& fields, std::int64_t& seconds);
+
+ private:
+  std::tm last_found_{};
+  bool found_without_mktime_ = false;
+};
+
 // fields formatted with a wcsftime pattern.
 std::wstring format_time(const wchar_t* pattern, const std::tm& fields);
 

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cwchar>
+#include <optional>
+
+#include "text/plain_paths.h"
 
 namespace diarygen {
 
@@ -26,6 +29,80 @@ bool from_local_fields(std::tm fields, std::int64_t& seconds) {
   if (t == static_cast<std::time_t>(-1) && errno != 0) return false;
   seconds = static_cast<std::int64_t>(t);
   return true;
+}
+
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (month 1 to 12).
+std::int64_t days_from_civil(std::int64_t year, int month, int day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t year_of_era = year - era * 400;
+  const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const std::int64_t day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+// The fields counted as seconds of a calendar without leap seconds, those out of their ranges
+// carried over as mktime carries them: the month into the year, the rest as counts of their
+// units. Two fields are the same local time exactly when their counts are equal.
+std::int64_t calendar_count(const std::tm& fields) {
+  std::int64_t year = 1900LL + fields.tm_year + fields.tm_mon / 12;
+  int month = fields.tm_mon % 12;
+  if (month < 0) {
+    month += 12;
+    --year;
+  }
+  const std::int64_t days = days_from_civil(year, month + 1, 1) + (fields.tm_mday - 1LL);
+  return days * kDay + fields.tm_hour * 3600LL + fields.tm_min * 60LL + fields.tm_sec;
+}
+
+// The moment whose local fields are the given ones, when it is the only one. It is searched with
+// localtime_r itself, so a zone that counts leap seconds is followed as mktime follows it; the
+// offset from UTC is the same a day and a half on either side, in which any other moment with
+// those fields would lie. Nothing otherwise (a time skipped or repeated by a change of offset, a
+// second field out of its range, which mktime counts in real seconds, a moment the library
+// cannot convert), which mktime is left to decide.
+std::optional<std::int64_t> only_moment_of(const std::tm& fields) {
+  constexpr std::int64_t kAround = 36 * 3600;
+  constexpr int kTries = 4;
+  if (fields.tm_sec < 0 || fields.tm_sec > 59) return std::nullopt;
+  const std::int64_t wanted = calendar_count(fields);
+  std::tm found;
+  if (!to_local_fields(wanted, found)) return std::nullopt;
+  std::int64_t moment = wanted - found.tm_gmtoff;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == kTries || !to_local_fields(moment, found)) return std::nullopt;
+    const std::int64_t off_by = wanted - calendar_count(found);
+    if (off_by == 0 && found.tm_sec != 60) break;
+    moment += off_by;
+  }
+  const long offset = found.tm_gmtoff;
+  for (const std::int64_t other : {moment - kAround, moment + kAround}) {
+    if (!to_local_fields(other, found) || found.tm_gmtoff != offset) return std::nullopt;
+  }
+  return moment;
+}
+
+}  // namespace
+
+bool local_time_reader::seconds_of(const std::tm& fields, std::int64_t& seconds) {
+  if constexpr (kPlainPaths) return from_local_fields(fields, seconds);
+  if (const std::optional<std::int64_t> moment = only_moment_of(fields)) {
+    last_found_ = fields;
+    found_without_mktime_ = true;
+    seconds = *moment;
+    return true;
+  }
+  if (found_without_mktime_) {
+    std::int64_t ignored = 0;
+    from_local_fields(last_found_, ignored);
+    found_without_mktime_ = false;
+  }
+  return from_local_fields(fields, seconds);
 }
 
 std::wstring format_time(const wchar_t* pattern, const std::tm& fields) {

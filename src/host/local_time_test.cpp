@@ -32,9 +32,23 @@ std::vector<std::int64_t> by_mktime(const std::tm& start, const std::vector<std:
 // repeated when the offset changes (a repeated one is decided by the offset found before it,
 // so each follows times of both offsets).
 TEST(FromLocalFields, GivesWhatMktimeGivesInTurn) {
-  const char* const zones[] = {"UTC",           "Asia/Tokyo",          "America/New_York",
-                               "Europe/London", "Australia/Lord_Howe", "Pacific/Apia",
-                               "Europe/Dublin", "America/Sao_Paulo",   "Africa/Casablanca"};
+  // With the zones of the fuzz target, those that count leap seconds among them.
+  const char* const zones[] = {"UTC",
+                               "Asia/Tokyo",
+                               "America/New_York",
+                               "Europe/London",
+                               "Australia/Lord_Howe",
+                               "Pacific/Apia",
+                               "Europe/Dublin",
+                               "America/Sao_Paulo",
+                               "Africa/Casablanca",
+                               "right/Asia/Tokyo",
+                               "right/UTC",
+                               "right/Europe/London",
+                               "JST-9",
+                               "CET-1CEST,M3.5.0,M10.5.0/3",
+                               "EST5EDT,M3.2.0,M11.1.0",
+                               "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0"};
   const std::vector<std::tm> changes = {
       local_fields(2021, 11, 7, 1, 30, 0),   local_fields(2021, 3, 14, 2, 30, 0),
       local_fields(2021, 10, 31, 1, 30, 0),  local_fields(2021, 3, 28, 1, 30, 0),
@@ -66,6 +80,44 @@ TEST(FromLocalFields, GivesWhatMktimeGivesInTurn) {
     ASSERT_TRUE(from_local_fields(start, seconds));
     for (size_t i = 0; i < inputs.size(); ++i) {
       ASSERT_TRUE(from_local_fields(inputs[i], seconds)) << i;
+      ASSERT_EQ(seconds, expected[i]) << i << " " << std::asctime(&inputs[i]);
+    }
+    // The reader of a run, through the same turns.
+    local_time_reader reader;
+    ASSERT_TRUE(reader.seconds_of(start, seconds));
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      ASSERT_TRUE(reader.seconds_of(inputs[i], seconds)) << i;
+      ASSERT_EQ(seconds, expected[i]) << i << " " << std::asctime(&inputs[i]);
+    }
+  }
+}
+
+// Every entry time of the benchmark's sites, ten years of them, one after another as a run reads
+// them, with times around the leap seconds of those years: the reader gives what mktime gives.
+TEST(LocalTimeReader, GivesWhatMktimeGivesOverYearsOfEntries) {
+  for (const char* zone : {"Asia/Tokyo", "JST-9", "right/Asia/Tokyo", "right/UTC", "Europe/London",
+                           "right/Europe/London"}) {
+    SCOPED_TRACE(zone);
+    scoped_time_zone in_zone(zone);
+    std::vector<std::tm> inputs;
+    for (int day = 0; day < 3653; ++day) {
+      inputs.push_back(local_fields(2015, 1, 2 + day, 3 + day % 20, day % 60, (day * 7) % 60));
+    }
+    for (const int year : {2015, 2016}) {
+      const int month = year == 2015 ? 6 : 12;
+      const int day = year == 2015 ? 30 : 31;
+      for (int second = 55; second < 66; ++second) {
+        inputs.push_back(local_fields(year, month, day, 23, 59, second));
+        inputs.push_back(local_fields(year, month, day, 8, 59, second));
+      }
+    }
+    const std::tm start = local_fields(2000, 1, 15, 12, 0, 0);
+    const std::vector<std::int64_t> expected = by_mktime(start, inputs);
+    local_time_reader reader;
+    std::int64_t seconds = 0;
+    ASSERT_TRUE(reader.seconds_of(start, seconds));
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      ASSERT_TRUE(reader.seconds_of(inputs[i], seconds)) << i;
       ASSERT_EQ(seconds, expected[i]) << i << " " << std::asctime(&inputs[i]);
     }
   }

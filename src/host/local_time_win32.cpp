@@ -133,6 +133,12 @@ bool from_local_fields(std::tm fields, std::int64_t& seconds) {
   return true;
 }
 
+// The system converts without a look-up of the zone each time: the plain conversion is the fast
+// one here.
+bool local_time_reader::seconds_of(const std::tm& fields, std::int64_t& seconds) {
+  return from_local_fields(fields, seconds);
+}
+
 std::wstring format_time(const wchar_t* pattern, const std::tm& fields) {
   wchar_t buffer[64];
   const size_t length = std::wcsftime(buffer, sizeof buffer / sizeof buffer[0], pattern, &fields);

@@ -7,6 +7,7 @@
 #define DIARYGEN_HOST_REPORTER_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,26 @@ inline const std::wstring kOpenInputFailure = L"fail to open input file, ";
 // encoding, the first of them on line.
 std::wstring undecodable_message(const std::wstring& file_name, size_t line);
 
+class reporter;
+
+// The calls made to a recording reporter, to be made again on the run's reporter: work done on
+// another thread is reported in the order a run on one thread reports it.
+class report_log {
+ public:
+  // Makes every call recorded on to, in the order they were made, and forgets them.
+  void replay(reporter& to);
+  bool empty() const { return calls_.empty(); }
+
+ private:
+  friend class reporter;
+  std::vector<std::function<void(reporter&)>> calls_;
+};
+
 class reporter {
  public:
-  explicit reporter(console& out, verbosity level = verbosity::all) : out_(out), level_(level) {}
+  explicit reporter(console& out, verbosity level = verbosity::all) : out_(&out), level_(level) {}
+  // A reporter that records every call into log instead, for work whose messages are replayed.
+  explicit reporter(report_log& log) : log_(&log) {}
 
   // A file to read could not be opened: "fail to open input file, " and the name, a line with
   // the name and the system's reason (why), then a wait. The run goes on without what the file
@@ -74,9 +92,12 @@ class reporter {
   void line(std::wstring_view text);
   void line_narrow(std::string_view bytes);
   // Sends what was printed on, for a reader of a pipe that waits for a line.
-  void flush() { out_.flush(); }
+  void flush() { out_->flush(); }
   // The last wait of the run, after its last message.
-  void wait_before_exit() { out_.wait_before_exit(); }
+  void wait_before_exit() { out_->wait_before_exit(); }
+  // Calls step now, or when a recording reporter's log is replayed: for work whose result depends
+  // on the order of a run on one thread (a local time, which mktime reads from the one before).
+  void in_turn(std::function<void(reporter&)> step);
 
   // True when a failure was reported: the run does not end as a success.
   bool run_failed() const { return !failures_.empty(); }
@@ -100,9 +121,12 @@ class reporter {
   void failure(const std::wstring& text);
 
   bool tells_all() const { return level_ == verbosity::all; }
+  // Records the call when recording; true then.
+  bool recorded(std::function<void(reporter&)> call);
 
-  console& out_;
-  verbosity level_;
+  console* out_ = nullptr;
+  report_log* log_ = nullptr;
+  verbosity level_ = verbosity::all;
   std::wstring failures_;
   bool disk_full_ = false;
   size_t without_room_ = 0;  // files not written for want of room once the disk was full

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/content_hash.h"
+#include "host/file_read.h"
 #include "host/file_replace.h"
 #include "text/codec.h"
 #include "text/plain_paths.h"
@@ -88,8 +90,27 @@ bool same_text(std::string_view old_bytes, const text_in_pieces& content) {
   return same_text_decoded(old_bytes.substr(at), content, first);
 }
 
+// True when the file is still the one last recorded, holding bytes of the hash given.
+bool recorded_unchanged(const std::wstring& file_name, const file_record* last,
+                        const std::string& hash) {
+  if (kPlainPaths || last == nullptr || last->hash != hash) return false;
+  const std::optional<file_stamp> now = stamp_of(file_name);
+  return now && *now == last->stamp;
+}
+
 write_outcome write_if_changed(file_access& files, const text_in_pieces& content,
-                               const std::wstring& file_name, bool durable) {
+                               const std::wstring& file_name, bool durable, const file_record* last,
+                               std::optional<file_record>* made) {
+  // Equal bytes are equal text unless the content holds a NUL (see same_text): only then do a
+  // record's bytes tell that the file holds the text.
+  if (content.has_nul) made = nullptr;
+  const std::string hash = made != nullptr ? content_hash(content.bytes) : std::string();
+  if (made != nullptr && recorded_unchanged(file_name, last, hash)) {
+    write_outcome unread;
+    unread.skipped = true;
+    *made = *last;
+    return unread;
+  }
   file_facts facts;
   file_bytes old_bytes;
   write_outcome outcome;
@@ -104,6 +125,15 @@ write_outcome write_if_changed(file_access& files, const text_in_pieces& content
   if (!outcome.skipped) {
     outcome.written = files.replace(file_name, content.bytes, durable, &facts);
   }
+  if (made != nullptr) {
+    if (outcome.skipped && facts.stamp) {
+      *made = file_record{*facts.stamp, hash};
+    } else if (!outcome.skipped && outcome.written.ok()) {
+      if (const std::optional<file_stamp> stamp = stamp_of(file_name)) {
+        *made = file_record{*stamp, hash};
+      }
+    }
+  }
   return outcome;
 }
 
@@ -113,12 +143,13 @@ write_outcome write_text_file(file_access& files, const std::wstring& content,
                               const std::wstring& file_name, bool durable, text_encoding encoding) {
   const std::string bytes = text_to_disk(content, encoding);
   return write_if_changed(files, text_in_pieces::whole(bytes, content, encoding), file_name,
-                          durable);
+                          durable, nullptr, nullptr);
 }
 
 write_outcome write_text_file(file_access& files, const text_in_pieces& content,
-                              const std::wstring& file_name) {
-  return write_if_changed(files, content, file_name, false);
+                              const std::wstring& file_name, const file_record* last,
+                              std::optional<file_record>* made) {
+  return write_if_changed(files, content, file_name, false, last, made);
 }
 
 }  // namespace diarygen

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/file_access.h"
+#include "host/file_read.h"
 #include "host/status.h"
 #include "text/text_encoding.h"
 #include "text/text_in_pieces.h"
@@ -30,6 +31,13 @@ struct write_outcome {
   status written;        // of replacing the file, when not skipped
 };
 
+// What a run records of a page it made, so that a later run may know the page unchanged without
+// reading it: the file's stamp once it held the page, and the hash of the page's bytes.
+struct file_record {
+  file_stamp stamp;
+  std::string hash;  // content_hash (host/content_hash.h)
+};
+
 // Replaces file_name by content in encoding through files unless the file's text read in that
 // encoding already equals it. The old file stays as it was unless the new one was written whole.
 // durable forces the new file to disk (for files whose loss would lose the user's data).
@@ -37,9 +45,13 @@ write_outcome write_text_file(file_access& files, const std::wstring& content,
                               const std::wstring& file_name, bool durable = false,
                               text_encoding encoding = text_encoding::cp932);
 
-// The same for a text held in pieces.
+// The same for a text held in pieces. When made is given, it receives the record of the file once
+// it holds content (nothing when it was not written, or content holds a NUL). A file whose last
+// record holds the hash of content and whose stamp is still the record's is skipped unread, as
+// it holds those bytes; any other is read and compared (always, in the plain build).
 write_outcome write_text_file(file_access& files, const text_in_pieces& content,
-                              const std::wstring& file_name);
+                              const std::wstring& file_name, const file_record* last = nullptr,
+                              std::optional<file_record>* made = nullptr);
 
 }  // namespace diarygen
 

@@ -18,9 +18,10 @@ namespace diarygen {
 namespace {
 
 // Writes the page of the category name, showing the entries at the positions members.
-void write_page(run_context& run, const std::wstring& name, const std::wstring& path,
+void write_page(const run_context& run, page_output& out, const std::wstring& name,
+                const std::wstring& path,
                 const std::shared_ptr<const text_source>& archive_template, text_encoding encoding,
-                entry_headers& headers, const entry_list& entries,
+                const entry_headers& headers, const entry_list& entries,
                 const std::vector<size_t>& members) {
   pieced_text page(archive_template, run.settings.reading);
   page.replace_placeholder(L"<%title>", L"カテゴリー " + name);
@@ -29,7 +30,7 @@ void write_page(run_context& run, const std::wstring& name, const std::wstring& 
   value_parts items;
   for (const size_t member : members) items.add(headers.of(entries[member]));
   page.replace_placeholder(L"<%entry>", std::move(items));
-  write_page(run, page, path, encoding);
+  write_page(out, page, path, encoding);
 }
 
 // The members of every category page, found in one walk over the entries: for each name, the
@@ -68,22 +69,29 @@ bool entry_in_category(const entry& e, const std::wstring& name) {
          e.entry_category.end();
 }
 
-void write_category_pages(run_context& run, const page_template& archive_template,
-                          entry_headers& headers, const std::wstring& out,
-                          const entry_list& entries) {
+void add_category_pages(const run_context& run, const page_template& archive_template,
+                        const entry_headers& headers, const std::wstring& out,
+                        const entry_list& entries, page_jobs& jobs) {
   const std::shared_ptr<const text_source> shared_template =
-      make_template(archive_template.text, archive_placeholders());
-  const std::unordered_map<std::wstring, std::vector<size_t>> members = members_of_all(entries);
-  const std::vector<size_t> none;
-  bool folder_made = false;
+      make_template(archive_template.text, archive_placeholders(), archive_template.encoding);
+  auto members = std::make_shared<const std::unordered_map<std::wstring, std::vector<size_t>>>(
+      members_of_all(entries));
+  static const std::vector<size_t> none;
+  bool folder_added = false;
   for (const category_info& c : run.categories.by_number()) {
     if (c.entry_count == 0) continue;
-    if (!folder_made) make_page_folder(run, out, kCategoryFolder);
-    folder_made = true;
-    const auto found = members.find(c.name);
-    write_page(run, c.name, output_path(out, category_page_path(run.categories, c.name)),
-               shared_template, archive_template.encoding, headers, entries,
-               found == members.end() ? none : found->second);
+    if (!folder_added) {
+      jobs.add(std::wstring(kCategoryFolder) + L"/",
+               [out](page_output& to) { make_page_folder(to.files, out, kCategoryFolder); });
+    }
+    folder_added = true;
+    const std::wstring address = category_page_path(run.categories, c.name);
+    jobs.add(address, [&run, &headers, &entries, shared_template, members, address, out,
+                       name = c.name, encoding = archive_template.encoding](page_output& to) {
+      const auto found = members->find(name);
+      write_page(run, to, name, output_path(out, address), shared_template, encoding, headers,
+                 entries, found == members->end() ? none : found->second);
+    });
   }
 }
 

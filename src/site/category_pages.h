@@ -7,6 +7,7 @@
 
 #include "entries/entry_collection.h"
 #include "site/entry_fragments.h"
+#include "site/page_jobs.h"
 #include "site/page_template.h"
 #include "site/run_context.h"
 
@@ -20,12 +21,12 @@ std::wstring category_list(const run_context& run);
 // any other name the entries that list it.
 bool entry_in_category(const entry& e, const std::wstring& name);
 
-// Writes the page of every category with entries, in number order, below out: the archive
+// Adds to jobs the page of every category with entries, in number order, below out: the archive
 // template titled "カテゴリー " + name, the header fragments of the entries in the category
 // (headers, made once for the run), and HTML comments for the newer and older links.
-void write_category_pages(run_context& run, const page_template& archive_template,
-                          entry_headers& headers, const std::wstring& out,
-                          const entry_list& entries);
+void add_category_pages(const run_context& run, const page_template& archive_template,
+                        const entry_headers& headers, const std::wstring& out,
+                        const entry_list& entries, page_jobs& jobs);
 
 }  // namespace diarygen
 

@@ -44,7 +44,9 @@ class CategoryPages : public site_test {
   void write_pages(const std::wstring& archive_template, const std::wstring& header_template,
                    const std::wstring& out_folder, const entry_list& entries) {
     entry_headers headers(run, entries, header_template);
-    write_category_pages(run, archive_template, headers, out_folder, entries);
+    page_jobs jobs;
+    add_category_pages(run, archive_template, headers, out_folder, entries, jobs);
+    jobs.run(1, run.files, run.report, run.written, nullptr);
   }
 };
 

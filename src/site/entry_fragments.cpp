@@ -1,9 +1,13 @@
 #include "site/entry_fragments.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <utility>
 
 #include "entries/category_registry.h"
 #include "entries/entry_time.h"
+#include "host/job_threads.h"
 #include "site/page_address.h"
 #include "template/placeholder.h"
 
@@ -56,16 +60,25 @@ std::wstring entry_header(const run_context& run, const entry& e,
 }
 
 entry_headers::entry_headers(const run_context& run, const entry_list& entries,
-                             std::wstring header_template)
-    : run_(run),
-      entries_(entries),
-      template_(std::move(header_template)),
-      headers_(entries.size()) {}
-
-const encoded_text& entry_headers::of(const entry& e) {
-  std::optional<encoded_text>& header = headers_[static_cast<size_t>(&e - entries_.data())];
-  if (!header) header = encoded_text(entry_header(run_, e, template_));
-  return *header;
+                             const std::wstring& header_template, unsigned threads)
+    : entries_(entries), headers_(entries.size()) {
+  // Enough headers to a job that taking one costs nothing beside making them.
+  constexpr size_t kHeadersPerJob = 256;
+  const size_t jobs = (entries.size() + kHeadersPerJob - 1) / kHeadersPerJob;
+  std::vector<std::exception_ptr> errors(jobs);
+  run_jobs(jobs, threads, [&](size_t job, const std::atomic<bool>&) {
+    const size_t end = std::min(entries.size(), (job + 1) * kHeadersPerJob);
+    try {
+      for (size_t i = job * kHeadersPerJob; i < end; ++i) {
+        headers_[i] = encoded_text(entry_header(run, entries[i], header_template));
+      }
+    } catch (...) {
+      errors[job] = std::current_exception();
+    }
+  });
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
 }
 
 }  // namespace diarygen

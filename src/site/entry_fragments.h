@@ -3,7 +3,6 @@
 #ifndef DIARYGEN_SITE_ENTRY_FRAGMENTS_H_
 #define DIARYGEN_SITE_ENTRY_FRAGMENTS_H_
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,21 +30,22 @@ std::wstring entry_header(const run_context& run, const entry& e,
                           const std::wstring& header_template);
 
 // The header fragments of a run's entries, each made by entry_header once and kept in its disk
-// form, as the category, month and entry pages all show them. The list must stay as it is while
-// headers are asked for.
+// form, as the category, month and entry pages all show them. They are made on up to threads
+// threads when the list is given. The list must stay as it is while headers are asked for.
 class entry_headers {
  public:
-  entry_headers(const run_context& run, const entry_list& entries, std::wstring header_template);
+  entry_headers(const run_context& run, const entry_list& entries,
+                const std::wstring& header_template, unsigned threads = 1);
 
-  // entry_header(e, header_template), made once and kept for the run. e must be one of the
-  // list's entries (itself, not a copy): pages show the headers of the entries they list.
-  const encoded_text& of(const entry& e);
+  // entry_header(e, header_template). e must be one of the list's entries (itself, not a copy):
+  // pages show the headers of the entries they list.
+  const encoded_text& of(const entry& e) const {
+    return headers_[static_cast<size_t>(&e - entries_.data())];
+  }
 
  private:
-  const run_context& run_;
   const entry_list& entries_;
-  std::wstring template_;
-  std::vector<std::optional<encoded_text>> headers_;  // by position in the list, once made
+  std::vector<encoded_text> headers_;  // by position in the list
 };
 
 }  // namespace diarygen

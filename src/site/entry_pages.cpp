@@ -1,5 +1,8 @@
 #include "site/entry_pages.h"
 
+#include <map>
+#include <memory>
+
 #include "fs/folders.h"
 #include "fs/path.h"
 #include "site/entry_fragments.h"
@@ -37,15 +40,41 @@ const std::wstring kNewerItem = L"<%newer_li>";
 const std::wstring kOlderItem = L"<%older_li>";
 const std::wstring kTitle = L"<%title>";
 
-void write_page_from(run_context& run, const entry& e, const entry* newer, const entry* older,
-                     const std::shared_ptr<const text_source>& entry_template,
-                     text_encoding encoding, entry_headers& headers, const std::wstring& out,
-                     const path& out_folder, std::wstring* branched, bool write_index) {
+// The page of e without its title, which is the one thing index.html has otherwise.
+pieced_text untitled_page(const run_context& run, const entry& e, const entry* newer,
+                          const entry* older,
+                          const std::shared_ptr<const text_source>& entry_template,
+                          const entry_headers& headers) {
+  pieced_text page(entry_template, run.settings.reading);
+  page.replace_placeholder(kHeader, headers.of(e));
+  page.replace_placeholder(kEntryBody, e.entry_body);
+  page.replace_placeholder(kNewerItem, newer_item(run.settings, newer));
+  page.replace_placeholder(kOlderItem, older_item(run.settings, older));
+  return page;
+}
+
+// index.html: the newest entry's page titled with the site's name.
+void write_index(const run_context& run, page_output& out, const entry& e, const entry* older,
+                 const std::shared_ptr<const text_source>& entry_template, text_encoding encoding,
+                 const entry_headers& headers, const std::wstring& file_name) {
   // What did decode of a file of both encodings would be published in place of the page it had:
   // the old page, and the index it is again, stay until the file is saved in one encoding.
   if (e.undecodable) {
-    if (write_index) keep_page(run, output_path(out, L"index.html"));
-    keep_page(run, output_path(out, e.entry_path));
+    keep_page(out, file_name);
+    return;
+  }
+  pieced_text index = untitled_page(run, e, nullptr, older, entry_template, headers);
+  index.replace_placeholder(kTitle, run.settings.site_name);
+  write_page(out, index, file_name, encoding);
+}
+
+void write_page_from(const run_context& run, page_output& out, const entry& e, const entry* newer,
+                     const entry* older, const std::shared_ptr<const text_source>& entry_template,
+                     text_encoding encoding, const entry_headers& headers,
+                     const std::wstring& out_text, const path& out_folder, std::wstring& branched) {
+  const std::wstring file_name = output_path(out_text, e.entry_path);
+  if (e.undecodable) {
+    keep_page(out, file_name);
     return;
   }
   // An address made from a source file name is checked before any folder is made for it.
@@ -55,45 +84,52 @@ void write_page_from(run_context& run, const entry& e, const entry* newer, const
     // is there still, as the run takes folders away only once every page is written.
     const path page_path(e.entry_path);
     const std::wstring folder = page_path.branch().text();
-    if (branched == nullptr || folder.empty() || *branched != folder) {
-      fs::make_branch(run.files, page_path, out_folder);
-      if (branched != nullptr) *branched = folder;
+    if (folder.empty() || branched != folder) {
+      fs::make_branch(out.files, page_path, out_folder);
+      branched = folder;
     }
   }
-  pieced_text page(entry_template, run.settings.reading);
-  page.replace_placeholder(kHeader, headers.of(e));
-  page.replace_placeholder(kEntryBody, e.entry_body);
-  page.replace_placeholder(kNewerItem, newer_item(run.settings, newer));
-  page.replace_placeholder(kOlderItem, older_item(run.settings, older));
-  if (write_index) {
-    pieced_text index = page;
-    index.replace_placeholder(kTitle, run.settings.site_name);
-    write_page(run, index, output_path(out, L"index.html"), encoding);
-  }
+  pieced_text page = untitled_page(run, e, newer, older, entry_template, headers);
   page.replace_placeholder(kTitle, display_title(e));
-  const std::wstring file_name = output_path(out, e.entry_path);
   if (contained) {
-    write_page(run, page, file_name, encoding);
+    write_page(out, page, file_name, encoding);
   } else {
-    run.report.refused(file_name);
+    out.report.refused(file_name);
   }
 }
 
 }  // namespace
 
-void write_entry_pages(run_context& run, const page_template& entry_template,
-                       entry_headers& headers, const std::wstring& out, const entry_list& entries,
-                       bool index_auto) {
+void add_entry_pages(const run_context& run, const page_template& entry_template,
+                     const entry_headers& headers, const std::wstring& out,
+                     const entry_list& entries, bool index_auto, page_jobs& jobs) {
   if (entries.empty()) return;
   const std::shared_ptr<const text_source> shared_template =
-      make_template(entry_template.text, {kHeader, kEntryBody, kNewerItem, kOlderItem, kTitle});
+      make_template(entry_template.text, {kHeader, kEntryBody, kNewerItem, kOlderItem, kTitle},
+                    entry_template.encoding);
   const path out_folder = fs::complete_path(path(out));
-  std::wstring branched;
+  const text_encoding encoding = entry_template.encoding;
+  // The folder chain made last, by the job of each first folder, whose pages come one after
+  // another on one thread.
+  std::map<std::wstring, std::shared_ptr<std::wstring>> branched;
   for (size_t i = 0; i < entries.size(); ++i) {
     const entry* newer = i == 0 ? nullptr : &entries[i - 1];
     const entry* older = i + 1 < entries.size() ? &entries[i + 1] : nullptr;
-    write_page_from(run, entries[i], newer, older, shared_template, entry_template.encoding,
-                    headers, out, out_folder, &branched, index_auto && newer == nullptr);
+    const entry& e = entries[i];
+    if (index_auto && newer == nullptr) {
+      jobs.add(L"index.html", [&run, &e, older, shared_template, encoding, &headers,
+                               file_name = output_path(out, L"index.html")](page_output& to) {
+        write_index(run, to, e, older, shared_template, encoding, headers, file_name);
+      });
+    }
+    const std::wstring& address = e.entry_path;
+    std::shared_ptr<std::wstring>& made = branched[address.substr(0, address.find(L'/'))];
+    if (!made) made = std::make_shared<std::wstring>();
+    jobs.add(address, [&run, &e, newer, older, shared_template, encoding, &headers, out, out_folder,
+                       made](page_output& to) {
+      write_page_from(run, to, e, newer, older, shared_template, encoding, headers, out, out_folder,
+                      *made);
+    });
   }
 }
 

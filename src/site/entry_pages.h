@@ -8,6 +8,7 @@
 #include "config/site_settings.h"
 #include "entries/entry_collection.h"
 #include "site/entry_fragments.h"
+#include "site/page_jobs.h"
 #include "site/page_template.h"
 #include "site/run_context.h"
 
@@ -21,15 +22,15 @@ std::wstring newer_item(const site_settings& settings, const entry* e);
 // the empty text without e.
 std::wstring older_item(const site_settings& settings, const entry* e);
 
-// Writes every entry's page below out (creating its folders), newest first, each linked to the
-// next newer and older entry, and with index_auto "index.html" just before the newest entry's
+// Adds to jobs every entry's page below out (creating its folders), newest first, each linked to
+// the next newer and older entry, and with index_auto "index.html" just before the newest entry's
 // page, titled with site_name. A page address that would lead outside out is not written: it is
 // reported like a page that cannot be opened. The page of an undecodable entry is not written,
 // nor the index page when it is the newest: their old files stay. headers are made once for the
 // run.
-void write_entry_pages(run_context& run, const page_template& entry_template,
-                       entry_headers& headers, const std::wstring& out, const entry_list& entries,
-                       bool index_auto);
+void add_entry_pages(const run_context& run, const page_template& entry_template,
+                     const entry_headers& headers, const std::wstring& out,
+                     const entry_list& entries, bool index_auto, page_jobs& jobs);
 
 }  // namespace diarygen
 

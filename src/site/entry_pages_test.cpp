@@ -59,7 +59,9 @@ class EntryPages : public site_test {
   void write_pages(const std::wstring& entry_template, const std::wstring& header_template,
                    const std::wstring& out_folder, entry_list& entries, bool index_auto) {
     entry_headers headers(run, entries, header_template);
-    write_entry_pages(run, entry_template, headers, out_folder, entries, index_auto);
+    page_jobs jobs;
+    add_entry_pages(run, entry_template, headers, out_folder, entries, index_auto, jobs);
+    jobs.run(1, run.files, run.report, run.written, nullptr);
   }
 };
 

@@ -55,38 +55,47 @@ std::wstring month_list(const site_settings& settings, const entry_list& entries
 
 namespace {
 
-entry_list::const_iterator write_page_from(
-    run_context& run, entry_list::const_iterator run_start, entry_list::const_iterator list_end,
-    const std::shared_ptr<const text_source>& archive_template, text_encoding encoding,
-    entry_headers& headers, const std::wstring& out) {
-  if (run_start == list_end) return run_start;
-  pieced_text page(archive_template, run.settings.reading);
+// Adds the page of the month of the entries from run_start on; the position after them.
+entry_list::const_iterator add_page_from(const run_context& run,
+                                         entry_list::const_iterator run_start,
+                                         entry_list::const_iterator list_end,
+                                         const std::shared_ptr<const text_source>& archive_template,
+                                         text_encoding encoding, const entry_headers& headers,
+                                         const std::wstring& out, page_jobs& jobs) {
   const year_month run_month = month_of(*run_start);
-  page.replace_placeholder(L"<%title>", decimal_text(run_month.year) + L"年" +
-                                            decimal_text(run_month.month) + L"月　アーカイブ");
   auto position = run_start;
   while (position != list_end && month_of(*position) == run_month) ++position;
-  page.replace_placeholder(L"<%newer_li>", L"");
-  page.replace_placeholder(L"<%older_li>", L"");
-  value_parts items;
-  for (auto it = run_start; it != position; ++it) items.add(headers.of(*it));
-  page.replace_placeholder(L"<%entry>", std::move(items));
-  write_page(run, page, output_path(out, month_page_path(run_month.year, run_month.month)),
-             encoding);
+  const std::wstring address = month_page_path(run_month.year, run_month.month);
+  jobs.add(address, [&run, &headers, archive_template, encoding, run_start, position, run_month,
+                     file_name = output_path(out, address)](page_output& to) {
+    pieced_text page(archive_template, run.settings.reading);
+    page.replace_placeholder(L"<%title>", decimal_text(run_month.year) + L"年" +
+                                              decimal_text(run_month.month) + L"月　アーカイブ");
+    page.replace_placeholder(L"<%newer_li>", L"");
+    page.replace_placeholder(L"<%older_li>", L"");
+    value_parts items;
+    for (auto it = run_start; it != position; ++it) items.add(headers.of(*it));
+    page.replace_placeholder(L"<%entry>", std::move(items));
+    write_page(to, page, file_name, encoding);
+  });
   return position;
 }
 
 }  // namespace
 
-void write_month_pages(run_context& run, const page_template& archive_template,
-                       entry_headers& headers, const std::wstring& out, const entry_list& entries) {
+void add_month_pages(const run_context& run, const page_template& archive_template,
+                     const entry_headers& headers, const std::wstring& out,
+                     const entry_list& entries, page_jobs& jobs) {
   const std::shared_ptr<const text_source> shared_template =
-      make_template(archive_template.text, archive_placeholders());
-  if (!entries.empty()) make_page_folder(run, out, kMonthFolder);
+      make_template(archive_template.text, archive_placeholders(), archive_template.encoding);
+  if (!entries.empty()) {
+    jobs.add(std::wstring(kMonthFolder) + L"/",
+             [out](page_output& to) { make_page_folder(to.files, out, kMonthFolder); });
+  }
   auto position = entries.begin();
   while (position != entries.end()) {
-    position = write_page_from(run, position, entries.end(), shared_template,
-                               archive_template.encoding, headers, out);
+    position = add_page_from(run, position, entries.end(), shared_template,
+                             archive_template.encoding, headers, out, jobs);
   }
 }
 

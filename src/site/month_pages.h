@@ -8,6 +8,7 @@
 #include "config/site_settings.h"
 #include "entries/entry_collection.h"
 #include "site/entry_fragments.h"
+#include "site/page_jobs.h"
 #include "site/page_template.h"
 #include "site/run_context.h"
 
@@ -20,11 +21,12 @@ std::wstring month_item(const site_settings& settings, int year, int month, int 
 // order.
 std::wstring month_list(const site_settings& settings, const entry_list& entries);
 
-// Writes the page of every month run below out, newest first: titled year + "年" + month +
+// Adds to jobs the page of every month run below out, newest first: titled year + "年" + month +
 // "月　アーカイブ", with the header fragments of the run's entries (headers, made once for the
 // run).
-void write_month_pages(run_context& run, const page_template& archive_template,
-                       entry_headers& headers, const std::wstring& out, const entry_list& entries);
+void add_month_pages(const run_context& run, const page_template& archive_template,
+                     const entry_headers& headers, const std::wstring& out,
+                     const entry_list& entries, page_jobs& jobs);
 
 }  // namespace diarygen
 

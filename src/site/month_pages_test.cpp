@@ -43,7 +43,9 @@ class MonthPages : public site_test {
   void write_pages(const std::wstring& archive_template, const std::wstring& header_template,
                    const std::wstring& out_folder, const entry_list& entries) {
     entry_headers headers(run, entries, header_template);
-    write_month_pages(run, archive_template, headers, out_folder, entries);
+    page_jobs jobs;
+    add_month_pages(run, archive_template, headers, out_folder, entries, jobs);
+    jobs.run(1, run.files, run.report, run.written, nullptr);
   }
 };
 

@@ -40,7 +40,9 @@ TEST_F(PageAssembly, PlaceholderCompletedAcrossTheEdgesOfTheHeader) {
     count_all(entries);
     testing::captured([&] {
       entry_headers headers(run, entries, c.header_template);
-      write_entry_pages(run, page_template(c.entry_template), headers, out(), entries, true);
+      page_jobs jobs;
+      add_entry_pages(run, page_template(c.entry_template), headers, out(), entries, true, jobs);
+      jobs.run(1, run.files, run.report, run.written, nullptr);
     });
     EXPECT_EQ(read_bytes(out_file("a.html")), c.page) << c.page;
     EXPECT_EQ(read_bytes(out_file("index.html")), c.index) << c.page;

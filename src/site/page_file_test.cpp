@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "capture.h"
 #include "host/console.h"
 #include "host/reporter.h"
@@ -33,14 +36,16 @@ TEST(WritePage, IsComparedAsText) {
   };
   console terminal;
   reporter report(terminal);
-  run_context run(report);
+  file_access files;
+  std::vector<made_file> written;
+  page_output out{files, report, written};
   for (const page_case& c : cases) {
     temp_dir dir;
     const std::string file = dir.file("p.html");
     write_bytes(file, c.on_disk);
-    pieced_text page(make_template(c.page_template, {L"<%x>"}));
+    pieced_text page(make_template(c.page_template, {L"<%x>"}, text_encoding::cp932));
     page.replace_placeholder(L"<%x>", c.value);
-    EXPECT_EQ(captured([&] { write_page(run, page, dir.wfile("p.html"), text_encoding::cp932); }),
+    EXPECT_EQ(captured([&] { write_page(out, page, dir.wfile("p.html"), text_encoding::cp932); }),
               (c.skipped ? "skip " : "write ") + file + "\n")
         << c.name;
     EXPECT_EQ(read_bytes(file), c.skipped ? c.on_disk : text_to_disk(page.str())) << c.name;

@@ -22,6 +22,7 @@ struct run_context {
   file_access files;      // every page and the feed are written through it
   written_files written;  // every page and the feed this run made (written or found so already)
   reporter& report;
+  unsigned threads = 1;  // that read the entries and write the pages
 };
 
 }  // namespace diarygen

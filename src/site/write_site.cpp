@@ -8,6 +8,7 @@
 #include "site/feed.h"
 #include "site/month_pages.h"
 #include "site/page_address.h"
+#include "site/page_jobs.h"
 #include "site/stale_files.h"
 #include "site/templates.h"
 
@@ -28,17 +29,21 @@ void keep_pages_not_written(run_context& run, const written_files& last, const t
   });
 }
 
+// last: the last run's list, whose records let a page still as it was be skipped unread.
 void write_pages(run_context& run, const config_file& config, const entry_list& entries,
-                 bool index_auto, const templates& t, const std::wstring& out) {
+                 bool index_auto, const templates& t, const std::wstring& out,
+                 const written_files* last) {
   write_rss(run, out, entries, config);
   if (!t.header) return;
   // Every entry's header is shown on its category, month and entry pages: it is made once.
-  entry_headers headers(run, entries, t.header->text);
+  const entry_headers headers(run, entries, t.header->text, run.threads);
+  page_jobs jobs;
   if (t.archive) {
-    write_category_pages(run, *t.archive, headers, out, entries);
-    write_month_pages(run, *t.archive, headers, out, entries);
+    add_category_pages(run, *t.archive, headers, out, entries, jobs);
+    add_month_pages(run, *t.archive, headers, out, entries, jobs);
   }
-  if (t.entry) write_entry_pages(run, *t.entry, headers, out, entries, index_auto);
+  if (t.entry) add_entry_pages(run, *t.entry, headers, out, entries, index_auto, jobs);
+  jobs.run(run.threads, run.files, run.report, run.written, last);
 }
 
 }  // namespace
@@ -51,7 +56,8 @@ void write_site(run_context& run, const config_file& config, const entry_list& e
   const templates t = prepare_templates(run, config, entries);
   if (t.entry) layout.entry_pages = t.entry->encoding;
   if (t.archive) layout.archive_pages = t.archive->encoding;
-  write_pages(run, config, entries, index_auto, t, out);
+  const std::optional<written_files> records = records_of(out, last);
+  write_pages(run, config, entries, index_auto, t, out, records ? &*records : nullptr);
   // A run that made the files of the last list, and no other, has nothing to remove or note.
   if (last.bytes && last.bytes->view() != run.written.bytes()) {
     if (const std::optional<written_files> before = list_of(run.report, out, last)) {
@@ -59,7 +65,8 @@ void write_site(run_context& run, const config_file& config, const entry_list& e
       remove_stale_files(run, *before, run.written);
     }
   }
-  save_written_files(run.files, run.report, run.written, last);
+  save_written_files(run.files, run.report, run.written, last,
+                     records && !records->trusts_every_record());
 }
 
 }  // namespace diarygen

@@ -1,6 +1,8 @@
 #include "site/written_files.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include "site/page_address.h"
@@ -12,6 +14,7 @@ namespace diarygen {
 namespace {
 
 const char kFormatLine[] = "diarygen-files 1";
+const char kRecordsFormatLine[] = "diarygen-files 2";
 
 const char kHexDigits[] = "0123456789abcdef";
 
@@ -74,21 +77,69 @@ std::optional<std::string> unescaped(std::string_view line) {
 // The line of the list for address.
 std::string line_of(const std::wstring& address) { return escaped(to_file_name(address)); }
 
+// The fields of a record, after the name's tab.
+std::string record_fields(const std::optional<file_record>& record) {
+  if (!record) return "-";
+  const file_stamp& s = record->stamp;
+  return std::to_string(s.size) + '\t' + std::to_string(s.modified_ns) + '\t' +
+         std::to_string(s.changed_ns) + '\t' + std::to_string(s.inode) + '\t' + record->hash;
+}
+
+// A decimal number of at most 19 digits, the whole of text.
+template <class Number>
+bool read_number(std::string_view text, Number& value) {
+  if (text.empty() || text.size() > 19) return false;
+  std::uint64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  value = static_cast<Number>(n);
+  return true;
+}
+
+bool is_hash(std::string_view text) {
+  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// The record of a line's fields; false for fields no list holds.
+bool read_record(std::string_view fields, std::optional<file_record>& record) {
+  if (fields == "-") return true;
+  std::string_view parts[5];
+  for (size_t i = 0; i < 5; ++i) {
+    const size_t tab = fields.find('\t');
+    if ((tab == std::string_view::npos) != (i == 4)) return false;
+    parts[i] = fields.substr(0, tab);
+    if (tab != std::string_view::npos) fields.remove_prefix(tab + 1);
+  }
+  file_record r;
+  if (!read_number(parts[0], r.stamp.size) || !read_number(parts[1], r.stamp.modified_ns) ||
+      !read_number(parts[2], r.stamp.changed_ns) || !read_number(parts[3], r.stamp.inode) ||
+      !is_hash(parts[4])) {
+    return false;
+  }
+  r.hash = std::string(parts[4]);
+  record = std::move(r);
+  return true;
+}
+
 }  // namespace
 
-void written_files::add(const std::wstring& file_name) {
+void written_files::add(const std::wstring& file_name, std::optional<file_record> record) {
   if (file_name.size() <= out_.size() || file_name.compare(0, out_.size(), out_) != 0 ||
       file_name[out_.size()] != L'/') {
     return;
   }
   const std::wstring address = file_name.substr(out_.size() + 1);
-  if (stays_below_output(address)) lines_.insert(line_of(address));
+  if (stays_below_output(address)) lines_[line_of(address)] = std::move(record);
 }
 
 void written_files::add_from(const written_files& other,
                              const std::function<bool(const std::wstring&)>& keep) {
-  for (const std::string& line : other.lines_) {
-    if (keep(from_file_name(*unescaped(line)))) lines_.insert(line);
+  for (const auto& [line, record] : other.lines_) {
+    if (keep(from_file_name(*unescaped(line)))) lines_[line] = record;
   }
 }
 
@@ -96,44 +147,77 @@ bool written_files::holds(const std::wstring& address) const {
   return lines_.count(line_of(address)) != 0;
 }
 
+const file_record* written_files::record_of(const std::wstring& file_name) const {
+  if (file_name.size() <= out_.size() || file_name.compare(0, out_.size(), out_) != 0 ||
+      file_name[out_.size()] != L'/') {
+    return nullptr;
+  }
+  const auto found = lines_.find(line_of(file_name.substr(out_.size() + 1)));
+  if (found == lines_.end() || !found->second) return nullptr;
+  const file_stamp& stamp = found->second->stamp;
+  if (stamp.modified_ns >= written_at_ns_ || stamp.changed_ns >= written_at_ns_) return nullptr;
+  return &*found->second;
+}
+
+bool written_files::trusts_every_record() const {
+  return std::all_of(lines_.begin(), lines_.end(), [this](const auto& entry) {
+    return !entry.second || (entry.second->stamp.modified_ns < written_at_ns_ &&
+                             entry.second->stamp.changed_ns < written_at_ns_);
+  });
+}
+
 std::vector<std::wstring> written_files::addresses() const {
   std::vector<std::wstring> addresses;
   addresses.reserve(lines_.size());
-  for (const std::string& line : lines_) addresses.push_back(from_file_name(*unescaped(line)));
+  for (const auto& entry : lines_) addresses.push_back(from_file_name(*unescaped(entry.first)));
   return addresses;
 }
 
 std::string written_files::bytes() const {
-  size_t size = sizeof kFormatLine;
-  for (const std::string& line : lines_) size += line.size() + 1;
-  std::string bytes;
-  bytes.reserve(size);
-  bytes += kFormatLine;
+  const bool with_records = std::any_of(lines_.begin(), lines_.end(),
+                                        [](const auto& entry) { return entry.second.has_value(); });
+  std::string bytes = with_records ? kRecordsFormatLine : kFormatLine;
   bytes += '\n';
-  for (const std::string& line : lines_) {
+  for (const auto& [line, record] : lines_) {
     bytes += line;
+    if (with_records) {
+      bytes += '\t';
+      bytes += record_fields(record);
+    }
     bytes += '\n';
   }
   return bytes;
 }
 
-std::optional<written_files> written_files::from_bytes(std::wstring out, std::string_view bytes) {
+std::optional<written_files> written_files::from_bytes(std::wstring out, std::string_view bytes,
+                                                       std::int64_t written_at_ns) {
+  const auto starts_list = [bytes](std::string_view format) {
+    return bytes.size() > format.size() && bytes.substr(0, format.size()) == format &&
+           bytes[format.size()] == '\n';
+  };
+  const bool with_records = starts_list(kRecordsFormatLine);
+  if (!with_records && !starts_list(kFormatLine)) return std::nullopt;
   const std::string_view format = kFormatLine;
-  if (bytes.size() <= format.size() || bytes.substr(0, format.size()) != format ||
-      bytes[format.size()] != '\n') {
-    return std::nullopt;
-  }
   written_files list(std::move(out));
+  list.written_at_ns_ = written_at_ns;
   size_t start = format.size() + 1;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
     if (end == std::string_view::npos) end = bytes.size();
-    const std::string_view line = bytes.substr(start, end - start);
+    std::string_view line = bytes.substr(start, end - start);
+    std::optional<file_record> record;
+    if (with_records) {
+      const size_t tab = line.find('\t');
+      if (tab == std::string_view::npos || !read_record(line.substr(tab + 1), record)) {
+        return std::nullopt;
+      }
+      line = line.substr(0, tab);
+    }
     const std::optional<std::string> name = unescaped(line);
     // A list changed by hand must not lead the removal out of the output folder.
     if (!name || !stays_below_output(from_file_name(*name))) return std::nullopt;
     // Read back as it would be written, so that two spellings of one name are one line.
-    list.lines_.insert(escaped(*name));
+    list.lines_[escaped(*name)] = std::move(record);
     start = end + 1;
   }
   return list;
@@ -143,9 +227,11 @@ last_written_files read_written_files(reporter& report, const std::wstring& out)
   last_written_files last;
   const std::wstring name = written_files(out).list_name();
   file_bytes bytes;
-  const status read = read_file_bytes(name, bytes);
+  file_facts facts;
+  const status read = read_file_bytes(name, bytes, &facts);
   if (read.ok()) {
     last.bytes = bytes;
+    last.stamp = facts.stamp;
   } else if (!read.missing()) {
     report.read_failed(name, read);
     last.may_replace = false;
@@ -165,11 +251,16 @@ std::optional<written_files> list_of(reporter& report, const std::wstring& out,
   return list;
 }
 
+std::optional<written_files> records_of(const std::wstring& out, const last_written_files& last) {
+  if (!last.bytes || !last.stamp) return std::nullopt;
+  return written_files::from_bytes(out, last.bytes->view(), last.stamp->modified_ns);
+}
+
 void save_written_files(file_access& files, reporter& report, const written_files& list,
-                        const last_written_files& last) {
+                        const last_written_files& last, bool restamp) {
   if (!last.may_replace) return;
   const std::string bytes = list.bytes();
-  if (last.bytes && *last.bytes == bytes) return;
+  if (last.bytes && *last.bytes == bytes && !restamp) return;
   report.own_file_written(list.list_name(), files.replace(list.list_name(), bytes, true));
 }
 

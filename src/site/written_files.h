@@ -6,14 +6,18 @@
 // "diarygen-files 1", then one line for each file, its path below the output folder as the
 // system names it, in sorted order. In a path "\" is written "\\", and every control character
 // and every byte that is no part of a UTF-8 character is written "\xHH" (two lower-case hex
-// digits), so that any name survives and no line holds a tab: a later version may add fields
-// after one.
+// digits), so that any name survives and no line holds a tab.
+//
+// Version 2, written once some file has a record (text_file.h), adds fields after a tab on each
+// line: "-" for a file without one, or its size, modification and status-change times in
+// nanoseconds, inode and content hash, separated by tabs. Version 1 lists are still read.
 #ifndef DIARYGEN_SITE_WRITTEN_FILES_H_
 #define DIARYGEN_SITE_WRITTEN_FILES_H_
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +26,7 @@
 #include "host/file_access.h"
 #include "host/file_read.h"
 #include "host/reporter.h"
+#include "host/text_file.h"
 
 namespace diarygen {
 
@@ -36,12 +41,21 @@ class written_files {
   // No file yet, below the complete folder out.
   explicit written_files(std::wstring out) : out_(std::move(out)) {}
 
-  // Adds the file file_name, out + "/" + its address; a name that leads elsewhere is left out.
-  void add(const std::wstring& file_name);
+  // Adds the file file_name, out + "/" + its address, with its record when it has one; a name
+  // that leads elsewhere is left out.
+  void add(const std::wstring& file_name, std::optional<file_record> record = std::nullopt);
   // Adds the files of other whose addresses keep holds for.
   void add_from(const written_files& other, const std::function<bool(const std::wstring&)>& keep);
 
   bool holds(const std::wstring& address) const;
+  // The record of the file file_name, when it has one taken before written_at_ns, the moment the
+  // list was written (none for a list not read from a file): a file changed within the same tick
+  // of the clock as its record was taken could show the same times, so only an older one is
+  // trusted.
+  const file_record* record_of(const std::wstring& file_name) const;
+  // False when some record is too recent for record_of to trust: the list, written again, then
+  // vouches for those its run found unchanged.
+  bool trusts_every_record() const;
   // The addresses, in the list's order.
   std::vector<std::wstring> addresses() const;
   // out + "/" + address.
@@ -53,16 +67,19 @@ class written_files {
   std::string bytes() const;
   // The list the bytes hold, below the folder out; nothing when they are not a list of this
   // format and version, or name a path that leads out of the folder.
-  static std::optional<written_files> from_bytes(std::wstring out, std::string_view bytes);
+  static std::optional<written_files> from_bytes(std::wstring out, std::string_view bytes,
+                                                 std::int64_t written_at_ns = 0);
 
  private:
   std::wstring out_;
-  std::set<std::string> lines_;
+  std::map<std::string, std::optional<file_record>> lines_;
+  std::int64_t written_at_ns_ = 0;
 };
 
 // The last run's list file, as the run found it in the output folder.
 struct last_written_files {
   std::optional<file_bytes> bytes;  // when there is one and it could be read
+  std::optional<file_stamp> stamp;  // of the file read
   bool may_replace = true;          // false when it could not be read: it stays for a later run
 };
 
@@ -75,10 +92,15 @@ last_written_files read_written_files(reporter& report, const std::wstring& out)
 std::optional<written_files> list_of(reporter& report, const std::wstring& out,
                                      const last_written_files& last);
 
+// The list that last holds, with the records it can vouch for; nothing, and nothing said, when
+// there is none that this diarygen reads.
+std::optional<written_files> records_of(const std::wstring& out, const last_written_files& last);
+
 // Replaces the list file by list, forced to disk as it is the only record of what diarygen
-// wrote; not when it holds those bytes already, or may not be replaced. A failure is reported.
+// wrote; not when it holds those bytes already (unless restamp: written again all the same), or
+// may not be replaced. A failure is reported.
 void save_written_files(file_access& files, reporter& report, const written_files& list,
-                        const last_written_files& last);
+                        const last_written_files& last, bool restamp);
 
 }  // namespace diarygen
 

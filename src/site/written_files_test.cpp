@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +79,43 @@ TEST(WrittenFiles, ReadsOnlyListsOfItsFormatThatStayInTheFolder) {
         "diarygen-files 1\na\\\n", "diarygen-files 1\na\tb\n", "diarygen-files 1\na\\x2f..\n"}) {
     EXPECT_FALSE(written_files::from_bytes(kOut, bytes).has_value()) << bytes;
   }
+}
+
+const std::string kHash = "0123456789abcdef0123456789abcdef";
+
+// A list with a record reads back with it, and record_of trusts it only when it is older than
+// the list; a file without one takes "-".
+TEST(WrittenFiles, RecordsReadBackAndAreTrustedWhenOlderThanTheList) {
+  written_files list(kOut);
+  list.add(kOut + L"/a.html", file_record{{20, 100, 101, 7}, kHash});
+  list.add(kOut + L"/index.rdf");
+  const std::string bytes = list.bytes();
+  EXPECT_EQ(bytes, "diarygen-files 2\na.html\t20\t100\t101\t7\t" + kHash + "\nindex.rdf\t-\n");
+  for (const std::int64_t written_at : {102, 101, 0}) {
+    const std::optional<written_files> read = written_files::from_bytes(kOut, bytes, written_at);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->bytes(), bytes);
+    const file_record* record = read->record_of(kOut + L"/a.html");
+    EXPECT_EQ(record != nullptr, written_at > 101) << written_at;
+    EXPECT_EQ(read->trusts_every_record(), written_at > 101) << written_at;
+    if (record != nullptr) {
+      EXPECT_EQ(record->stamp, (file_stamp{20, 100, 101, 7}));
+      EXPECT_EQ(record->hash, kHash);
+    }
+    EXPECT_EQ(read->record_of(kOut + L"/index.rdf"), nullptr);
+  }
+}
+
+TEST(WrittenFiles, ListWithATornRecordIsNoList) {
+  const std::string head = "diarygen-files 2\na.html\t";
+  for (const std::string& fields : std::vector<std::string>{
+           "", "-x", "20\t100\t101\t7", "20\t100\t101\t7\t" + kHash + "\t",
+           "20\t100\t101\tx\t" + kHash, "20\t100\t101\t7\t" + kHash.substr(1),
+           "20\t100\t101\t7\t" + std::string(32, 'A'), "+20\t100\t101\t7\t" + kHash,
+           "20\t100\t101\t99999999999999999999\t" + kHash}) {
+    EXPECT_FALSE(written_files::from_bytes(kOut, head + fields + "\n").has_value()) << fields;
+  }
+  EXPECT_FALSE(written_files::from_bytes(kOut, "diarygen-files 2\na.html\n").has_value());
 }
 
 TEST(WrittenFiles, KeepsWhatAnotherListHoldsWhereAsked) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "template/placeholder.h"
+#include "text/code_points.h"
 #include "text/codec.h"
 #include "text/plain_paths.h"
 #include "text/utf8.h"
@@ -14,13 +15,24 @@ namespace diarygen {
 namespace {
 
 // Each character is encoded on its own, as encoding is: so the bytes of any range of a template
-// are those of its characters.
-template_facts facts_of(const std::wstring& text, const std::vector<std::wstring>& placeholders) {
+// are those of its characters. A pair of surrogates (UTF-16) is one character, whose bytes all
+// go to its first half; no placeholder begins or ends inside a pair.
+template_facts facts_of(const std::wstring& text, const std::vector<std::wstring>& placeholders,
+                        text_encoding encoding) {
   template_facts facts;
+  facts.encoding = encoding;
   facts.disk_offsets.reserve(text.size() + 1);
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t begin = i;
     facts.disk_offsets.push_back(facts.disk_bytes.size());
-    append_text_to_disk(std::wstring_view(text).substr(i, 1), facts.disk_bytes);
+    next_code_point(text, i);
+    const std::wstring_view character = std::wstring_view(text).substr(begin, i - begin);
+    if (is_utf8(encoding)) {
+      append_utf8_file_text(character, facts.disk_bytes);
+    } else {
+      append_text_to_disk(character, facts.disk_bytes);
+    }
+    if (character.size() == 2) facts.disk_offsets.push_back(facts.disk_bytes.size());
   }
   facts.disk_offsets.push_back(facts.disk_bytes.size());
   facts.reads_back = reads_back(text);
@@ -39,9 +51,10 @@ template_facts facts_of(const std::wstring& text, const std::vector<std::wstring
 
 text_source::text_source(std::wstring text) : text_(std::move(text)) {}
 
-text_source::text_source(std::wstring text, const std::vector<std::wstring>& placeholders)
+text_source::text_source(std::wstring text, const std::vector<std::wstring>& placeholders,
+                         text_encoding encoding)
     : text_(std::move(text)),
-      facts_(std::make_unique<const template_facts>(facts_of(text_, placeholders))) {}
+      facts_(std::make_unique<const template_facts>(facts_of(text_, placeholders, encoding))) {}
 
 const std::wstring& text_source::text() const {
   if (encoded_ == nullptr) return text_;
@@ -63,18 +76,19 @@ bool text_source::may_hold(const std::wstring& placeholder, size_t begin, size_t
   return encoded_ == nullptr || !whole(begin, end) || encoded_->may_contain(placeholder);
 }
 
-std::optional<std::string_view> text_source::disk_view(size_t begin, size_t end) const {
-  if (facts_ != nullptr) {
+std::optional<std::string_view> text_source::disk_view(size_t begin, size_t end,
+                                                       text_encoding encoding) const {
+  if (facts_ != nullptr && is_utf8(facts_->encoding) == is_utf8(encoding)) {
     const std::vector<size_t>& offsets = facts_->disk_offsets;
     return std::string_view(facts_->disk_bytes)
         .substr(offsets[begin], offsets[end] - offsets[begin]);
   }
-  if (encoded_ != nullptr && whole(begin, end)) return encoded_->bytes();
+  if (encoded_ != nullptr && !is_utf8(encoding) && whole(begin, end)) return encoded_->bytes();
   return std::nullopt;
 }
 
 void text_source::append_disk_bytes(size_t begin, size_t end, std::string& out) const {
-  if (const std::optional<std::string_view> view = disk_view(begin, end)) {
+  if (const std::optional<std::string_view> view = disk_view(begin, end, text_encoding::cp932)) {
     out += *view;
   } else {
     // A part of an encoded text (a match across its edge kept the rest) needs its characters.
@@ -100,8 +114,9 @@ bool text_source::reads_back(size_t begin, size_t end) const {
 }
 
 std::shared_ptr<const text_source> make_template(std::wstring text,
-                                                 const std::vector<std::wstring>& placeholders) {
-  return std::make_shared<const text_source>(std::move(text), placeholders);
+                                                 const std::vector<std::wstring>& placeholders,
+                                                 text_encoding encoding) {
+  return std::make_shared<const text_source>(std::move(text), placeholders, encoding);
 }
 
 void value_parts::add(std::wstring text) {
@@ -395,24 +410,28 @@ std::wstring_view pieced_text::piece_text(size_t index) const {
   return std::wstring_view(p.source->text()).substr(p.begin, p.end - p.begin);
 }
 
-std::vector<std::string_view> pieced_text::disk_pieces(std::string& storage) const {
+std::vector<std::string_view> pieced_text::disk_pieces(std::string& storage,
+                                                       text_encoding encoding) const {
   // The bytes of the pieces that the sources do not keep go to storage one after another;
   // their views are taken once storage is complete, as it may move while it grows.
   std::vector<std::optional<std::string_view>> kept;
   kept.reserve(pieces_.size());
   size_t unkept = 0;
   for (const piece& p : pieces_) {
-    kept.push_back(p.source->disk_view(p.begin, p.end));
+    kept.push_back(p.source->disk_view(p.begin, p.end, encoding));
     if (!kept.back()) unkept += p.end - p.begin;
   }
   storage.clear();
   storage.reserve(2 * unkept);
   std::vector<size_t> ends;
   for (size_t i = 0; i < pieces_.size(); ++i) {
-    if (!kept[i]) {
+    if (kept[i]) continue;
+    if (is_utf8(encoding)) {
+      append_utf8_file_text(piece_text(i), storage);
+    } else {
       pieces_[i].source->append_disk_bytes(pieces_[i].begin, pieces_[i].end, storage);
-      ends.push_back(storage.size());
     }
+    ends.push_back(storage.size());
   }
   std::vector<std::string_view> views;
   views.reserve(pieces_.size());
@@ -434,39 +453,28 @@ text_in_pieces pieced_text::in_pieces(std::string& storage, text_encoding encodi
   const bool has_nul = std::any_of(pieces_.begin(), pieces_.end(), [](const piece& p) {
     return p.source->has_nul(p.begin, p.end);
   });
-  return {disk_pieces(storage), [this](size_t index) { return piece_text(index); }, has_nul,
+  return {disk_pieces(storage, encoding), [this](size_t index) { return piece_text(index); },
+          has_nul,
           [this](size_t index) {
             const piece& p = pieces_[index];
             return p.source->reads_back(p.begin, p.end);
           }};
 }
 
-// Every piece encoded one after another into storage, without joining the text first; the
-// byte-order mark of utf8_with_mark (the bytes of the empty text) is a piece of its own, of no
-// text.
+// The pieces in UTF-8: a template's as it keeps them, the others encoded one after another into
+// storage, never joined into one text first; the byte-order mark of utf8_with_mark is a piece of
+// its own, of no text.
 text_in_pieces pieced_text::utf8_pieces(std::string& storage, text_encoding encoding) const {
-  storage = text_to_disk(std::wstring_view(), encoding);
-  const size_t mark = storage.empty() ? 0 : 1;
-  std::vector<size_t> ends;
-  ends.reserve(mark + pieces_.size());
-  if (mark != 0) ends.push_back(storage.size());
-  bool has_nul = false;
-  for (size_t i = 0; i < pieces_.size(); ++i) {
-    const std::wstring_view text = piece_text(i);
-    has_nul = has_nul || text.find(L'\0') != std::wstring_view::npos;
-    append_utf8_file_text(text, storage);
-    ends.push_back(storage.size());
-  }
-  std::vector<std::string_view> bytes;
-  bytes.reserve(ends.size());
-  size_t start = 0;
-  for (const size_t end : ends) {
-    bytes.push_back(std::string_view(storage).substr(start, end - start));
-    start = end;
-  }
+  std::vector<std::string_view> bytes = disk_pieces(storage, encoding);
+  const std::string_view mark = byte_order_mark(encoding);
+  const size_t marks = mark.empty() ? 0 : 1;
+  if (marks != 0) bytes.insert(bytes.begin(), mark);
+  const bool has_nul = std::any_of(pieces_.begin(), pieces_.end(), [](const piece& p) {
+    return p.source->has_nul(p.begin, p.end);
+  });
   return {std::move(bytes),
-          [this, mark](size_t index) {
-            return index < mark ? std::wstring_view() : piece_text(index - mark);
+          [this, marks](size_t index) {
+            return index < marks ? std::wstring_view() : piece_text(index - marks);
           },
           has_nul, nullptr, encoding};
 }

@@ -23,6 +23,7 @@ namespace diarygen {
 // What a template's pieces share: its disk bytes and the positions of the placeholders its pages
 // fill, worked out once when it is made.
 struct template_facts {
+  text_encoding encoding = text_encoding::cp932;  // of disk_bytes, which hold no byte-order mark
   std::string disk_bytes;
   std::vector<size_t> disk_offsets;  // by character: where its bytes start, and the end
   bool reads_back = false;           // of the whole text
@@ -35,7 +36,8 @@ struct template_facts {
 class text_source {
  public:
   explicit text_source(std::wstring text);
-  text_source(std::wstring text, const std::vector<std::wstring>& placeholders);
+  text_source(std::wstring text, const std::vector<std::wstring>& placeholders,
+              text_encoding encoding);
   // Refers to text, which must stay as it is while the source is used.
   explicit text_source(const encoded_text* text) : encoded_(text) {}
   explicit text_source(encoded_text text) : held_(std::move(text)), encoded_(&held_) {}
@@ -51,9 +53,10 @@ class text_source {
   const std::vector<size_t>* occurrences(const std::wstring& placeholder) const;
   // False when the range [begin, end) surely does not hold placeholder.
   bool may_hold(const std::wstring& placeholder, size_t begin, size_t end) const;
-  // text_to_disk of the range as a view of bytes the source keeps: for a template (encoded once)
-  // and for the whole of an encoded text; none otherwise.
-  std::optional<std::string_view> disk_view(size_t begin, size_t end) const;
+  // text_to_disk of the range in encoding (without a byte-order mark) as a view of bytes the
+  // source keeps: for a template in its encoding (encoded once) and for the whole of an encoded
+  // text in code page 932; none otherwise.
+  std::optional<std::string_view> disk_view(size_t begin, size_t end, text_encoding encoding) const;
   // Appends text_to_disk of the range [begin, end) to out.
   void append_disk_bytes(size_t begin, size_t end, std::string& out) const;
   bool has_nul(size_t begin, size_t end) const;
@@ -71,9 +74,11 @@ class text_source {
   std::unique_ptr<const template_facts> facts_;  // of a template
 };
 
-// A template for many pages, which fill placeholders (others are found too, searched per page).
+// A template for many pages in encoding, which fill placeholders (others are found too, searched
+// per page).
 std::shared_ptr<const text_source> make_template(std::wstring text,
-                                                 const std::vector<std::wstring>& placeholders);
+                                                 const std::vector<std::wstring>& placeholders,
+                                                 text_encoding encoding);
 
 // A placeholder's value as the parts it is the concatenation of: wide texts, held, and disk
 // texts, referred to, which must stay as they are while a page made with them is used.
@@ -135,7 +140,7 @@ class pieced_text {
   void replace_matches(const std::vector<size_t>& starts, size_t length,
                        std::vector<std::shared_ptr<const text_source>> inserted);
   std::wstring_view piece_text(size_t index) const;
-  std::vector<std::string_view> disk_pieces(std::string& storage) const;
+  std::vector<std::string_view> disk_pieces(std::string& storage, text_encoding encoding) const;
   text_in_pieces utf8_pieces(std::string& storage, text_encoding encoding) const;
 
   std::vector<piece> pieces_;

@@ -9,6 +9,7 @@
 
 #include "template/placeholder.h"
 #include "text/codec.h"
+#include "text/text_encoding.h"
 
 namespace diarygen {
 namespace {
@@ -19,11 +20,11 @@ std::wstring joined(const std::vector<std::wstring_view>& views) {
   return text;
 }
 
-// The page's bytes as it is written.
-std::string disk_bytes(const pieced_text& page) {
+// The page's bytes as it is written in encoding.
+std::string disk_bytes(const pieced_text& page, text_encoding encoding = text_encoding::cp932) {
   std::string storage;
   std::string bytes;
-  for (const std::string_view piece : page.in_pieces(storage).bytes) bytes += piece;
+  for (const std::string_view piece : page.in_pieces(storage, encoding).bytes) bytes += piece;
   return bytes;
 }
 
@@ -43,6 +44,14 @@ void expect_same(const pieced_text& page, const std::wstring& expected) {
   EXPECT_EQ(texts, expected);
   EXPECT_EQ(disk_bytes(page), text_to_disk(expected));
   EXPECT_EQ(pieces.has_nul, expected.find(L'\0') != std::wstring::npos);
+  for (const text_encoding utf8 : {text_encoding::utf8, text_encoding::utf8_with_mark}) {
+    const text_in_pieces utf8_pieces = page.in_pieces(storage, utf8);
+    std::wstring utf8_texts;
+    for (size_t i = 0; i < utf8_pieces.bytes.size(); ++i) utf8_texts += utf8_pieces.text(i);
+    EXPECT_EQ(utf8_texts, expected);
+    EXPECT_EQ(disk_bytes(page, utf8), text_to_disk(expected, utf8));
+    EXPECT_EQ(utf8_pieces.has_nul, pieces.has_nul);
+  }
 }
 
 TEST(PiecedText, ReplacesLikeTheWholeText) {
@@ -82,26 +91,29 @@ TEST(PiecedText, ReplacesLikeTheWholeText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::wstring expected = c.text;
-    pieced_text shared(make_template(c.text, {L"<%a>", L"<%b>"}));
+    pieced_text shared(make_template(c.text, {L"<%a>", L"<%b>"}, text_encoding::cp932));
+    pieced_text shared_utf8(make_template(c.text, {L"<%a>", L"<%b>"}, text_encoding::utf8));
     pieced_text own{c.text};
-    pieced_text from_disk(make_template(c.text, {}));
+    pieced_text from_disk(make_template(c.text, {}, text_encoding::cp932));
     std::list<encoded_text> disk_values;  // they must outlive the page that refers to them
     for (const step& s : c.steps) {
       replace_placeholder(expected, s.placeholder, s.value);
       shared.replace_placeholder(s.placeholder, s.value);
+      shared_utf8.replace_placeholder(s.placeholder, s.value);
       own.replace_placeholder(s.placeholder, s.value);
       from_disk.replace_placeholder(s.placeholder, disk_values.emplace_back(s.value));
     }
     expect_same(shared, expected);
+    expect_same(shared_utf8, expected);
     expect_same(own, expected);
     expect_same(from_disk, expected);
   }
 }
 
 TEST(PiecedText, RandomReplacementsGiveTheWholeTextsResult) {
-  const std::vector<std::wstring> pieces = {L"a",  L"<%a>",   L"<%b>", L"<%",    L"a>",     L"b>",
-                                            L"<",  L"%",      L">",    L"\n",    L"\u65e5", L"$&",
-                                            L"\\", L"\u30bd", L"\r",   L"\u00e9"};
+  const std::vector<std::wstring> pieces = {
+      L"a",  L"<%a>",   L"<%b>", L"<%", L"a>",     L"b>", L"<",      L"%",         L">",
+      L"\n", L"\u65e5", L"$&",   L"\\", L"\u30bd", L"\r", L"\u00e9", L"\U0001F600"};
   const std::wstring placeholders[] = {L"<%a>", L"<%b>"};
   std::mt19937 random(4);
   auto random_text = [&](size_t most) {
@@ -110,11 +122,15 @@ TEST(PiecedText, RandomReplacementsGiveTheWholeTextsResult) {
     return text;
   };
   // Pages find one placeholder where the template was made with it, the other by searching.
-  const std::shared_ptr<const text_source> base = make_template(random_text(12), {L"<%a>"});
+  // A template keeps its bytes in its own encoding; pages are written in both.
+  const std::wstring base_text = random_text(12);
+  const std::shared_ptr<const text_source> bases[] = {
+      make_template(base_text, {L"<%a>"}, text_encoding::cp932),
+      make_template(base_text, {L"<%a>"}, text_encoding::utf8)};
   for (int round = 0; round < 5000; ++round) {
     const bool use_base = round % 2 == 0;
-    std::wstring expected = use_base ? base->text() : random_text(12);
-    pieced_text page = use_base ? pieced_text(base) : pieced_text(expected);
+    std::wstring expected = use_base ? base_text : random_text(12);
+    pieced_text page = use_base ? pieced_text(bases[round / 2 % 2]) : pieced_text(expected);
     std::list<encoded_text> disk_values;
     for (int steps = random() % 5; steps > 0; --steps) {
       const std::wstring& placeholder = placeholders[random() % 2];
@@ -133,6 +149,8 @@ TEST(PiecedText, RandomReplacementsGiveTheWholeTextsResult) {
     }
     ASSERT_EQ(page.str(), expected) << round;
     ASSERT_EQ(disk_bytes(page), text_to_disk(expected)) << round;
+    ASSERT_EQ(disk_bytes(page, text_encoding::utf8), text_to_disk(expected, text_encoding::utf8))
+        << round;
   }
 }
 
@@ -164,7 +182,7 @@ TEST(PiecedText, ValuesInPartsGiveTheWholeValuesResult) {
       }
     }
     for (const value_parts* value : {&wide, &from_disk, &mixed}) {
-      pieced_text page(make_template(L"[<%a>|<%a>]", {L"<%a>"}));
+      pieced_text page(make_template(L"[<%a>|<%a>]", {L"<%a>"}, text_encoding::cp932));
       page.replace_placeholder(L"<%a>", *value);
       page.replace_placeholder(L"<%b>", L"B");
       expect_same(page, expected);
@@ -206,11 +224,11 @@ TEST(PiecedText, LongNumbersAndPlusBraceAndBracedCaretNInEveryPath) {
       std::wstring by_pattern = L"[<%a>]";
       replace_placeholder_by_pattern(by_pattern, L"<%a>", v);
       EXPECT_EQ(by_pattern, want);
-      pieced_text wide(make_template(L"[<%a>]", {L"<%a>"}));
+      pieced_text wide(make_template(L"[<%a>]", {L"<%a>"}, text_encoding::cp932));
       wide.replace_placeholder(L"<%a>", v);
       expect_same(wide, want);
       const encoded_text disk_value(v);
-      pieced_text from_disk(make_template(L"[<%a>]", {L"<%a>"}));
+      pieced_text from_disk(make_template(L"[<%a>]", {L"<%a>"}, text_encoding::cp932));
       from_disk.replace_placeholder(L"<%a>", disk_value);
       expect_same(from_disk, want);
     }
@@ -223,7 +241,7 @@ TEST(PiecedText, LongNumbersAndPlusBraceAndBracedCaretNInEveryPath) {
       from_disk.add(disk_parts[i]);
     }
     for (const value_parts* value : {&wide, &from_disk}) {
-      pieced_text by_parts(make_template(L"[<%a>]", {L"<%a>"}));
+      pieced_text by_parts(make_template(L"[<%a>]", {L"<%a>"}, text_encoding::cp932));
       by_parts.replace_placeholder(L"<%a>", *value);
       expect_same(by_parts, expected);
     }
@@ -231,7 +249,8 @@ TEST(PiecedText, LongNumbersAndPlusBraceAndBracedCaretNInEveryPath) {
 }
 
 TEST(PiecedText, CopiesAreIndependent) {
-  pieced_text page(make_template(L"<title><%title></title><%body>", {L"<%title>"}));
+  pieced_text page(
+      make_template(L"<title><%title></title><%body>", {L"<%title>"}, text_encoding::cp932));
   page.replace_placeholder(L"<%body>", L"text");
   pieced_text index = page;
   index.replace_placeholder(L"<%title>", L"site");

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <limits>
 #include <locale>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -57,21 +59,29 @@ class placeholder_traits : public boost::cpp_regex_traits<wchar_t> {
 
 using placeholder_regex = boost::basic_regex<wchar_t, placeholder_traits>;
 
-// Every page applies the same few dozen patterns, so compiled patterns are kept by their text.
-// The bound only guards against a caller that passes ever new patterns.
+// Every page applies the same few dozen patterns, so compiled patterns are kept by their text,
+// for every thread: a compiled pattern is only read once made, and each user holds its own
+// share, so that the bound, which only guards against a caller that passes ever new patterns,
+// never takes a pattern from a thread that uses it.
 constexpr std::size_t kMaxCachedPatterns = 256;
 
-const placeholder_regex& compiled_pattern(const std::wstring& placeholder) {
-  static std::unordered_map<std::wstring, placeholder_regex> cache;
-  auto found = cache.find(placeholder);
-  if (found != cache.end()) return found->second;
-  if (cache.size() >= kMaxCachedPatterns) cache.clear();
+std::shared_ptr<const placeholder_regex> compiled_pattern(const std::wstring& placeholder) {
+  static std::mutex guard;
+  static std::unordered_map<std::wstring, std::shared_ptr<const placeholder_regex>> cache;
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    const auto found = cache.find(placeholder);
+    if (found != cache.end()) return found->second;
+  }
+  std::shared_ptr<const placeholder_regex> pattern;
   try {
-    placeholder_regex pattern(placeholder, boost::regex_constants::perl);
-    return cache.emplace(placeholder, std::move(pattern)).first->second;
+    pattern = std::make_shared<const placeholder_regex>(placeholder, boost::regex_constants::perl);
   } catch (const boost::regex_error& e) {
     throw run_error(from_file_name(e.what()));
   }
+  const std::lock_guard<std::mutex> lock(guard);
+  if (cache.size() >= kMaxCachedPatterns) cache.clear();
+  return cache.emplace(placeholder, std::move(pattern)).first->second;
 }
 
 // True when the number the decimal digits make is above groups, however many digits there are.
@@ -159,7 +169,8 @@ bool may_use_context(std::wstring_view value) {
 
 // value read as a format for a match of placeholder, which is its own only match.
 std::wstring formatted_once(const std::wstring& placeholder, const std::wstring& value) {
-  const placeholder_regex& pattern = compiled_pattern(placeholder);
+  const std::shared_ptr<const placeholder_regex> compiled = compiled_pattern(placeholder);
+  const placeholder_regex& pattern = *compiled;
   boost::match_results<std::wstring::const_iterator> match;
   boost::regex_search(placeholder, match, pattern);
   std::wstring formatted;
@@ -225,7 +236,8 @@ size_t find_placeholder(std::wstring_view text, std::wstring_view placeholder, s
 
 void replace_placeholder_by_pattern(std::wstring& text, const std::wstring& placeholder,
                                     const std::wstring& value, value_reading reading) {
-  const placeholder_regex& pattern = compiled_pattern(placeholder);
+  const std::shared_ptr<const placeholder_regex> compiled = compiled_pattern(placeholder);
+  const placeholder_regex& pattern = *compiled;
   if (reading == value_reading::as_written) {
     text = boost::regex_replace(text, pattern, value, boost::regex_constants::format_literal);
     return;

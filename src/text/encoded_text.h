@@ -31,6 +31,8 @@ class encoded_text {
   void append_round_trip(std::string_view bytes, const round_trip_facts& facts);
   // Empties the text, keeping its capacity.
   void clear();
+  // Makes room for bytes bytes in all, so that appending up to them allocates nothing.
+  void reserve(size_t bytes) { bytes_.reserve(bytes); }
   // How many bytes the text has capacity for.
   size_t capacity() const { return bytes_.capacity(); }
   // Frees the capacity that appending left unused.

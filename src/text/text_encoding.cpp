@@ -13,7 +13,7 @@ namespace diarygen {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+const std::string_view kByteOrderMark = byte_order_mark(text_encoding::utf8_with_mark);
 
 bool starts_with_mark(std::string_view bytes) {
   return bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;

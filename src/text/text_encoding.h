@@ -15,6 +15,11 @@ enum class text_encoding { cp932, utf8, utf8_with_mark };
 
 inline bool is_utf8(text_encoding encoding) { return encoding != text_encoding::cp932; }
 
+// The bytes a file in encoding begins with: the byte-order mark for utf8_with_mark, else none.
+inline std::string_view byte_order_mark(text_encoding encoding) {
+  return encoding == text_encoding::utf8_with_mark ? "\xEF\xBB\xBF" : "";
+}
+
 // UTF-8 with the mark when bytes begin with the byte-order mark; UTF-8 when they are valid UTF-8
 // holding a character of three or four bytes; code page 932 otherwise. Japanese text in UTF-8
 // always holds one (kana, kanji and full-width signs take three bytes), while no code page 932 text

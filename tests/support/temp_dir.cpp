@@ -82,6 +82,16 @@ bool file_exists(const std::string& file) {
   return std::filesystem::exists(std::filesystem::symlink_status(file, ignored));
 }
 
+std::string listed_names(const std::string& list) {
+  const std::string with_records = "diarygen-files 2\n";
+  if (list.compare(0, with_records.size(), with_records) != 0) return list;
+  std::string names = "diarygen-files 1\n";
+  std::istringstream lines(list.substr(with_records.size()));
+  for (std::string line; std::getline(lines, line);)
+    names += line.substr(0, line.find('\t')) + "\n";
+  return names;
+}
+
 file_tree tree_below(const std::string& folder) {
   file_tree tree;
   for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
@@ -91,7 +101,8 @@ file_tree tree_below(const std::string& folder) {
     } else if (item.is_directory()) {
       tree[name + "/"];
     } else if (item.is_regular_file()) {
-      tree[name] = read_bytes(item.path().string());
+      const std::string bytes = read_bytes(item.path().string());
+      tree[name] = item.path().filename() == ".diarygen-files" ? listed_names(bytes) : bytes;
     } else {
       tree[name] = "(not a regular file)";  // a FIFO, say, which a read would wait on
     }

@@ -31,9 +31,15 @@ void write_bytes(const std::string& file, const std::string& bytes);
 std::string read_bytes(const std::string& file);
 bool file_exists(const std::string& file);
 
+// The names of a list of the files written (out/.diarygen-files) as its first version holds them:
+// a list with records ("diarygen-files 2") without them, whose sizes, times and inodes no two
+// trees share; any other bytes as they are.
+std::string listed_names(const std::string& list);
+
 // Everything below a folder by its path relative to it, links not followed: a file with its
-// bytes, a folder with "/" at the end of its name and no bytes, a link with "-> " and its target,
-// anything else (a FIFO, say) as "(not a regular file)", unread.
+// bytes (a list of the files written with its listed_names), a folder with "/" at the end of its
+// name and no bytes, a link with "-> " and its target, anything else (a FIFO, say) as "(not a
+// regular file)", unread.
 using file_tree = std::map<std::string, std::string>;
 file_tree tree_below(const std::string& folder);
 

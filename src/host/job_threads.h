@@ -1,0 +1,28 @@
+// Work spread over threads: a run reads its entries and writes its pages in jobs that depend on
+// nothing but what was made before them, which threads take in turn. SIGINT, SIGTERM and SIGHUP
+// are held in every thread meanwhile and read by the calling thread alone, so that a signal
+// never ends the process while a thread is half way through a file.
+#ifndef DIARYGEN_HOST_JOB_THREADS_H_
+#define DIARYGEN_HOST_JOB_THREADS_H_
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+
+namespace diarygen {
+
+// How many processors this process may run on (at least 1).
+unsigned available_processors();
+
+// Runs job(0, stop) to job(count - 1, stop), each once, on up to threads threads, and returns
+// when every one is done. With one thread they run on the calling thread in order, and a signal
+// acts as it would anywhere else. With more, a signal of the three that the calling thread
+// neither blocks nor ignores sets stop: no job begins after it, a job under way sees it between
+// two files and returns, and once every thread has stopped the process ends as the signal's
+// action has it, as a run on one thread ends between two files. A job must not throw.
+void run_jobs(std::size_t count, unsigned threads,
+              const std::function<void(std::size_t, const std::atomic<bool>&)>& job);
+
+}  // namespace diarygen
+
+#endif  // DIARYGEN_HOST_JOB_THREADS_H_

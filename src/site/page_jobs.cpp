@@ -1,0 +1,55 @@
+#include "site/page_jobs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <map>
+#include <utility>
+
+#include "host/job_threads.h"
+
+namespace diarygen {
+
+void page_jobs::add(const std::wstring& address, std::function<void(page_output&)> write) {
+  const size_t slash = address.find(L'/');
+  pages_.push_back(
+      {slash == std::wstring::npos ? std::wstring() : address.substr(0, slash), std::move(write)});
+}
+
+void page_jobs::run(unsigned threads, file_access& files, reporter& report, written_files& written,
+                    const written_files* last) {
+  // The pages of each job in their order; the largest jobs first, so that no thread is left with
+  // a long one at the end.
+  std::map<std::wstring, std::vector<size_t>> by_folder;
+  for (size_t i = 0; i < pages_.size(); ++i) by_folder[pages_[i].folder].push_back(i);
+  std::vector<std::vector<size_t>> jobs;
+  jobs.reserve(by_folder.size());
+  for (auto& [folder, pages] : by_folder) jobs.push_back(std::move(pages));
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [](const auto& a, const auto& b) { return a.size() > b.size(); });
+
+  std::vector<report_log> logs(pages_.size());
+  std::vector<std::exception_ptr> errors(pages_.size());
+  std::vector<std::vector<made_file>> made(pages_.size());
+  run_jobs(jobs.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
+    for (const size_t i : jobs[job]) {
+      if (stop) return;
+      reporter recording(logs[i]);
+      page_output out{files, recording, made[i], last};
+      try {
+        pages_[i].write(out);
+      } catch (...) {
+        errors[i] = std::current_exception();
+        return;
+      }
+    }
+  });
+  pages_.clear();
+  for (size_t i = 0; i < logs.size(); ++i) {
+    logs[i].replay(report);
+    for (made_file& file : made[i]) written.add(file.name, std::move(file.record));
+    if (errors[i]) std::rethrow_exception(errors[i]);
+  }
+}
+
+}  // namespace diarygen
