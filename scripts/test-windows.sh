@@ -33,7 +33,13 @@ trap 'rm -rf "$work"' EXIT
 for side in linux windows; do cp -a example "$work/example-$side"; done
 (cd "$work/example-linux" && "$OLDPWD/build-wine-e2e/diarygen" --no-wait >/dev/null)
 (cd "$work/example-windows" && "$OLDPWD/cmake/wine-diarygen.sh" --no-wait >/dev/null)
-diff -r "$work/example-linux" "$work/example-windows"
+# The list of the files written names the same files; only Linux records their stamps and hashes
+# (its format line says so).
+diff -r -x .diarygen-files "$work/example-linux" "$work/example-windows"
+for side in linux windows; do
+  tail -n +2 "$work/example-$side/out/.diarygen-files" | cut -f1 >"$work/list-$side"
+done
+diff "$work/list-linux" "$work/list-windows"
 echo "example site: same"
 export DIARYGEN_COMPARE_ANY_ORDER=1
 bench/compare.sh build-wine-e2e/diarygen cmake/wine-diarygen.sh 2000 "$work/plain"

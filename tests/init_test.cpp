@@ -66,6 +66,10 @@ std::string made_lines(const std::string& prefix) {
 }
 
 std::string next_commands(const std::string& dash_c) {
+  if (kTestsWindowsProgram) {
+    return "Next, build the site, then open out/index.html in a browser:\n  diarygen" + dash_c +
+           "\n";
+  }
   return "Next, build the site, then preview it while you write (Ctrl-C ends the preview):\n"
          "  diarygen" +
          dash_c + "\n  diarygen serve" + dash_c + "\n";
