@@ -10,6 +10,9 @@
 # The site options are make_site.py's: --tricky sprinkles format sequences and placeholders into
 # the entries, --utf8 saves the site in UTF-8, --long-entry LINES makes a site of one entry of
 # that many lines instead of N entries.
+# With DIARYGEN_COMPARE_ANY_ORDER=1 the console lines are compared as a set of lines in any
+# order, for builds of two systems whose folder listings come in different orders (the warnings
+# of entries follow the walk): Linux and diarygen.exe under Wine.
 # --all runs every variant (plain, --tricky, --utf8, --tricky --utf8, a long entry in each
 # encoding), each in a folder of its own below WORK_FOLDER, and also checks that the candidate's
 # UTF-8 sites hold the same text as their code page 932 counterparts (same_text.py); it goes on
@@ -131,6 +134,10 @@ step() {
   local name=$1
   run_in_site a "$reference"
   run_in_site b "$candidate"
+  if [ "${DIARYGEN_COMPARE_ANY_ORDER:-0}" = 1 ]; then
+    LC_ALL=C sort -o "$work/a.out" "$work/a.out"
+    LC_ALL=C sort -o "$work/b.out" "$work/b.out"
+  fi
   if ! cmp -s "$work/a.out" "$work/b.out"; then
     echo "$name: console output differs"
     diff "$work/a.out" "$work/b.out" | head -20

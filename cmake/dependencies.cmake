@@ -4,15 +4,17 @@
 # installed. A cross build for Windows takes the same headers from the build machine's
 # /usr/include, through a folder that holds them alone (the rest of /usr/include is glibc's), and
 # builds GoogleTest with the cross compiler from the source of Debian's googletest package.
-# The server's Asio and Beast are Boost headers too. The hash of the pages written is libxxhash's
-# (libxxhash-dev), linked by the host layer, which the Windows build does not build yet.
+# The server's Asio and Beast are Boost headers too. The hash of the pages written is xxhash's
+# (libxxhash-dev), used inline from its one header on both platforms.
 
 if(NOT CMAKE_CROSSCOMPILING)
   find_package(Boost 1.81 REQUIRED)
   find_package(CLI11 2.1 REQUIRED)
   find_package(Threads REQUIRED)
-  find_library(XXHASH_LIBRARY xxhash REQUIRED)
   find_path(XXHASH_INCLUDE_DIR xxhash.h REQUIRED)
+  add_library(xxhash::headers INTERFACE IMPORTED)
+  set_target_properties(xxhash::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
+                                                   ${XXHASH_INCLUDE_DIR})
   find_package(GTest)
   return()
 endif()
@@ -48,6 +50,14 @@ if(cli11_version VERSION_LESS 2.1)
 endif()
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${header_only_dir})
+
+set(xxhash_header ${DIARYGEN_BUILD_MACHINE_INCLUDE}/xxhash.h)
+if(NOT EXISTS ${xxhash_header})
+  message(FATAL_ERROR "${xxhash_header} is missing (scripts/install-deps.sh windows)")
+endif()
+file(CREATE_LINK ${xxhash_header} ${header_only_dir}/xxhash.h SYMBOLIC)
+add_library(xxhash::headers INTERFACE IMPORTED)
+set_target_properties(xxhash::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${header_only_dir})
 
 find_package(Threads REQUIRED)
 

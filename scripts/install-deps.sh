@@ -2,19 +2,20 @@
 # Installs the Debian packages diarygen needs when they are missing.
 #   install-deps.sh build   what building the program needs
 #   install-deps.sh test    that, plus what the tests need
-#   install-deps.sh windows what the cross build for Windows and its tests under Wine need
+#   install-deps.sh windows what the cross build for Windows, its zip and its tests under Wine need
 set -euo pipefail
 
 mode=${1:-build}
 # The header-only libraries serve both builds (Boost: Regex, Asio and Beast); python3 writes the
 # code page 932 tables from glibc iconv (cmake/make_cp932_tables.py).
 packages=(cmake make python3 libboost1.81-dev libcli11-dev)
-# The hash of the pages written (host/content_hash.h).
-[ "$mode" = windows ] || packages+=(libxxhash-dev)
+# The hash of the pages written (host/content_hash.h), used inline from its header.
+packages+=(libxxhash-dev)
 if [ "$mode" = windows ]; then
   # MinGW-w64 with the standard library's threads, Wine to run the programs, googletest's
   # source for the cross compiler.
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+  packages+=(mandoc bsdextrautils)  # scripts/build-windows.sh: the manual as text (col)
 else
   packages+=(g++)
 fi

@@ -13,6 +13,10 @@
 namespace diarygen::testing {
 namespace {
 
+// Where --help sends the reader for the formats: the manual page, or on Windows the manual's
+// text beside the exe.
+const char* const kManualPointer = kTestsWindowsProgram ? "diarygen.txt" : "man diarygen";
+
 // A site of one entry whose month page cannot be written: one failure, one wait for it.
 void write_entry(const site& s) {
   s.write("src/a.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%p\nx\n%p\n");
@@ -33,11 +37,11 @@ TEST(CommandLine, VersionAndHelpReadAndWriteNothing) {
        {"Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run] [-j N]\n", "-C,--site DIR",
         "--no-wait", "-q,--quiet", "-j,--jobs N", "--version", "-h,--help", "config.txt",
         "entry.html", "archive.html", "header.html", "rss.rdf", "Exit status: 0 success; 1 ",
-        "2 usage", "man diarygen", "       diarygen init [DIR] [--force] [-q]\n",
+        "2 usage", kManualPointer, "       diarygen init [DIR] [--force] [-q]\n",
         "       diarygen new [TITLE] [--name NAME] [--edit] [-C DIR]\n"}},
       {{"init", "--help"}, {"Usage: diarygen", "DIR", "--force"}},
       {{"new", "-h"}, {"Usage: diarygen", "TITLE", "--name NAME", "--edit"}},
-      {{"-h"}, {"Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run] [-j N]\n", "man diarygen"}},
+      {{"-h"}, {"Usage: diarygen [-C DIR] [--no-wait] [-q] [--dry-run] [-j N]\n", kManualPointer}},
       {{"-q", "--help", "-C", "elsewhere"}, {"Usage: diarygen"}},
   };
   for (const request& c : cases) {
@@ -258,6 +262,7 @@ TEST(CommandLine, InputThatStaysOpenNeverBlocks) {
 // On a terminal the run asks for Enter and waits after each failure and after "done"; --no-wait
 // never.
 TEST(CommandLine, TerminalWaitsForEnterUnlessNoWait) {
+  SKIP_UNLESS_POSIX_PROGRAM("a terminal (pty) to wait on");
   site s;
   write_entry(s);
   break_month_folder(s);

@@ -185,9 +185,10 @@ TEST(SiteEncoding, NamedCodePage932ReadsEveryFileWithoutTheMarkInIt) {
   // and are written again as they are.
   write_bytes(s.file("src/a.txt"), cp932("%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%p\n") +
                                        "\xE6\x97\xA5\r\n%p\r\n");
-  write_bytes(s.file("src/b.txt"),
-              "\xEF\xBB\xBF" + crlf_line_ends("%entry_name\nB\n%entry_time\n2009.02.01.08.00.00\n%p\n"
-                                         "é\n%p\n"));
+  write_bytes(
+      s.file("src/b.txt"),
+      "\xEF\xBB\xBF" + crlf_line_ends("%entry_name\nB\n%entry_time\n2009.02.01.08.00.00\n%p\n"
+                                      "é\n%p\n"));
   const run_result r = s.run();
   EXPECT_EQ(r.exit_status, 0) << r.output;
   EXPECT_TRUE(contains(read_bytes(s.file("out/a.html")), "<p>\xE6\x97\xA5</p>"));
@@ -284,8 +285,9 @@ TEST(MixedSite, AsciiTemplateGivesPagesInTheEncodingItDeclares) {
     s.write("src/a.txt", "%entry_name\n日記\n%entry_time\n2009.03.05.10.00.00\n");
     const run_result r = s.run();
     EXPECT_EQ(r.exit_status, 0) << c.head << r.output;
-    EXPECT_EQ(read_bytes(s.file("out/a.html")), c.utf8 ? crlf_line_ends(std::string(c.head) + "日記\n")
-                                                       : cp932(std::string(c.head) + "日記\n"))
+    EXPECT_EQ(read_bytes(s.file("out/a.html")), c.utf8
+                                                    ? crlf_line_ends(std::string(c.head) + "日記\n")
+                                                    : cp932(std::string(c.head) + "日記\n"))
         << c.head;
   }
 }
@@ -341,7 +343,8 @@ TEST(MixedSite, FileOfBothEncodingsIsNamedByItsFirstBadLine) {
     std::string bytes;
     size_t line;
   } cases[] = {
-      {"a UTF-8 entry with a stray byte", head + crlf_line_ends("ねこ\nいぬ\n") + "\xFF\r\n%p\r\n", 8},
+      {"a UTF-8 entry with a stray byte", head + crlf_line_ends("ねこ\nいぬ\n") + "\xFF\r\n%p\r\n",
+       8},
       {"a code page 932 entry with a UTF-8 line",
        head + cp932("ねこ\nいぬ\n") + crlf_line_ends("ねこ\n"), 8},
       {"a UTF-8 line first", head + crlf_line_ends("ねこ\n") + cp932("いぬ\n"), 7},
@@ -365,6 +368,7 @@ TEST(MixedSite, FileOfBothEncodingsIsNamedByItsFirstBadLine) {
 // A file name that is not UTF-8 is held as lone surrogates, which neither encoding can carry: a
 // link to its page names its bytes, in a UTF-8 page as in a code page 932 page.
 TEST(Utf8Site, LinkToAFileNameThatIsNotUtf8NamesItsBytes) {
+  SKIP_UNLESS_POSIX_PROGRAM("file names as bytes that are no UTF-8");
   site s;
   s.write_utf8("header.html", "「<%entry_name>」");
   s.write("src/\xFF.txt", "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n");
@@ -379,6 +383,7 @@ TEST(Utf8Site, LinkToAFileNameThatIsNotUtf8NamesItsBytes) {
 }
 
 TEST(Console, FollowsTheLocalesCharacterSet) {
+  SKIP_UNLESS_POSIX_PROGRAM("a console encoding that follows the locale");
   struct locale_case {
     const char* lc_all;
     const char* lang;

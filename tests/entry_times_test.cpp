@@ -26,6 +26,8 @@ TEST(EntryTimes, ShowAsWrittenInEveryZone) {
   for (const char* zone : {"right/Asia/Tokyo", "right/UTC", "right/Europe/London",
                            "posix/Asia/Tokyo", "Asia/Tokyo", "Europe/London"}) {
     SCOPED_TRACE(zone);
+    // Windows zones have no leap seconds: Wine finds none of theirs for a right/ zone.
+    if (kTestsWindowsProgram && std::string(zone).rfind("right/", 0) == 0) continue;
     // Without its file the C library would fall back to UTC without a word.
     ASSERT_TRUE(std::filesystem::exists(std::string("/usr/share/zoneinfo/") + zone))
         << "tzdata is not installed";

@@ -48,6 +48,7 @@ struct unreadable_case {
 };
 
 TEST(FailureReasons, EntryThatCannotBeReadEndsTheRunBeforeAnythingIsWritten) {
+  SKIP_UNLESS_POSIX_PROGRAM("faults preloaded with LD_PRELOAD");
   const unreadable_case cases[] = {
       {"an I/O error", "read:" + std::to_string(EIO) + ":src/b.txt", "Input/output error"},
       {"no permission", "open:" + std::to_string(EACCES) + ":src/b.txt", "Permission denied"},
@@ -70,6 +71,7 @@ TEST(FailureReasons, EntryThatCannotBeReadEndsTheRunBeforeAnythingIsWritten) {
 
 // A FIFO among the entries is never opened: a writer waiting for a reader stays waiting.
 TEST(FailureReasons, FifoEntryIsNeverOpenedAndEndsTheRun) {
+  SKIP_UNLESS_POSIX_PROGRAM("FIFOs");
   site s;
   write_entries(s);
   const std::string fifo = s.file("src/c.txt");
@@ -88,6 +90,7 @@ TEST(FailureReasons, FifoEntryIsNeverOpenedAndEndsTheRun) {
 
 // A full disk is said once, with its reason; the pages that find no room after it are counted.
 TEST(FailureReasons, FullDiskIsSaidOnceAndTheRestCounted) {
+  SKIP_UNLESS_POSIX_PROGRAM("a file size limit (RLIMIT_FSIZE)");
   site s;
   write_entries(s);
   run_options options;
@@ -109,6 +112,7 @@ TEST(FailureReasons, FullDiskIsSaidOnceAndTheRestCounted) {
 
 // The folder of config.txt forced to disk after the rename: a failure there is reported.
 TEST(FailureReasons, SiteFolderThatCannotBeForcedToDiskFailsTheRun) {
+  SKIP_UNLESS_POSIX_PROGRAM("faults preloaded with LD_PRELOAD");
   site s;
   write_entries(s);
   run_options options;
@@ -124,6 +128,7 @@ TEST(FailureReasons, SiteFolderThatCannotBeForcedToDiskFailsTheRun) {
 // Out of file descriptors, config.txt cannot be read: the reason comes before the line that says
 // there are no settings.
 TEST(FailureReasons, ConfigTxtThatCannotBeOpenedIsNamedWithItsReason) {
+  SKIP_UNLESS_POSIX_PROGRAM("faults preloaded with LD_PRELOAD");
   site s;
   run_options options;
   options.fault = "open:" + std::to_string(EMFILE) + ":config.txt";
@@ -136,6 +141,7 @@ TEST(FailureReasons, ConfigTxtThatCannotBeOpenedIsNamedWithItsReason) {
 }
 
 TEST(FailureReasons, PageNameTooLongIsNamed) {
+  SKIP_UNLESS_POSIX_PROGRAM("the reason ENAMETOOLONG, which Wine gives as an invalid name");
   site s;
   const std::string name(252, 'n');
   s.write("src/" + name + ".tx", "%entry_name\nN\n%p\nn\n%p\n");
@@ -163,6 +169,7 @@ TEST(FailureReasons, ControlCharactersReachTheTerminalEscaped) {
 // An entry too large for the memory left is named; the sanitizer's runtime cannot start under
 // a limit on the address space, so this runs in the build without it.
 TEST(FailureReasons, EntryTooLargeForTheMemoryIsNamed) {
+  SKIP_UNLESS_POSIX_PROGRAM("a limit on the address space (RLIMIT_AS)");
   if (built_with_address_sanitizer()) GTEST_SKIP() << "the address space cannot be limited";
   site s;
   std::string text = "%entry_name\nbig\n%p\n";

@@ -66,6 +66,10 @@ std::string made_lines(const std::string& prefix) {
 }
 
 std::string next_commands(const std::string& dash_c) {
+  if (kTestsWindowsProgram) {
+    return "Next, build the site, then open out/index.html in a browser:\n  diarygen" + dash_c +
+           "\n";
+  }
   return "Next, build the site, then preview it while you write (Ctrl-C ends the preview):\n"
          "  diarygen" +
          dash_c + "\n  diarygen serve" + dash_c + "\n";
@@ -134,7 +138,7 @@ TEST(Init, MakesASiteThatBuildsAtOnce) {
     const std::time_t end = std::time(nullptr);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.error_output, "");
-    EXPECT_EQ(r.output, c.made_too + made_lines(c.printed) + next_commands(c.dash_c));
+    EXPECT_EQ(r.output, printed_text(c.made_too + made_lines(c.printed) + next_commands(c.dash_c)));
 
     const std::string site = dir.file(c.site);
     const std::string time_line = sample_time_line(site);
@@ -147,13 +151,15 @@ TEST(Init, MakesASiteThatBuildsAtOnce) {
     utf8_console.lc_all = "C.UTF-8";
     const run_result built = run_diarygen(site, utf8_console);
     EXPECT_EQ(built.exit_status, 0) << built.output;
-    EXPECT_TRUE(contains(built.output, "write " + site + "/out/welcome.html\n")) << built.output;
-    EXPECT_TRUE(contains(built.output, "write " + site + "/out/index.html\n"));
-    EXPECT_TRUE(contains(built.output, "write utf8 " + site + "/out/index.rdf\n"));
+    EXPECT_TRUE(contains(built.output, printed_text("write " + site + "/out/welcome.html\n")))
+        << built.output;
+    EXPECT_TRUE(contains(built.output, printed_text("write " + site + "/out/index.html\n")));
+    EXPECT_TRUE(contains(built.output, printed_text("write utf8 " + site + "/out/index.rdf\n")));
     EXPECT_TRUE(contains(built.output, "\nskip config.txt\ndone\n")) << built.output;
     EXPECT_EQ(read_bytes(site + "/config.txt"), read_bytes(DIARYGEN_SKELETON "/config.txt"));
     const run_result again = run_diarygen(site, utf8_console);
-    EXPECT_FALSE(contains(again.output, "write " + site + "/out/welcome")) << again.output;
+    EXPECT_FALSE(contains(again.output, printed_text("write " + site + "/out/welcome")))
+        << again.output;
   }
 }
 
@@ -269,6 +275,7 @@ TEST(Init, ForceAddsWhatIsMissingAndWritesOverNothing) {
 // -q leaves only the commands; a write that fails says which file and why, and leaves no part of
 // it; a usage error touches nothing.
 TEST(Init, QuietFailedAndWrongCommandLines) {
+  SKIP_UNLESS_POSIX_PROGRAM("faults preloaded with LD_PRELOAD");
   temp_dir dir;
   const run_result quiet = init(dir.path(), {"init", "-q", "site"});
   EXPECT_EQ(quiet.exit_status, 0);

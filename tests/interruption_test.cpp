@@ -79,6 +79,7 @@ run_result stopped_run(const site& s, int signal, double moment, const char* thr
 }
 
 TEST(Interruption, SignalLeavesEveryFileOldOrNewAndNoTemporaryFile) {
+  SKIP_UNLESS_POSIX_PROGRAM("signals");
   const clean_run& c = clean();
   ASSERT_NE(c.before.at("out/index.html"), c.after.at("out/index.html"));
   ASSERT_NE(c.before.at("config.txt"), c.after.at("config.txt"));
@@ -112,6 +113,7 @@ TEST(Interruption, SignalLeavesEveryFileOldOrNewAndNoTemporaryFile) {
 }
 
 TEST(Interruption, RunAfterAKillGivesWhatACleanRunGives) {
+  SKIP_UNLESS_POSIX_PROGRAM("signals");
   const clean_run& c = clean();
   for (const double moment : kMoments) {
     site s;

@@ -196,6 +196,7 @@ TEST(Mistakes, SettingsMeantSoGiveNoWarning) {
 // config.txt, a page and the feed kept elsewhere and linked into the site: the links stay, and
 // what they lead to is the new text (the category numbers included).
 TEST(Mistakes, LinkedFilesAreWrittenThroughTheirLinks) {
+  SKIP_UNLESS_POSIX_PROGRAM("symbolic links");
   site s;
   s.write("src/a.txt",
           "%entry_name\nA\n%entry_time\n2009.03.05.10.00.00\n%entry_category\ntravel\n%p\nx\n%p\n");
@@ -227,6 +228,7 @@ TEST(Mistakes, LinkedFilesAreWrittenThroughTheirLinks) {
 
 // root rebuilding a user's site leaves config.txt the user's, with its mode.
 TEST(Mistakes, RootKeepsTheOwnerAndModeOfConfigTxt) {
+  SKIP_UNLESS_POSIX_PROGRAM("file owners and mode bits");
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   const struct passwd* pw = ::getpwnam("nobody");
   if (pw == nullptr) GTEST_SKIP() << "there is no user \"nobody\"";

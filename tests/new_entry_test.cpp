@@ -105,6 +105,7 @@ struct new_case {
 // characters that a page would not show as typed are held as references. The next run shows the
 // entry, its name and title as the entry holds them, however often a page reads them.
 TEST(NewEntry, WritesAnEntryOfNowThatTheNextRunShows) {
+  SKIP_UNLESS_POSIX_PROGRAM("a command line of bytes in code page 932");
   const new_case cases[] = {
       {"no title", site_kind::made_by_init, {}, "", "", "%entry_name\n"},
       {"a title", site_kind::made_by_init, {kSea}, kSea, "", "%entry_name\n" + kSea},
@@ -272,7 +273,7 @@ TEST(NewEntry, NamesTakenAreNeverWrittenOver) {
     run_options options = with_args({"new", "--name", name});
     options.lc_all = locale;
     const run_result named = run_diarygen(dir.file("site"), options);
-    EXPECT_EQ(named.output, "in/" + name + "\n");
+    EXPECT_EQ(named.output, printed_text("in/" + name + "\n"));
     EXPECT_TRUE(stdfs::exists(dir.file("site/in/" + name)));
   }
 }
@@ -281,6 +282,7 @@ TEST(NewEntry, NamesTakenAreNeverWrittenOver) {
 // bytes in neither encoding, a folder without config.txt or without the in setting: nothing is
 // written, standard error says why.
 TEST(NewEntry, RefusesWhatARunWouldNotReadAndFoldersThatAreNoSite) {
+  SKIP_UNLESS_POSIX_PROGRAM("a command line of bytes that are no text");
   struct refusal_case {
     std::vector<std::string> args;  // after "new"
     std::string error;
@@ -343,6 +345,7 @@ TEST(NewEntry, RefusesWhatARunWouldNotReadAndFoldersThatAreNoSite) {
 // what the editor writes is what the next run shows. An editor that fails fails the command, and
 // the entry stays.
 TEST(NewEntry, EditOpensTheFileInTheUsersEditor) {
+  SKIP_UNLESS_POSIX_PROGRAM("an editor that is a shell script");
   temp_dir dir;
   make_site(dir, site_kind::made_by_init);
   // An editor that writes a line into the paragraph and says which file it was given, and where.

@@ -53,6 +53,8 @@ std::string link(const std::string& url, const std::string& name) {
 }
 
 TEST(PageLinks, EveryLinkNamesItsPagesFileInBothEncodingsAndTheFeed) {
+  SKIP_UNLESS_POSIX_PROGRAM(
+      "file names holding characters Windows refuses in names (\" < > | * ?)");
   site s;
   write_entries(s);
   s.write("rss.rdf", "<rdf><%rdf_li></rdf>\n");

@@ -247,6 +247,7 @@ TEST_F(built_site, KeptPageOfAnUndecodableEntryStays) {
 // Any name survives the list: each line is the name's bytes, "\" and control characters and
 // bytes that are no UTF-8 escaped.
 TEST(Removal, ListKeepsEveryNameAndRemovesItsFile) {
+  SKIP_UNLESS_POSIX_PROGRAM("file names holding control characters");
   struct name_case {
     std::string source;  // below src
     std::string line;    // of its page in the list
@@ -314,6 +315,7 @@ TEST_F(built_site, ListOfAnotherFormatRemovesNothing) {
 
 // A list that cannot be read is reported, nothing is removed, and it stays for a later run.
 TEST_F(built_site, ListThatCannotBeReadIsReportedAndKept) {
+  SKIP_UNLESS_POSIX_PROGRAM("permission bits");
   const std::string list = read_bytes(s.file(kList));
   stdfs::remove(s.file("src/2009/b.txt"));
   run_options options;
@@ -334,6 +336,7 @@ TEST_F(built_site, ListThatCannotBeReadIsReportedAndKept) {
 // A file that cannot be removed is reported with its reason, stays on the list, and a later run
 // removes it.
 TEST_F(built_site, FileThatCannotBeRemovedIsReportedAndTriedAgain) {
+  SKIP_UNLESS_POSIX_PROGRAM("permission bits");
   stdfs::remove(s.file("src/2009/b.txt"));
   run_options options;
   options.fault = "unlink:13:2009/b.html";
@@ -354,6 +357,7 @@ TEST_F(built_site, FileThatCannotBeRemovedIsReportedAndTriedAgain) {
 // What took a page's place (a folder, a link) is the user's: a link is removed itself, never what
 // it leads to, and a folder is left as it is.
 TEST_F(built_site, WhatTookAPagesPlaceIsNeverFollowed) {
+  SKIP_UNLESS_POSIX_PROGRAM("symbolic links");
   stdfs::remove(s.file("out/2009/a.html"));
   stdfs::create_symlink(s.file("out/mine.html"), s.file("out/2009/a.html"));
   stdfs::remove(s.file("out/2009/b.html"));

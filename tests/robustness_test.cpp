@@ -167,6 +167,7 @@ void make_read_only(const std::string& file) {
 }
 
 TEST_F(unprivileged_site, ReadOnlyOutputFolderKeepsEveryPageAndFailsTheRun) {
+  SKIP_UNLESS_POSIX_PROGRAM("another user, and folder permissions");
   write_entries("old");
   ASSERT_EQ(s.run(options).exit_status, 0);
   const file_tree old_pages = tree_below(s.file("out"));
@@ -189,6 +190,7 @@ TEST_F(unprivileged_site, ReadOnlyOutputFolderKeepsEveryPageAndFailsTheRun) {
 }
 
 TEST_F(unprivileged_site, ReadOnlyConfigIsKeptAndFailsTheRun) {
+  SKIP_UNLESS_POSIX_PROGRAM("another user, and file permissions");
   write_entries("old");
   ASSERT_EQ(s.run(options).exit_status, 0);
   const std::string old_config = read_bytes(s.file("config.txt"));
@@ -408,6 +410,7 @@ const dangling_case kDanglingCases[] = {
 
 // Its target has no time, and an empty page in its place would be the newest: the home page.
 TEST(Robustness, DanglingLinkEndsTheRunBeforeAnythingIsWritten) {
+  SKIP_UNLESS_POSIX_PROGRAM("symbolic links");
   for (const dangling_case& c : kDanglingCases) {
     site s;
     write_entries(s, {"src/a.txt", "src/2009/b.txt"});
@@ -502,6 +505,8 @@ TEST(Robustness, HiddenNamesAndEditorsLeftoversAreNoEntries) {
 // --- file names ----------------------------------------------------------------------------------
 
 TEST(Robustness, OddFileNamesKeepTheirBytes) {
+  SKIP_UNLESS_POSIX_PROGRAM(
+      "file names holding characters Windows refuses in names (\" < > | * ? :)");
   const std::string names[] = {
       "with space",
       "quotes \"'",

@@ -61,6 +61,7 @@ void edit_keeping_size_and_time(const site& s) {
 // What the plain build, which reads and compares every page, does not do.
 TEST(UnreadPages, UnchangedRunReadsNoPage) {
   if (kPlainPaths) GTEST_SKIP() << "the plain build reads every page";
+  SKIP_UNLESS_POSIX_PROGRAM("records of the pages written (Windows reads every page)");
   site s;
   build_recorded_site(s);
   run_options faulty;
@@ -79,6 +80,7 @@ struct doubt_case {
 // Each leaves the page's record in doubt: the page is read, found other than the run's, and
 // written again.
 TEST(UnreadPages, PageInDoubtIsReadAndWrittenAgain) {
+  SKIP_UNLESS_POSIX_PROGRAM("records of the pages written (Windows reads every page)");
   const doubt_case cases[] = {
       {"edited in place, its size and modification time kept", edit_keeping_size_and_time},
       {"replaced by a copy of another run's page, its times kept",
@@ -126,6 +128,7 @@ TEST(UnreadPages, PageInDoubtIsReadAndWrittenAgain) {
 
 // The records are what the files are: their sizes, times and inodes, read back by the system.
 TEST(UnreadPages, RecordsAreThoseOfTheFiles) {
+  SKIP_UNLESS_POSIX_PROGRAM("records of the pages written (Windows reads every page)");
   site s;
   build_recorded_site(s);
   const std::string list = read_bytes(s.file(kList));

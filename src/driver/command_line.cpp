@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/editor.h"
+
 namespace diarygen {
 
 namespace {
@@ -34,7 +36,13 @@ const char kDescription[] =
     "\n"
     "diarygen new writes a new entry, in/YYYY/MM/DD-HHMM.txt of now or --name NAME below the\n"
     "input folder, with its time and TITLE filled in, prints its name and with --edit opens it in\n"
-    "$VISUAL or $EDITOR.\n";
+    "$VISUAL or $EDITOR.\n"
+#ifdef _WIN32
+    "\n"
+    "This Windows build has no diarygen serve yet: it builds, inits and makes entries as on\n"
+    "Linux, and serve runs on Linux.\n"
+#endif
+    ;
 
 const char kFooter[] =
     "A site folder holds:\n"
@@ -51,7 +59,12 @@ const char kFooter[] =
     "Exit status: 0 success; 1 the run failed or a file could not be read or written;\n"
     "2 usage (an unknown option or an extra argument).\n"
     "\n"
+#ifdef _WIN32
+    "The formats of config.txt, the entry files and the templates: diarygen.txt, the manual\n"
+    "beside diarygen.exe\n";
+#else
     "The formats of config.txt, the entry files and the templates: man diarygen\n";
+#endif
 
 // A port is written in decimal digits alone: the library would also read "0x50" as 80 and
 // "1e3" as 1000.
@@ -234,7 +247,8 @@ command_line read_command_line(int argc, const char* const* argv) {
                    "that exists")
       ->type_name("NAME")
       ->check(kNotEmptyName);
-  make_new->add_flag("--edit", writing.edit, "open it in $VISUAL or $EDITOR (else vi)");
+  make_new->add_flag("--edit", writing.edit,
+                     std::string("open it in $VISUAL or $EDITOR (else ") + kDefaultEditor + ")");
   app.require_subcommand(0, 1);
 
   command_line result;

@@ -114,15 +114,20 @@ class site_maker {
     return true;
   }
 
-  // The two commands to run next: a build, then the preview.
+  // The commands to run next: a build, then the preview (which this Windows build lacks).
   void tell_next() {
     const std::wstring site = site_.empty() && where_.entered.empty()
                                   ? std::wstring()
                                   : L" -C " + shell_word(shown_site().text());
+#ifdef _WIN32
+    out_.write(L"Next, build the site, then open out/index.html in a browser:\n  diarygen" + site +
+               L"\n");
+#else
     out_.write(
         L"Next, build the site, then preview it while you write (Ctrl-C ends the"
         L" preview):\n  diarygen" +
         site + L"\n  diarygen serve" + site + L"\n");
+#endif
   }
 
  private:

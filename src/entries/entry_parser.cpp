@@ -134,8 +134,6 @@ std::wstring next_value(Lines& lines) {
   return lines.next() ? std::wstring(lines.text()) : std::wstring();
 }
 
-bool is_root(const path& p) { return p.text() == L"/"; }
-
 // The source's components below the input folder, joined by "/", with the extension "html".
 // Both paths are compared in their resolved form, so a folder spelled with a trailing "/" or a
 // "." component still ends the walk; a source outside the folder keeps all its components.
@@ -146,12 +144,12 @@ std::wstring page_path(const path& input_folder, const path& source) {
   // every listed source is, gives what follows the folder's text.
   const std::wstring& base = folder.text();
   const std::wstring& full = current.text();
-  const std::size_t start = is_root(folder) ? 1 : base.size() + 1;
+  const std::size_t start = folder.is_root() ? folder.text().size() : base.size() + 1;
   if (full.size() > start && full[start - 1] == L'/' && full.compare(0, base.size(), base) == 0) {
     return path(full.substr(start)).replace_extension(L"html").text();
   }
   std::wstring relative;
-  while (current != folder && !current.empty() && !is_root(current)) {
+  while (current != folder && !current.empty() && !current.is_root()) {
     const std::size_t length = current.text().size();
     const path leaf = fs::split_leaf(current);
     relative = relative.empty() ? leaf.text() : leaf.text() + L"/" + relative;

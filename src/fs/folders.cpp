@@ -59,12 +59,14 @@ std::wstring current_folder() {
   return folder;
 }
 
-// True when resolving text would give it back: it starts with "/" and has no empty, "." or
-// ".." component (so no "//" and no trailing "/" either), or it is the root itself.
+// True when resolving text would give it back: it starts with a root and has no empty, "." or
+// ".." component after it (so no "//" and no trailing "/" either), or it is the root itself.
 bool already_resolved(const std::wstring& text) {
-  if (text == L"/") return true;
-  if (text.empty() || text[0] != L'/') return false;
-  size_t start = 1;
+  const size_t root = host::root_length(text);
+  if (root == 0) return false;
+  if (root == text.size()) return text.back() == L'/';
+  if (text[root - 1] != L'/') return false;
+  size_t start = root;
   while (true) {
     size_t end = text.find(L'/', start);
     if (end == std::wstring::npos) end = text.size();
@@ -85,11 +87,14 @@ path resolve(const path& p) {
   if (p.empty()) return p;
   if (p.is_complete() && already_resolved(p.text())) return p;
   const std::wstring text = p.is_complete() ? p.text() : (path(current_folder()) / p).text();
-  // Components are appended to resolved as "/" + name; ".." takes the last one off again.
-  std::wstring resolved;
+  // The root is kept as it is, without its last "/"; components are appended to resolved as
+  // "/" + name, and ".." takes the last one off again.
+  std::wstring::size_type start = host::root_length(text);
+  std::wstring root = text.substr(0, start);
+  if (!root.empty() && root.back() == L'/') root.pop_back();
+  std::wstring resolved = root;
   resolved.reserve(text.size());
   std::vector<std::wstring::size_type> starts;  // where each kept component's "/" is
-  std::wstring::size_type start = 0;
   while (start <= text.size()) {
     auto end = text.find(L'/', start);
     if (end == std::wstring::npos) end = text.size();
@@ -106,7 +111,7 @@ path resolve(const path& p) {
     }
     start = end + 1;
   }
-  return resolved.empty() ? L"/" : resolved;
+  return resolved.size() == root.size() ? root + L"/" : resolved;
 }
 
 // Returns the text of p up to the first separator; p keeps what follows it.
@@ -119,6 +124,15 @@ path split_head(wchar_t separator, path& p) {
   }
   p = text.substr(cut + 1);
   return text.substr(0, cut);
+}
+
+// Returns the root of the complete path p, with its "/"; p keeps what follows it.
+path split_root(path& p) {
+  const std::wstring text = p.text();
+  const auto length = p.root_length();
+  p = text.substr(length);
+  const std::wstring root = text.substr(0, length);
+  return root.back() == L'/' ? root : root + L"/";
 }
 
 // list_folder_entries without the kinds.
@@ -193,7 +207,7 @@ void glob_leaf(const path& folder, const path& name, std::vector<path>& out) {
 // last by glob_leaf. An unresolved component gives the empty listing.
 std::vector<path> glob_path(const path& base, const path& pattern) {
   path rest = complete_path(pattern, base);
-  path cur = complete_path(split_head(L'/', rest).text() + L"/");
+  path cur = split_root(rest);
   if (rest.empty()) return list_folder_paths(cur);
   for (;;) {
     if (!rest.has_branch()) {
@@ -217,8 +231,7 @@ bool change_folder(path& folder, const path& rel) {
     path cur = folder;
     path rest = rel;
     if (rest.is_complete()) {
-      // The first component of a complete path is empty; with "/" added it names the root.
-      cur = complete_path(split_head(L'/', rest).text() + L"/");
+      cur = split_root(rest);
       if (rest.empty()) {
         folder = cur;
         return true;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/file_system.h"
+
 namespace diarygen {
 
 namespace {
@@ -44,12 +46,15 @@ std::wstring_view path::leaf_text() const {
 
 path path::leaf() const { return path(std::wstring(leaf_text())); }
 
+std::wstring::size_type path::root_length() const { return host::root_length(text_); }
+
 path path::branch() const {
-  if (text_.empty() || is_separators_only()) return path();
+  if (text_.empty() || is_separators_only() || is_root()) return path();
   auto end = leaf_start();
   while (end > 0 && text_[end - 1] == L'/') --end;
-  // Only separators were in front of the leaf: they are the root directory.
-  if (end == 0) return is_complete() ? L"/" : L"";
+  // Only the root was in front of the leaf.
+  const auto root = root_length();
+  if (end == 0 || end < root) return text_.substr(0, root);
   return text_.substr(0, end);
 }
 

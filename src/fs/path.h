@@ -1,6 +1,7 @@
 // A file-system path held as wide text in its stored form: components separated by "/", every
-// backslash of the text it was made from stored as "/". This host has no drive or network root
-// names, so a path is complete exactly when it begins with "/".
+// backslash of the text it was made from stored as "/". A path is complete when it begins with
+// a root as the host reads one (host::root_length): "/", and on Windows "C:/" or
+// "//server/share/".
 #ifndef DIARYGEN_FS_PATH_H_
 #define DIARYGEN_FS_PATH_H_
 
@@ -32,7 +33,11 @@ class path {
   // The path without its leaf and the separators in front of it; "/" for "/x".
   path branch() const;
   bool has_branch() const { return !branch().empty(); }
-  bool is_complete() const { return !text_.empty() && text_[0] == L'/'; }
+  bool is_complete() const { return root_length() > 0; }
+  // The length of the root the path begins with, 0 when it is relative.
+  std::wstring::size_type root_length() const;
+  // The path is its root alone.
+  bool is_root() const { return !text_.empty() && root_length() == text_.size(); }
 
   // Removes the extension (the leaf from its last "." on) and appends extension, with a "." in
   // front unless it has one.

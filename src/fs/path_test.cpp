@@ -52,11 +52,20 @@ TEST(Path, Decomposes) {
       {L"/", true, L"/", L""},
       {L"//", true, L"/", L""},
       {L"/x", true, L"x", L"/"},
-      {L"//x", true, L"x", L"/"},
       {L"/site/in", true, L"in", L"/site"},
       {L"/site/in/", true, L".", L"/site/in"},
       {L"C:", false, L"C:", L""},
+#ifdef _WIN32
+      // Drives and network shares are roots.
+      {L"//x", true, L"x", L""},
+      {L"C:\\x", true, L"x", L"C:/"},
+      {L"C:/", true, L".", L""},
+      {L"//server/share/a/b", true, L"b", L"//server/share/a"},
+      {L"//server/share/a", true, L"a", L"//server/share/"},
+#else
+      {L"//x", true, L"x", L"/"},
       {L"C:\\x", false, L"x", L"C:"},  // no drive names here: "C:" is a plain folder name
+#endif
       {L"a.b/notes", false, L"notes", L"a.b"},
       {L"..", false, L"..", L""},
   };

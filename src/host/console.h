@@ -1,6 +1,7 @@
-// The console: the run's messages on standard output (or standard error), in UTF-8 when the
-// locale's character set is UTF-8 and in code page 932 otherwise, and the waits for the user's
-// Enter on standard input.
+// The console: the run's messages on standard output (or standard error), and the waits for the
+// user's Enter on standard input. On POSIX systems they are in UTF-8 when the locale's character
+// set is UTF-8 and in code page 932 otherwise; on Windows a console window is written wide
+// characters, so that Japanese shows whatever its code page, and a file or pipe code page 932.
 #ifndef DIARYGEN_HOST_CONSOLE_H_
 #define DIARYGEN_HOST_CONSOLE_H_
 
@@ -25,7 +26,7 @@ class console {
   static bool input_is_terminal();
 
   // True when the character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG) is
-  // UTF-8. The program's own locale is not changed.
+  // UTF-8 (never on Windows). The program's own locale is not changed.
   static bool locale_is_utf8();
 
   // The text encoded in the console's encoding (a file name that is not UTF-8 as its bytes), its
@@ -52,8 +53,10 @@ class console {
 
  private:
   void wait_for_line();
-  // The text in the console's encoding, control characters shown escaped.
-  std::string encoded(std::wstring_view text) const;
+  // Writes a text whose control characters are shown escaped in the console's encoding.
+  void write_shown(const std::wstring& shown);
+  // Writes such a text of a file name as the bytes the file system knows it by.
+  void write_shown_name(const std::wstring& shown);
 
   bool waits_;
   bool utf8_;

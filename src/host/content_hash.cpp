@@ -1,5 +1,7 @@
 #include "host/content_hash.h"
 
+// Inline: the hash is compiled into the program, which then needs no xxhash library at run time.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include <cstdint>

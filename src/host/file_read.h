@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/native_file.h"
 #include "host/status.h"
 
 namespace diarygen {
@@ -22,8 +23,9 @@ class file_bytes {
   operator std::string_view() const { return view(); }  // NOLINT: stands in for its bytes
   size_t size() const { return size_; }
 
-  // Reads what fd holds from its position to its end; expected is its size as fstat gave it.
-  status read_from(int fd, size_t expected);
+  // Reads what file holds from its position to its end; expected is its size as the system gave
+  // it.
+  status read_from(native_file file, size_t expected);
 
   friend bool operator==(const file_bytes& a, std::string_view b) { return a.view() == b; }
 

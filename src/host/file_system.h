@@ -4,14 +4,21 @@
 #ifndef DIARYGEN_HOST_FILE_SYSTEM_H_
 #define DIARYGEN_HOST_FILE_SYSTEM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "host/status.h"
 
 namespace diarygen::host {
+
+// The length of the root a path (in its stored form, "/" between its parts) begins with, 0 for
+// a relative path: "/" on POSIX systems; on Windows also a drive's, "C:/", and a network
+// share's, "//server/share/" (its last "/" only when the text goes on).
+size_t root_length(std::wstring_view stored);
 
 // What is at a path, links followed: nothing (it or a folder on the way is missing, which is
 // no failure), a regular file, a folder, or anything else (a FIFO, a device, a socket). A listing

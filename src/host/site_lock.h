@@ -1,14 +1,16 @@
 // The lock a run holds on its site for its whole length, so that two runs on one site (two
 // terminals, a plain run beside diarygen serve) never write its pages or config.txt at once: a
 // second run waits for the first. The lock is taken on the file ".diarygen-lock" of the site
-// folder, made for the run and removed at its end; the system lets go of the lock when its process
-// ends, however it ends, so a file that a killed run left locks nothing.
+// folder, made for the run and removed at its end (on Windows, when the last run that has it open
+// ends); the system lets go of the lock when its process ends, however it ends, so a file that a
+// killed run left locks nothing.
 #ifndef DIARYGEN_HOST_SITE_LOCK_H_
 #define DIARYGEN_HOST_SITE_LOCK_H_
 
 #include <functional>
 #include <string>
 
+#include "host/native_file.h"
 #include "host/status.h"
 
 namespace diarygen {
@@ -31,7 +33,7 @@ class site_lock {
   status take(const std::function<void(long holder)>& waiting);
 
  private:
-  int fd_ = -1;
+  native_file file_ = kNoFile;
 };
 
 }  // namespace diarygen

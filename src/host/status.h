@@ -33,7 +33,10 @@ class status {
   bool already_exists() const { return reason_ == std::errc::file_exists; }
   // The disk or the user's quota is full.
   bool no_space() const {
-    return reason_ == std::errc::no_space_on_device || reason_.value() == EDQUOT;
+#ifdef EDQUOT
+    if (reason_.value() == EDQUOT) return true;
+#endif
+    return reason_ == std::errc::no_space_on_device;
   }
   const std::error_code& code() const { return reason_; }
   // The system's reason in its own words, "No space left on device"; empty for success.

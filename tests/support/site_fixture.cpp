@@ -33,6 +33,10 @@ std::string cp932(const std::string& utf8_text) { return text_to_disk(from_file_
 
 std::string from_cp932(const std::string& bytes) { return to_utf8(text_from_disk(bytes)); }
 
+std::string printed_text(const std::string& utf8_name) {
+  return kTestsWindowsProgram ? encode_cp932(from_file_name(utf8_name)) : utf8_name;
+}
+
 std::string run_result::output_utf8() const { return from_cp932(output); }
 
 namespace {

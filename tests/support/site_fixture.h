@@ -14,6 +14,25 @@
 
 namespace diarygen::testing {
 
+// True when the program under test is diarygen.exe under Wine (a build with
+// DIARYGEN_WINDOWS_EXE), false for this system's own build.
+#ifdef DIARYGEN_TESTS_WINDOWS_EXE
+inline constexpr bool kTestsWindowsProgram = true;
+#else
+inline constexpr bool kTestsWindowsProgram = false;
+#endif
+
+// Skips the test when the program under test is the Windows one: the test needs what only POSIX
+// systems have (signals, faults preloaded with LD_PRELOAD, resource limits, other users, FIFOs,
+// symbolic links, a terminal, names as bytes), given as what.
+#define SKIP_UNLESS_POSIX_PROGRAM(what) \
+  if (::diarygen::testing::kTestsWindowsProgram) GTEST_SKIP() << "POSIX systems only: " what
+
+// A text that diarygen prints in UTF-8 on POSIX systems (a file name for a script to open, or
+// any message under a UTF-8 locale) as it is printed: in code page 932 on Windows, where every
+// message written to a file or a pipe is.
+std::string printed_text(const std::string& utf8_name);
+
 // Wide text (in tests: UTF-8 source literals) as it lies on disk: code page 932, CR LF. In
 // UTF-8 with CR LF it is crlf_line_ends(utf8_text).
 std::string cp932(const std::string& utf8_text);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -14,11 +15,30 @@ namespace diarygen::testing {
 
 namespace {
 std::wstring widen(const std::string& utf8) { return from_file_name(utf8); }
+
+// Makes a new folder of the name pattern, its trailing "XXXXXX" replaced, as mkdtemp does (which
+// Windows lacks): random letters until the name is new.
+void make_new_folder(std::string& pattern) {
+#ifdef _WIN32
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (size_t i = pattern.size() - 6; i < pattern.size(); ++i) {
+      pattern[i] = kLetters[random() % (sizeof kLetters - 1)];
+    }
+    if (std::filesystem::create_directory(pattern)) return;
+  }
+  throw std::runtime_error("no new temporary folder");
+#else
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+#endif
+}
+
 }  // namespace
 
 temp_dir::temp_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "diarygen-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  make_new_folder(pattern);
   path_ = std::filesystem::canonical(pattern).string();
 }
 

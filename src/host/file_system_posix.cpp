@@ -26,6 +26,8 @@ bool is_missing(const std::error_code& error) {
 
 }  // namespace
 
+size_t root_length(std::wstring_view stored) { return !stored.empty() && stored[0] == L'/'; }
+
 status kind_of(const std::wstring& p, entry_kind& kind) {
   std::error_code error;
   const stdfs::file_status found = stdfs::status(native(p), error);

@@ -49,9 +49,9 @@ bool still_named(int fd, const std::string& name) {
 }  // namespace
 
 site_lock::~site_lock() {
-  if (fd_ < 0) return;
+  if (file_ < 0) return;
   ::unlink(to_file_name(kSiteLockName).c_str());
-  ::close(fd_);
+  ::close(file_);
 }
 
 status site_lock::take(const std::function<void(long holder)>& waiting) {
@@ -76,7 +76,7 @@ status site_lock::take(const std::function<void(long holder)>& waiting) {
       }
     }
     if (still_named(fd, name)) {
-      fd_ = fd;
+      file_ = fd;
       return status();
     }
     ::close(fd);

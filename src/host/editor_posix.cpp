@@ -53,7 +53,7 @@ std::string chosen_editor() {
     const std::string editor = variable(name);
     if (!editor.empty()) return editor;
   }
-  return "vi";
+  return kDefaultEditor;
 }
 
 status run_editor(const std::string& editor, const std::wstring& file_name, int& exit_status) {

@@ -1,0 +1,15 @@
+#include "host/job_threads.h"
+
+namespace diarygen {
+
+// Jobs run on the calling thread here, where Ctrl-C's handler waits for the file being written:
+// threads that each write files would need it to wait for all of them.
+unsigned available_processors() { return 1; }
+
+void run_jobs(std::size_t count, unsigned,
+              const std::function<void(std::size_t, const std::atomic<bool>&)>& job) {
+  const std::atomic<bool> stop(false);
+  for (std::size_t i = 0; i < count; ++i) job(i, stop);
+}
+
+}  // namespace diarygen

@@ -1,0 +1,148 @@
+#include "host/local_time.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "host/win32_support.h"
+
+namespace diarygen {
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, month 1 to 12.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const unsigned year_of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
+}
+
+// The calendar fields of seconds since 1970 read as a time of UTC.
+void civil_fields(std::int64_t seconds, std::tm& fields) {
+  std::int64_t days = seconds / kSecondsPerDay;
+  std::int64_t rest = seconds % kSecondsPerDay;
+  if (rest < 0) {
+    rest += kSecondsPerDay;
+    --days;
+  }
+  const std::int64_t shifted = days + 719468;
+  const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+  const unsigned day_of_era = static_cast<unsigned>(shifted - era * 146097);
+  const unsigned year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const unsigned day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const unsigned mp = (5 * day_of_year + 2) / 153;
+  const unsigned day = day_of_year - (153 * mp + 2) / 5 + 1;
+  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2);
+  fields = std::tm{};
+  fields.tm_year = static_cast<int>(year - 1900);
+  fields.tm_mon = static_cast<int>(month) - 1;
+  fields.tm_mday = static_cast<int>(day);
+  fields.tm_hour = static_cast<int>(rest / 3600);
+  fields.tm_min = static_cast<int>(rest / 60 % 60);
+  fields.tm_sec = static_cast<int>(rest % 60);
+  fields.tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  fields.tm_yday = static_cast<int>(days - days_from_civil(year, 1, 1));
+}
+
+// The seconds since 1970 that calendar fields read as a time of UTC give, out-of-range fields
+// carried over as mktime carries them.
+std::int64_t civil_seconds(const std::tm& fields) {
+  std::int64_t year = 1900LL + fields.tm_year + fields.tm_mon / 12;
+  int month = fields.tm_mon % 12;
+  if (month < 0) {
+    month += 12;
+    --year;
+  }
+  const std::int64_t days =
+      days_from_civil(year, static_cast<unsigned>(month) + 1, 1) + fields.tm_mday - 1;
+  return days * kSecondsPerDay + fields.tm_hour * 3600LL + fields.tm_min * 60LL + fields.tm_sec;
+}
+
+SYSTEMTIME system_time(const std::tm& fields) {
+  SYSTEMTIME time = {};
+  time.wYear = static_cast<WORD>(fields.tm_year + 1900);
+  time.wMonth = static_cast<WORD>(fields.tm_mon + 1);
+  time.wDay = static_cast<WORD>(fields.tm_mday);
+  time.wHour = static_cast<WORD>(fields.tm_hour);
+  time.wMinute = static_cast<WORD>(fields.tm_min);
+  time.wSecond = static_cast<WORD>(fields.tm_sec);
+  return time;
+}
+
+// Years a SYSTEMTIME holds.
+bool in_system_range(const std::tm& fields) {
+  return fields.tm_year + 1900 >= 1601 && fields.tm_year + 1900 <= 30827;
+}
+
+std::int64_t seconds_of(const SYSTEMTIME& time) {
+  FILETIME file;
+  ::SystemTimeToFileTime(&time, &file);
+  return win32::unix_seconds(file);
+}
+
+// Whether the zone keeps daylight saving time at seconds, whose offset is utc_offset.
+int daylight_saving(long utc_offset) {
+  TIME_ZONE_INFORMATION zone;
+  if (::GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return -1;
+  return utc_offset != -zone.Bias * 60L ? 1 : 0;
+}
+
+}  // namespace
+
+std::int64_t current_time() {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  return win32::unix_seconds(now);
+}
+
+bool to_local_fields(std::int64_t seconds, std::tm& fields, long& utc_offset) {
+  std::tm utc;
+  civil_fields(seconds, utc);
+  if (!in_system_range(utc)) return false;
+  const SYSTEMTIME universal = system_time(utc);
+  SYSTEMTIME local;
+  if (!::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) return false;
+  const std::int64_t local_seconds = seconds_of(local);
+  civil_fields(local_seconds, fields);
+  utc_offset = static_cast<long>(local_seconds - seconds);
+  fields.tm_isdst = daylight_saving(utc_offset);
+  return true;
+}
+
+bool to_local_fields(std::int64_t seconds, std::tm& fields) {
+  long utc_offset;
+  return to_local_fields(seconds, fields, utc_offset);
+}
+
+bool from_local_fields(std::tm fields, std::int64_t& seconds) {
+  std::tm normal;
+  civil_fields(civil_seconds(fields), normal);
+  if (!in_system_range(normal)) return false;
+  const SYSTEMTIME local = system_time(normal);
+  SYSTEMTIME universal;
+  if (!::TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal)) return false;
+  seconds = seconds_of(universal);
+  return true;
+}
+
+// The system converts without a look-up of the zone each time: the plain conversion is the fast
+// one here.
+bool local_time_reader::seconds_of(const std::tm& fields, std::int64_t& seconds) {
+  return from_local_fields(fields, seconds);
+}
+
+std::wstring format_time(const wchar_t* pattern, const std::tm& fields) {
+  wchar_t buffer[64];
+  const size_t length = std::wcsftime(buffer, sizeof buffer / sizeof buffer[0], pattern, &fields);
+  return std::wstring(buffer, length);
+}
+
+}  // namespace diarygen
