@@ -1,7 +1,6 @@
 #include "host/local_time.h"
 
 #include <cerrno>
-#include <cwchar>
 #include <optional>
 
 #include "text/plain_paths.h"
@@ -103,12 +102,6 @@ bool local_time_reader::seconds_of(const std::tm& fields, std::int64_t& seconds)
     found_without_mktime_ = false;
   }
   return from_local_fields(fields, seconds);
-}
-
-std::wstring format_time(const wchar_t* pattern, const std::tm& fields) {
-  wchar_t buffer[64];
-  const size_t length = std::wcsftime(buffer, sizeof buffer / sizeof buffer[0], pattern, &fields);
-  return std::wstring(buffer, length);
 }
 
 }  // namespace diarygen

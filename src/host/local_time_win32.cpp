@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cwchar>
-
 #include "host/win32_support.h"
 
 namespace diarygen {
@@ -137,12 +135,6 @@ bool from_local_fields(std::tm fields, std::int64_t& seconds) {
 // one here.
 bool local_time_reader::seconds_of(const std::tm& fields, std::int64_t& seconds) {
   return from_local_fields(fields, seconds);
-}
-
-std::wstring format_time(const wchar_t* pattern, const std::tm& fields) {
-  wchar_t buffer[64];
-  const size_t length = std::wcsftime(buffer, sizeof buffer / sizeof buffer[0], pattern, &fields);
-  return std::wstring(buffer, length);
 }
 
 }  // namespace diarygen
