@@ -30,6 +30,10 @@ class file_bytes {
   friend bool operator==(const file_bytes& a, std::string_view b) { return a.view() == b; }
 
  private:
+  // The room the next read goes to, at data_ + size_, the buffer made twice as large when it is
+  // full: how many bytes fit there. capacity is the buffer's size, 0 before the first read.
+  size_t room_to_read(size_t& capacity, size_t expected);
+
   std::shared_ptr<char[]> data_;
   size_t size_ = 0;
 };

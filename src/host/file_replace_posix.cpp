@@ -159,21 +159,11 @@ status sync_folder(const std::string& file) {
 
 }  // namespace
 
-// One byte more than expected is asked for, so that a file of that size is read in one call: a
-// read that comes back short at exactly that size has met the end of the file. Otherwise
-// reading goes on, in a larger buffer when needed, until a read gives nothing.
+// Reading goes on until a read gives nothing, or a short read ends a file of the expected size.
 status file_bytes::read_from(int fd, size_t expected) {
-  size_t capacity = expected + 1;
-  data_.reset(new char[capacity]);
-  size_ = 0;
+  size_t capacity = 0;
   for (;;) {
-    if (size_ == capacity) {
-      std::unique_ptr<char[]> larger(new char[2 * capacity]);
-      std::memcpy(larger.get(), data_.get(), size_);
-      data_ = std::move(larger);
-      capacity *= 2;
-    }
-    const size_t wanted = capacity - size_;
+    const size_t wanted = room_to_read(capacity, expected);
     const ssize_t n = ::read(fd, data_.get() + size_, wanted);
     if (n == 0) break;
     if (n < 0) {

@@ -109,21 +109,12 @@ HANDLE create_new(const std::wstring& name) {
 
 }  // namespace
 
-// One byte more than expected is asked for, so that a file of that size is read in one call: a
-// read that comes back short at exactly that size has met the end of the file. Otherwise
-// reading goes on, in a larger buffer when needed, until a read gives nothing.
+// Reading goes on until a read gives nothing, or a short read ends a file of the expected size.
 status file_bytes::read_from(native_file file, size_t expected) {
-  size_t capacity = expected + 1;
-  data_.reset(new char[capacity]);
-  size_ = 0;
+  size_t capacity = 0;
   for (;;) {
-    if (size_ == capacity) {
-      std::unique_ptr<char[]> larger(new char[2 * capacity]);
-      std::memcpy(larger.get(), data_.get(), size_);
-      data_ = std::move(larger);
-      capacity *= 2;
-    }
-    const DWORD wanted = static_cast<DWORD>(std::min<size_t>(capacity - size_, 1u << 30));
+    const DWORD wanted =
+        static_cast<DWORD>(std::min<size_t>(room_to_read(capacity, expected), 1u << 30));
     DWORD n = 0;
     if (!::ReadFile(static_cast<HANDLE>(file), data_.get() + size_, wanted, &n, nullptr)) {
       return status::open_failure(last_reason());

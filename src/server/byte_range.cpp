@@ -40,11 +40,11 @@ byte_range requested_range(std::string_view header, std::uint64_t size) {
   const byte_range whole;
   header = trimmed(header);
   if (!starts_with_unit(header)) return whole;
-  const std::string_view spec = trimmed(header.substr(6));
-  const std::size_t dash = spec.find('-');
-  if (spec.find(',') != std::string_view::npos || dash == std::string_view::npos) return whole;
-  const std::string_view first_text = trimmed(spec.substr(0, dash));
-  const std::string_view last_text = trimmed(spec.substr(dash + 1));
+  const std::string_view ranges = trimmed(header.substr(6));
+  const std::size_t dash = ranges.find('-');
+  if (ranges.find(',') != std::string_view::npos || dash == std::string_view::npos) return whole;
+  const std::string_view first_text = trimmed(ranges.substr(0, dash));
+  const std::string_view last_text = trimmed(ranges.substr(dash + 1));
   byte_range range;
   range.asked = byte_range::kind::part;
   if (first_text.empty()) {  // the last N bytes

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "text/ascii_digits.h"
 #include "text/code_points.h"
 
 namespace diarygen {
@@ -41,18 +42,6 @@ bool is_ascii_alnum(wchar_t c) {
   return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
 }
 
-int digit_value(wchar_t c, int radix) {
-  int digit = -1;
-  if (c >= L'0' && c <= L'9') {
-    digit = c - L'0';
-  } else if (c >= L'a' && c <= L'f') {
-    digit = c - L'a' + 10;
-  } else if (c >= L'A' && c <= L'F') {
-    digit = c - L'A' + 10;
-  }
-  return digit < radix ? digit : -1;
-}
-
 void append_escaped(char32_t c, feed_place place, std::wstring& out) {
   if (c == U'<') {
     out += L"&lt;";
@@ -77,9 +66,9 @@ size_t numeric_reference_length(std::wstring_view text, size_t at) {
   if (radix == 16) ++i;
   const size_t digits_from = i;
   char32_t code = 0;
-  for (; i < text.size() && digit_value(text[i], radix) >= 0; ++i) {
+  for (; i < text.size() && ascii_digit_value(text[i], radix) >= 0; ++i) {
     // Past the last code point the number only has to stay there.
-    code = std::min<char32_t>(code * radix + digit_value(text[i], radix), 0x110000);
+    code = std::min<char32_t>(code * radix + ascii_digit_value(text[i], radix), 0x110000);
   }
   if (i == digits_from || i >= text.size() || text[i] != L';' || !is_xml_char(code)) return 0;
   return i + 1 - at;

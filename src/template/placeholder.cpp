@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/ascii_digits.h"
 #include "text/plain_paths.h"
 
 namespace diarygen {
@@ -31,17 +32,7 @@ class placeholder_traits : public boost::cpp_regex_traits<wchar_t> {
  public:
   placeholder_traits() { imbue(std::locale::classic()); }
 
-  int value(wchar_t c, int radix) const {
-    int digit = -1;
-    if (c >= L'0' && c <= L'9') {
-      digit = c - L'0';
-    } else if (c >= L'a' && c <= L'f') {
-      digit = c - L'a' + 10;
-    } else if (c >= L'A' && c <= L'F') {
-      digit = c - L'A' + 10;
-    }
-    return digit < radix ? digit : -1;
-  }
+  int value(wchar_t c, int radix) const { return ascii_digit_value(c, radix); }
 
   // The digits from first on, advancing first past them; -1 when there is none or the number
   // overflows.

@@ -54,8 +54,10 @@ std::wstring decode_utf8_text(std::string_view bytes, std::optional<size_t>& bad
   return text;
 }
 
-// How many bytes at the start of bytes are valid UTF-8.
-size_t utf8_decodable_prefix(std::string_view bytes) {
+// How many bytes at the start of bytes are valid UTF-8; long_character tells whether they hold a
+// character of three or four bytes.
+size_t utf8_decodable_prefix(std::string_view bytes, bool& long_character) {
+  long_character = false;
   size_t i = 0;
   while (i < bytes.size()) {
     // Japanese text is mostly characters beyond ASCII: the run is looked for only at ASCII.
@@ -64,6 +66,7 @@ size_t utf8_decodable_prefix(std::string_view bytes) {
     char32_t code = 0;
     const size_t length = utf8_sequence_at(bytes, i, code);
     if (length == 0) return i;
+    long_character = long_character || length >= 3;
     i += length;
   }
   return bytes.size();
@@ -85,8 +88,9 @@ file_text decode_site_file(std::string_view bytes, std::optional<text_encoding> 
                            text_encoding encoding) {
   file_text file = decode_text_file(bytes, encoding);
   // The rule reads every file that is not valid UTF-8 in code page 932.
+  bool long_character = false;
   if (file.bad_line && encoding == text_encoding::cp932 && !site_encoding &&
-      utf8_decodable_prefix(bytes) > cp932_decodable_prefix(bytes)) {
+      utf8_decodable_prefix(bytes, long_character) > cp932_decodable_prefix(bytes)) {
     file = decode_text_file(bytes, text_encoding::utf8);
   }
   return file;
@@ -95,17 +99,7 @@ file_text decode_site_file(std::string_view bytes, std::optional<text_encoding> 
 text_encoding file_encoding(std::string_view bytes) {
   if (starts_with_mark(bytes)) return text_encoding::utf8_with_mark;
   bool long_character = false;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    // Japanese text is mostly characters beyond ASCII: the run is looked for only at ASCII.
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) i += ascii_prefix(bytes.substr(i), kNoStops);
-    if (i == bytes.size()) break;
-    char32_t code = 0;
-    const size_t length = utf8_sequence_at(bytes, i, code);
-    if (length == 0) return text_encoding::cp932;
-    long_character = long_character || length >= 3;
-    i += length;
-  }
+  if (utf8_decodable_prefix(bytes, long_character) < bytes.size()) return text_encoding::cp932;
   return long_character ? text_encoding::utf8 : text_encoding::cp932;
 }
 
