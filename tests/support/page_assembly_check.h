@@ -53,6 +53,7 @@
 #include "text/codec.h"
 #include "text/file_name.h"
 #include "text/run_error.h"
+#include "text/text_encoding.h"
 #include "text/utf8.h"
 #include "text_helpers.h"
 #include "xml_reading.h"
@@ -255,13 +256,19 @@ inline std::wstring random_text(const pick_function& pick, std::size_t most) {
   return text;
 }
 
+// A third of the templates are saved in UTF-8 (some with the byte-order mark), so that their
+// pages are UTF-8 pages; the bytes no character writes go into code page 932 ones.
 inline std::string random_template(const pick_function& pick) {
-  std::string bytes;
-  if (pick(3) == 0) bytes += text_to_disk(placeholder_part(pick, false));
+  const text_encoding encoding = pick(3) != 0   ? text_encoding::cp932
+                                 : pick(4) == 0 ? text_encoding::utf8_with_mark
+                                                : text_encoding::utf8;
+  std::string bytes(byte_order_mark(encoding));
+  if (pick(3) == 0) bytes += text_to_disk(placeholder_part(pick, false), encoding);
   for (std::size_t n = pick(9); n > 0; --n) {
-    bytes += pick(8) == 0 ? odd_bytes()[pick(odd_bytes().size())] : text_to_disk(token(pick));
+    bytes += pick(8) == 0 && !is_utf8(encoding) ? odd_bytes()[pick(odd_bytes().size())]
+                                                : text_to_disk(token(pick), encoding);
   }
-  if (pick(3) == 0) bytes += text_to_disk(placeholder_part(pick, true));
+  if (pick(3) == 0) bytes += text_to_disk(placeholder_part(pick, true), encoding);
   return bytes;
 }
 
