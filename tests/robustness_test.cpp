@@ -233,7 +233,10 @@ TEST(Robustness, MillionLineParagraphBecomesOneParagraph) {
 
 TEST(Robustness, ThousandFoldersDeepIsWalkedAndMirrored) {
   site s;
-  const std::string deep = repeated("d/", 1000);
+  // Under Wine each file operation resolves its path a component at a time, so a tree's cost
+  // grows with the cube of its depth (1,000 folders take two minutes there); 250 is still a path
+  // twice the length of the Windows limit of 260 characters.
+  const std::string deep = repeated("d/", kTestsWindowsProgram ? 250 : 1000);
   s.write("src/" + deep + "e.txt", "%entry_name\nDeep\n");
   const run_result r = s.run();
   ASSERT_EQ(r.exit_status, 0) << r.output_utf8();

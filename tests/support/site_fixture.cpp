@@ -122,8 +122,12 @@ bool built_with_address_sanitizer() {
 }
 
 run_result run_diarygen(const std::string& folder, const run_options& options) {
+  // Close-on-exec: the program gets its ends as 0, 1 and 2 only. An end left open in it would be
+  // inherited by whatever outlives it (Wine's server, which a run under Wine may start), and the
+  // output would not end until that does.
   int in[2], out[2], err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
+      ::pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   const pid_t child = ::fork();
