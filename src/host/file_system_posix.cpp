@@ -1,5 +1,6 @@
 #include "host/file_system.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,27 +104,46 @@ status enter_folder(const std::string& folder) {
 
 namespace {
 
-// The kind the listing gave, which directory_entry keeps (it looks the entry up only when the
-// listing gave none); a link and any failure are left unknown.
-entry_kind kind_of(const stdfs::directory_entry& entry) {
-  std::error_code error;
-  const stdfs::file_status found = entry.symlink_status(error);
-  if (error || stdfs::is_symlink(found)) return entry_kind::unknown;
-  if (stdfs::is_directory(found)) return entry_kind::folder;
-  if (stdfs::is_regular_file(found)) return entry_kind::file;
-  return stdfs::exists(found) ? entry_kind::other : entry_kind::unknown;
+// The kind the listing gave, without looking the entry up (a walk of a diary's folders would
+// otherwise stat every entry file once more); a link, and a kind the file system does not give,
+// are left unknown.
+entry_kind kind_of(unsigned char listed_type) {
+  switch (listed_type) {
+    case DT_DIR:
+      return entry_kind::folder;
+    case DT_REG:
+      return entry_kind::file;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      return entry_kind::unknown;
+    default:
+      return entry_kind::other;
+  }
+}
+
+bool is_dot_or_dot_dot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 }  // namespace
 
 status folder_entries(const std::wstring& folder, std::vector<listed_name>& entries) {
   entries.clear();
-  std::error_code error;
-  stdfs::directory_iterator next(native(folder), error);
-  for (; !error && next != stdfs::directory_iterator(); next.increment(error)) {
-    entries.push_back({from_file_name(next->path().filename().native()), kind_of(*next)});
+  DIR* listing = ::opendir(to_file_name(folder).c_str());
+  if (listing == nullptr) return status::open_failure(errno);
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const struct dirent* next = ::readdir(listing);
+    if (next == nullptr) {
+      error = errno;
+      break;
+    }
+    if (is_dot_or_dot_dot(next->d_name)) continue;
+    entries.push_back({from_file_name(next->d_name), kind_of(next->d_type)});
   }
-  return error ? status::open_failure(error) : status();
+  ::closedir(listing);
+  return error != 0 ? status::open_failure(error) : status();
 }
 
 }  // namespace diarygen::host

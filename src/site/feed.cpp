@@ -1,15 +1,18 @@
 #include "site/feed.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "entries/entry_time.h"
 #include "host/file_replace.h"
+#include "host/job_threads.h"
 #include "host/local_time.h"
 #include "site/feed_text.h"
 #include "site/page_address.h"
@@ -37,8 +40,9 @@ item_texts item_texts_of(const site_settings& settings, const entry& e) {
           feed_text(e.rss.str(), feed_place::text, settings.reading)};
 }
 
-std::wstring item_reference(const item_texts& texts) {
-  return L"<rdf:li rdf:resource=\"" + texts.url + L"\"/>";
+// url: the entry's address as the feed's texts carry it.
+std::wstring item_reference(const std::wstring& url) {
+  return L"<rdf:li rdf:resource=\"" + url + L"\"/>";
 }
 
 // Puts e's item element together from its texts: put takes its markup and values in order;
@@ -88,42 +92,61 @@ bool append_item_utf8(const site_settings& settings, const entry& e, std::string
       e, texts, [&out](std::wstring_view text) { return append_utf8_text(text, true, out); });
 }
 
-// About how many bytes the UTF-8 forms of the entries' item elements take.
-size_t items_size_hint(const site_settings& settings, const entry_list& entries) {
-  constexpr size_t kMarkup = 128;  // the element's own tags and its date
-  size_t bytes = 0;
-  for (const entry& e : entries) {
-    bytes += kMarkup + 2 * (settings.home_addr.size() + e.entry_path.size()) +
-             3 * display_title(e).size() + e.rss.byte_size();
-  }
-  return bytes;
+// Item elements one job makes, one after another: enough that taking a job costs little beside
+// them, few enough that the threads share the entries out evenly.
+constexpr size_t kItemsPerJob = 128;
+
+// The rdf:li element of every entry, in their order, made on up to threads threads.
+std::vector<std::wstring> item_references(const site_settings& settings, const entry_list& entries,
+                                          unsigned threads) {
+  std::vector<std::wstring> references(entries.size());
+  run_jobs((entries.size() + kItemsPerJob - 1) / kItemsPerJob, threads,
+           [&](size_t job, const std::atomic<bool>& stop) {
+             const size_t end = std::min(entries.size(), (job + 1) * kItemsPerJob);
+             for (size_t i = job * kItemsPerJob; i < end && !stop; ++i) {
+               references[i] = item_reference(feed_text(entry_url(settings, entries[i]),
+                                                        feed_place::address, settings.reading));
+             }
+           });
+  return references;
+}
+
+// The UTF-8 forms of the entries' item elements (append_item_utf8), made on up to threads
+// threads in runs of kItemsPerJob entries, each run's in its order; nothing when some element
+// cannot be made.
+std::optional<std::vector<std::string>> item_runs_utf8(const site_settings& settings,
+                                                       const entry_list& entries,
+                                                       unsigned threads) {
+  std::vector<std::string> runs((entries.size() + kItemsPerJob - 1) / kItemsPerJob);
+  std::atomic<bool> failed{false};
+  run_jobs(runs.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
+    const size_t end = std::min(entries.size(), (job + 1) * kItemsPerJob);
+    for (size_t i = job * kItemsPerJob; i < end && !stop && !failed; ++i) {
+      if (!append_item_utf8(settings, entries[i], runs[job])) failed = true;
+    }
+  });
+  if (failed) return std::nullopt;
+  return runs;
 }
 
 // utf8_file_bytes of feed after feed.replace_placeholder(kItems, ...) with the entries'
-// item elements, made without holding their wide text: they are written where the first match
-// was and copied to any other; nothing when some element is not read on its own (the whole value
-// is then read as one format) or holds a NUL.
+// item elements, made without holding their wide text (item_runs_utf8) and written at every
+// match; nothing when some element is not read on its own (the whole value is then read as one
+// format) or holds a NUL.
 std::optional<std::string> utf8_file_bytes_with_items(const site_settings& settings,
                                                       const pieced_text& feed,
-                                                      const entry_list& entries) {
+                                                      const entry_list& entries, unsigned threads) {
   const std::vector<size_t> starts = feed.match_starts(kItems);
   if (starts.empty()) return utf8_file_bytes(feed);
-  std::string bytes;
-  bytes.reserve(feed.size() + feed.size() / 8 + starts.size() * items_size_hint(settings, entries));
-  size_t items_at = std::string::npos;  // where the items' bytes are in bytes
+  const std::optional<std::vector<std::string>> item_runs =
+      item_runs_utf8(settings, entries, threads);
+  if (!item_runs) return std::nullopt;
   size_t items_size = 0;
+  for (const std::string& run : *item_runs) items_size += run.size();
+  std::string bytes;
+  bytes.reserve(feed.size() + feed.size() / 8 + starts.size() * items_size);
   auto append_items = [&] {
-    if (items_at != std::string::npos) {
-      bytes.reserve(bytes.size() + items_size);
-      bytes.append(bytes, items_at, items_size);
-      return true;
-    }
-    items_at = bytes.size();
-    for (const entry& e : entries) {
-      if (!append_item_utf8(settings, e, bytes)) return false;
-    }
-    items_size = bytes.size() - items_at;
-    return true;
+    for (const std::string& run : *item_runs) bytes += run;
   };
   auto next = starts.begin();
   size_t position = 0;  // where the current piece starts in the whole text
@@ -136,7 +159,7 @@ std::optional<std::string> utf8_file_bytes_with_items(const site_settings& setti
       if (!append_utf8_text(piece.substr(from - position, start - from), true, bytes)) {
         return bytes;
       }
-      if (!append_items()) return std::nullopt;
+      append_items();
       from = skip_to = start + kItems.size();
       if (from >= end) break;
     }
@@ -199,10 +222,13 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
   feed.replace_placeholder(L"<%site_name>",
                            feed_text(config.setting(L"site_name"), feed_place::text, reading));
   value_parts references;
-  for (const entry& e : entries) references.add(item_reference(item_texts_of(settings, e)));
+  for (std::wstring& reference : item_references(settings, entries, run.threads)) {
+    references.add(std::move(reference));
+  }
   feed.replace_placeholder(L"<%rdf_li>", std::move(references));
   std::optional<std::string> bytes;
-  if constexpr (!kPlainPaths) bytes = utf8_file_bytes_with_items(settings, feed, entries);
+  if constexpr (!kPlainPaths)
+    bytes = utf8_file_bytes_with_items(settings, feed, entries, run.threads);
   if (!bytes) {
     value_parts items;
     for (const entry& e : entries) items.add(item_element(e, item_texts_of(settings, e)));

@@ -1,6 +1,7 @@
 #include "site/write_site.h"
 
 #include <optional>
+#include <string>
 
 #include "site/category_pages.h"
 #include "site/entry_fragments.h"
@@ -59,13 +60,15 @@ void write_site(run_context& run, const config_file& config, const entry_list& e
   const std::optional<written_files> records = records_of(out, last);
   write_pages(run, config, entries, index_auto, t, out, records ? &*records : nullptr);
   // A run that made the files of the last list, and no other, has nothing to remove or note.
-  if (last.bytes && last.bytes->view() != run.written.bytes()) {
+  std::string list = run.written.bytes();
+  if (last.bytes && last.bytes->view() != list) {
     if (const std::optional<written_files> before = list_of(run.report, out, last)) {
       keep_pages_not_written(run, *before, t, config.setting(L"rss"));
       remove_stale_files(run, *before, run.written);
+      list = run.written.bytes();
     }
   }
-  save_written_files(run.files, run.report, run.written, last,
+  save_written_files(run.files, run.report, run.written, list, last,
                      records && !records->trusts_every_record());
 }
 

@@ -257,9 +257,8 @@ std::optional<written_files> records_of(const std::wstring& out, const last_writ
 }
 
 void save_written_files(file_access& files, reporter& report, const written_files& list,
-                        const last_written_files& last, bool restamp) {
+                        const std::string& bytes, const last_written_files& last, bool restamp) {
   if (!last.may_replace) return;
-  const std::string bytes = list.bytes();
   if (last.bytes && *last.bytes == bytes && !restamp) return;
   report.own_file_written(list.list_name(), files.replace(list.list_name(), bytes, true));
 }

@@ -96,11 +96,11 @@ std::optional<written_files> list_of(reporter& report, const std::wstring& out,
 // there is none that this diarygen reads.
 std::optional<written_files> records_of(const std::wstring& out, const last_written_files& last);
 
-// Replaces the list file by list, forced to disk as it is the only record of what diarygen
-// wrote; not when it holds those bytes already (unless restamp: written again all the same), or
-// may not be replaced. A failure is reported.
+// Replaces the list file by list, whose bytes() are bytes, forced to disk as it is the only record
+// of what diarygen wrote; not when it holds those bytes already (unless restamp: written again all
+// the same), or may not be replaced. A failure is reported.
 void save_written_files(file_access& files, reporter& report, const written_files& list,
-                        const last_written_files& last, bool restamp);
+                        const std::string& bytes, const last_written_files& last, bool restamp);
 
 }  // namespace diarygen
 
