@@ -90,6 +90,7 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
   outcome.config_written = !saved.skipped && saved.written.ok();
   run.report.text_written(kConfigFileName, saved);
   run.report.done();
+  release_entries(entries, run.threads);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "entries/entry_collection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <map>
@@ -227,6 +228,15 @@ void collect_entries(reporter& report, const site_settings& settings, const path
   newest_first.reserve(entries.size());
   for (const size_t i : order) newest_first.push_back(std::move(entries[i]));
   entries = std::move(newest_first);
+}
+
+void release_entries(entry_list& entries, unsigned threads) {
+  run_jobs((entries.size() + kEntriesPerJob - 1) / kEntriesPerJob, threads,
+           [&entries](std::size_t job, const std::atomic<bool>&) {
+             const std::size_t end = std::min(entries.size(), (job + 1) * kEntriesPerJob);
+             for (std::size_t i = job * kEntriesPerJob; i < end; ++i) entries[i] = entry();
+           });
+  entry_list().swap(entries);
 }
 
 }  // namespace diarygen

@@ -4,7 +4,10 @@
 #include <atomic>
 #include <exception>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "host/job_threads.h"
 
@@ -31,6 +34,8 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
   std::vector<report_log> logs(pages_.size());
   std::vector<std::exception_ptr> errors(pages_.size());
   std::vector<std::vector<made_file>> made(pages_.size());
+  // The lines of the list for the files made, put together on the threads too.
+  std::vector<std::vector<std::optional<std::string>>> lines(pages_.size());
   run_jobs(jobs.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
     for (const size_t i : jobs[job]) {
       if (stop) return;
@@ -38,16 +43,21 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
       page_output out{files, recording, made[i], last};
       try {
         pages_[i].write(out);
+        // What the page's writer holds is freed here, on the thread, not by the caller's.
+        pages_[i].write = nullptr;
       } catch (...) {
         errors[i] = std::current_exception();
         return;
       }
+      for (const made_file& file : made[i]) lines[i].push_back(written.line_of_file(file.name));
     }
   });
   pages_.clear();
   for (size_t i = 0; i < logs.size(); ++i) {
     logs[i].replay(report);
-    for (made_file& file : made[i]) written.add(file.name, std::move(file.record));
+    for (size_t f = 0; f < lines[i].size(); ++f) {
+      if (lines[i][f]) written.add_line(std::move(*lines[i][f]), std::move(made[i][f].record));
+    }
     if (errors[i]) std::rethrow_exception(errors[i]);
   }
 }

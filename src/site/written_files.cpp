@@ -128,12 +128,23 @@ bool read_record(std::string_view fields, std::optional<file_record>& record) {
 }  // namespace
 
 void written_files::add(const std::wstring& file_name, std::optional<file_record> record) {
+  if (std::optional<std::string> line = line_of_file(file_name)) {
+    add_line(std::move(*line), std::move(record));
+  }
+}
+
+std::optional<std::string> written_files::line_of_file(const std::wstring& file_name) const {
   if (file_name.size() <= out_.size() || file_name.compare(0, out_.size(), out_) != 0 ||
       file_name[out_.size()] != L'/') {
-    return;
+    return std::nullopt;
   }
   const std::wstring address = file_name.substr(out_.size() + 1);
-  if (stays_below_output(address)) lines_[line_of(address)] = std::move(record);
+  if (!stays_below_output(address)) return std::nullopt;
+  return line_of(address);
+}
+
+void written_files::add_line(std::string line, std::optional<file_record> record) {
+  lines_[std::move(line)] = std::move(record);
 }
 
 void written_files::add_from(const written_files& other,

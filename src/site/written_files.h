@@ -44,6 +44,11 @@ class written_files {
   // Adds the file file_name, out + "/" + its address, with its record when it has one; a name
   // that leads elsewhere is left out.
   void add(const std::wstring& file_name, std::optional<file_record> record = std::nullopt);
+  // The line of the list for the file file_name, as add takes it; nothing for a name that leads
+  // elsewhere. With add_line, lets the lines of many files be made on other threads.
+  std::optional<std::string> line_of_file(const std::wstring& file_name) const;
+  // Adds the file whose line_of_file is line, with its record when it has one.
+  void add_line(std::string line, std::optional<file_record> record);
   // Adds the files of other whose addresses keep holds for.
   void add_from(const written_files& other, const std::function<bool(const std::wstring&)>& keep);
 
