@@ -32,6 +32,8 @@ void make_site(const site& s) {
     s.write("src/" + folder + "e" + std::to_string(i) + ".txt",
             entry_text(i, time, "c" + std::to_string(i % 9)));
   }
+  // The feed's items are made in runs of entries on the threads too.
+  s.write("rss.rdf", "<rdf><%rdf_li>\n<%rdf_item></rdf>\n");
   s.write("src/index.txt", entry_text(1000, "2003.03.03.03.03.03", "top"));
   s.write("src/category/category1.txt", entry_text(1001, "2004.04.04.04.04.04", "c1"));
   s.write("src/2002/price.txt",
