@@ -23,8 +23,7 @@ void remove_emptied_folders(run_context& run, const written_files& list,
 }  // namespace
 
 void remove_stale_files(run_context& run, const written_files& last, written_files& made) {
-  for (const std::wstring& address : last.addresses()) {
-    if (made.holds(address)) continue;
+  for (const std::wstring& address : last.addresses_not_in(made)) {
     const std::wstring file_name = last.file_name(address);
     const status removal = run.files.remove(file_name);
     run.report.removed(file_name, removal);

@@ -57,15 +57,19 @@ void write_site(run_context& run, const config_file& config, const entry_list& e
   const templates t = prepare_templates(run, config, entries);
   if (t.entry) layout.entry_pages = t.entry->encoding;
   if (t.archive) layout.archive_pages = t.archive->encoding;
-  const std::optional<written_files> records = records_of(out, last);
-  write_pages(run, config, entries, index_auto, t, out, records ? &*records : nullptr);
+  const std::optional<written_files> before = list_of(out, last);
+  // Records are vouched for by the stamp of the list that holds them.
+  const written_files* records = before && last.stamp ? &*before : nullptr;
+  write_pages(run, config, entries, index_auto, t, out, records);
   // A run that made the files of the last list, and no other, has nothing to remove or note.
   std::string list = run.written.bytes();
   if (last.bytes && last.bytes->view() != list) {
-    if (const std::optional<written_files> before = list_of(run.report, out, last)) {
+    if (before) {
       keep_pages_not_written(run, *before, t, config.setting(L"rss"));
       remove_stale_files(run, *before, run.written);
       list = run.written.bytes();
+    } else {
+      warn_of_unread_list(run.report, out);
     }
   }
   save_written_files(run.files, run.report, run.written, list, last,

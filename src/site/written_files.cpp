@@ -177,11 +177,17 @@ bool written_files::trusts_every_record() const {
   });
 }
 
-std::vector<std::wstring> written_files::addresses() const {
-  std::vector<std::wstring> addresses;
-  addresses.reserve(lines_.size());
-  for (const auto& entry : lines_) addresses.push_back(from_file_name(*unescaped(entry.first)));
-  return addresses;
+std::vector<std::wstring> written_files::addresses_not_in(const written_files& other) const {
+  std::vector<std::wstring> missing;
+  // Both lists are in the order of their lines: one pass over each.
+  auto theirs = other.lines_.begin();
+  for (const auto& entry : lines_) {
+    while (theirs != other.lines_.end() && theirs->first < entry.first) ++theirs;
+    if (theirs == other.lines_.end() || theirs->first != entry.first) {
+      missing.push_back(from_file_name(*unescaped(entry.first)));
+    }
+  }
+  return missing;
 }
 
 std::string written_files::bytes() const {
@@ -250,21 +256,16 @@ last_written_files read_written_files(reporter& report, const std::wstring& out)
   return last;
 }
 
-std::optional<written_files> list_of(reporter& report, const std::wstring& out,
-                                     const last_written_files& last) {
+std::optional<written_files> list_of(const std::wstring& out, const last_written_files& last) {
   if (!last.bytes) return std::nullopt;
-  std::optional<written_files> list = written_files::from_bytes(out, last.bytes->view());
-  if (!list) {
-    report.line(L"warning: " + written_files(out).list_name() +
-                L" is no list of written files that this diarygen reads: nothing is removed, and"
-                L" a new list is begun");
-  }
-  return list;
+  return written_files::from_bytes(out, last.bytes->view(),
+                                   last.stamp ? last.stamp->modified_ns : 0);
 }
 
-std::optional<written_files> records_of(const std::wstring& out, const last_written_files& last) {
-  if (!last.bytes || !last.stamp) return std::nullopt;
-  return written_files::from_bytes(out, last.bytes->view(), last.stamp->modified_ns);
+void warn_of_unread_list(reporter& report, const std::wstring& out) {
+  report.line(L"warning: " + written_files(out).list_name() +
+              L" is no list of written files that this diarygen reads: nothing is removed, and"
+              L" a new list is begun");
 }
 
 void save_written_files(file_access& files, reporter& report, const written_files& list,

@@ -61,8 +61,8 @@ class written_files {
   // False when some record is too recent for record_of to trust: the list, written again, then
   // vouches for those its run found unchanged.
   bool trusts_every_record() const;
-  // The addresses, in the list's order.
-  std::vector<std::wstring> addresses() const;
+  // The addresses that other does not hold, in the list's order.
+  std::vector<std::wstring> addresses_not_in(const written_files& other) const;
   // out + "/" + address.
   std::wstring file_name(const std::wstring& address) const { return out_ + L"/" + address; }
   // The list file's name, out + "/.diarygen-files".
@@ -92,14 +92,12 @@ struct last_written_files {
 // with a list) has none, and says nothing; one that cannot be read is reported as a failure.
 last_written_files read_written_files(reporter& report, const std::wstring& out);
 
-// The list that last holds, below the folder out; nothing when there is none, and nothing, warned
-// of, when it is no list this diarygen reads.
-std::optional<written_files> list_of(reporter& report, const std::wstring& out,
-                                     const last_written_files& last);
+// The list that last holds, below the folder out, whose records are trusted as old as the list
+// file's stamp (none without a stamp); nothing when there is none that this diarygen reads.
+std::optional<written_files> list_of(const std::wstring& out, const last_written_files& last);
 
-// The list that last holds, with the records it can vouch for; nothing, and nothing said, when
-// there is none that this diarygen reads.
-std::optional<written_files> records_of(const std::wstring& out, const last_written_files& last);
+// Says that the list file of the folder out is no list this diarygen reads, so nothing is removed.
+void warn_of_unread_list(reporter& report, const std::wstring& out);
 
 // Replaces the list file by list, whose bytes() are bytes, forced to disk as it is the only record
 // of what diarygen wrote; not when it holds those bytes already (unless restamp: written again all

@@ -21,6 +21,11 @@ written_files list_of(const std::vector<std::wstring>& addresses) {
   return list;
 }
 
+// Every address of list, in its order.
+std::vector<std::wstring> addresses(const written_files& list) {
+  return list.addresses_not_in(written_files(kOut));
+}
+
 TEST(WrittenFiles, ListsAddressesBelowTheFolderInOrder) {
   const written_files list =
       list_of({L"month/2009.3.html", L"a.html", L"2009/b.html", L"a.html", L"日記.html"});
@@ -35,7 +40,7 @@ TEST(WrittenFiles, ListsAddressesBelowTheFolderInOrder) {
         std::wstring(L"/site/out/a//b.html"), std::wstring(L"/site/out/./a.html")}) {
     outside.add(name);
   }
-  EXPECT_TRUE(outside.addresses().empty());
+  EXPECT_TRUE(addresses(outside).empty());
   EXPECT_EQ(list.list_name(), L"/site/out/.diarygen-files");
 }
 
@@ -64,13 +69,13 @@ TEST(WrittenFiles, EveryNameReadsBack) {
   }
   const std::optional<written_files> read = written_files::from_bytes(kOut, list.bytes());
   ASSERT_TRUE(read.has_value());
-  EXPECT_EQ(read->addresses(), list.addresses());
+  EXPECT_EQ(addresses(*read), addresses(list));
   EXPECT_EQ(read->bytes(), list.bytes());
 }
 
 TEST(WrittenFiles, ReadsOnlyListsOfItsFormatThatStayInTheFolder) {
-  EXPECT_TRUE(written_files::from_bytes(kOut, "diarygen-files 1\n")->addresses().empty());
-  EXPECT_EQ(written_files::from_bytes(kOut, "diarygen-files 1\na.html")->addresses().size(), 1u);
+  EXPECT_TRUE(addresses(*written_files::from_bytes(kOut, "diarygen-files 1\n")).empty());
+  EXPECT_EQ(addresses(*written_files::from_bytes(kOut, "diarygen-files 1\na.html")).size(), 1u);
   for (const std::string bytes :
        {"", "diarygen-files 1", "diarygen-files 2\na.html\n", "Diarygen-files 1\n",
         "diarygen-files 1\r\na.html\r\n", "diarygen-files 1\n\n", "diarygen-files 1\n../a\n",
@@ -125,6 +130,22 @@ TEST(WrittenFiles, KeepsWhatAnotherListHoldsWhereAsked) {
   EXPECT_EQ(made.bytes(), "diarygen-files 1\nb.html\ncategory/category0.html\nindex.rdf\n");
   EXPECT_TRUE(made.holds(L"index.rdf"));
   EXPECT_FALSE(made.holds(L"a.html"));
+}
+
+TEST(WrittenFiles, TellsTheAddressesAnotherListDoesNotHold) {
+  struct case_t {
+    std::vector<std::wstring> last, made, missing;
+  };
+  for (const case_t& c :
+       std::vector<case_t>{{{L"a.html", L"2009/b.html", L"d.html", L"日記.html"},
+                            {L"2009/b.html", L"e.html"},
+                            {L"a.html", L"d.html", L"日記.html"}},
+                           {{L"a.html"}, {}, {L"a.html"}},
+                           {{}, {L"a.html"}, {}},
+                           {{L"a.html", L"b.html"}, {L"a.html", L"b.html", L"c.html"}, {}},
+                           {{L"z.html"}, {L"a.html", L"b.html"}, {L"z.html"}}}) {
+    EXPECT_EQ(list_of(c.last).addresses_not_in(list_of(c.made)), c.missing);
+  }
 }
 
 }  // namespace
