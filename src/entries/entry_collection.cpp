@@ -234,7 +234,10 @@ void release_entries(entry_list& entries, unsigned threads) {
   run_jobs((entries.size() + kEntriesPerJob - 1) / kEntriesPerJob, threads,
            [&entries](std::size_t job, const std::atomic<bool>&) {
              const std::size_t end = std::min(entries.size(), (job + 1) * kEntriesPerJob);
-             for (std::size_t i = job * kEntriesPerJob; i < end; ++i) entries[i] = entry();
+             // Moved out and destroyed: assigning an empty entry would keep the texts' memory.
+             for (std::size_t i = job * kEntriesPerJob; i < end; ++i) {
+               const entry freed = std::move(entries[i]);
+             }
            });
   entry_list().swap(entries);
 }
