@@ -317,6 +317,14 @@ void entry_reader::parse(reporter& report, local_time_reader& times, const path&
     throw run_error(kOpenInputFailure + source.text(),
                     source.text() + L": " + from_file_name(read.reason()));
   }
+  read_file_text(report, times, bytes, source, e);
+  // The body was given room for the most it could take, and the run holds every entry's to its
+  // end: what it did not take is freed (a fifth of the memory of a large site).
+  e.entry_body.shrink_to_fit();
+}
+
+void entry_reader::read_file_text(reporter& report, local_time_reader& times, file_bytes& bytes,
+                                  const path& source, entry& e) {
   const text_encoding encoding = file_encoding(bytes, site_encoding_);
   if (!kPlainPaths && encoding == text_encoding::cp932 &&
       read_bytes(report, times, bytes, source, e)) {

@@ -11,6 +11,7 @@
 #include "config/site_settings.h"
 #include "entries/entry.h"
 #include "fs/path.h"
+#include "host/file_read.h"
 #include "host/local_time.h"
 #include "host/reporter.h"
 #include "text/encoded_text.h"
@@ -55,6 +56,10 @@ class entry_reader {
                   const path& source, entry& e);
 
  private:
+  // The directives of a file's bytes read into e, by read_bytes when they are code page 932 that
+  // round-trips and by read_text otherwise; bytes may be let go.
+  void read_file_text(reporter& report, local_time_reader& times, file_bytes& bytes,
+                      const path& source, entry& e);
   bool may_hold_formats(const entry& e) const;
   // A warning of the first line of text that reading as a format would change where it looks
   // like a price or a path, with the count of the others.

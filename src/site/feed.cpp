@@ -138,15 +138,20 @@ std::optional<std::string> utf8_file_bytes_with_items(const site_settings& setti
                                                       const entry_list& entries, unsigned threads) {
   const std::vector<size_t> starts = feed.match_starts(kItems);
   if (starts.empty()) return utf8_file_bytes(feed);
-  const std::optional<std::vector<std::string>> item_runs =
-      item_runs_utf8(settings, entries, threads);
+  std::optional<std::vector<std::string>> item_runs = item_runs_utf8(settings, entries, threads);
   if (!item_runs) return std::nullopt;
   size_t items_size = 0;
   for (const std::string& run : *item_runs) items_size += run.size();
   std::string bytes;
   bytes.reserve(feed.size() + feed.size() / 8 + starts.size() * items_size);
+  // The runs are let go as the last match takes them: a feed of many entries is large.
+  size_t matches_left = starts.size();
   auto append_items = [&] {
-    for (const std::string& run : *item_runs) bytes += run;
+    const bool last = --matches_left == 0;
+    for (std::string& run : *item_runs) {
+      bytes += run;
+      if (last) std::string().swap(run);
+    }
   };
   auto next = starts.begin();
   size_t position = 0;  // where the current piece starts in the whole text
@@ -206,15 +211,16 @@ std::wstring rss_date(const entry& e) {
   return format_time(L"%Y-%m-%dT%H:%M:%S", fields) + offset_text(offset);
 }
 
-void write_rss(run_context& run, const std::wstring& out, const entry_list& entries,
-               const config_file& config) {
+namespace {
+
+// The bytes of the feed made from the text of its template: the UTF-8 of the text with every
+// placeholder replaced, its line ends CR LF.
+std::string feed_bytes(const run_context& run, const config_file& config, const entry_list& entries,
+                       std::wstring feed_template) {
   const site_settings& settings = run.settings;
-  // The item lists are long; they are put in place as pieces rather than copied into the text.
-  std::optional<page_template> feed_template = read_template(run, L"rss.rdf");
-  // Without its template the feed is not written: the old one stays.
-  if (!feed_template) return;
   const value_reading reading = settings.reading;
-  pieced_text feed(std::move(feed_template->text), reading);
+  // The item lists are long; they are put in place as pieces rather than copied into the text.
+  pieced_text feed(std::move(feed_template), reading);
   feed.replace_placeholder(L"<%rss>", feed_text(page_url(settings, config.setting(L"rss")),
                                                 feed_place::address, reading));
   feed.replace_placeholder(L"<%home_addr>",
@@ -226,18 +232,30 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
     references.add(std::move(reference));
   }
   feed.replace_placeholder(L"<%rdf_li>", std::move(references));
-  std::optional<std::string> bytes;
-  if constexpr (!kPlainPaths)
-    bytes = utf8_file_bytes_with_items(settings, feed, entries, run.threads);
-  if (!bytes) {
-    value_parts items;
-    for (const entry& e : entries) items.add(item_element(e, item_texts_of(settings, e)));
-    feed.replace_placeholder(kItems, std::move(items));
-    bytes = utf8_file_bytes(feed);
+  if constexpr (!kPlainPaths) {
+    if (std::optional<std::string> bytes =
+            utf8_file_bytes_with_items(settings, feed, entries, run.threads)) {
+      return std::move(*bytes);
+    }
   }
+  value_parts items;
+  for (const entry& e : entries) items.add(item_element(e, item_texts_of(settings, e)));
+  feed.replace_placeholder(kItems, std::move(items));
+  return utf8_file_bytes(feed);
+}
+
+}  // namespace
+
+void write_rss(run_context& run, const std::wstring& out, const entry_list& entries,
+               const config_file& config) {
+  std::optional<page_template> feed_template = read_template(run, L"rss.rdf");
+  // Without its template the feed is not written: the old one stays.
+  if (!feed_template) return;
+  // Made apart, so that what made it is freed before the old feed is read to be written over.
+  const std::string bytes = feed_bytes(run, config, entries, std::move(feed_template->text));
   const std::wstring file_name = out + L"/" + config.setting(L"rss");
   run.written.add(file_name);
-  run.report.utf8_written(file_name, run.files.replace(file_name, *bytes, false));
+  run.report.utf8_written(file_name, run.files.replace(file_name, bytes, false));
 }
 
 }  // namespace diarygen

@@ -21,7 +21,11 @@ namespace diarygen {
 class encoded_text {
  public:
   encoded_text() = default;
-  explicit encoded_text(std::wstring_view text) { append(text); }
+  // Holds no more than text's bytes: appending takes room for the most a text can take.
+  explicit encoded_text(std::wstring_view text) {
+    append(text);
+    shrink_to_fit();
+  }
 
   // Appends text, as if the whole were given at once.
   void append(std::wstring_view text);
