@@ -23,6 +23,11 @@ unsigned available_processors();
 void run_jobs(std::size_t count, unsigned threads,
               const std::function<void(std::size_t, const std::atomic<bool>&)>& job);
 
+// Gives the system back what earlier jobs freed and their threads' heaps kept: a thread's heap
+// seldom serves another thread's jobs, so work that goes on to hold much memory would otherwise
+// hold it beside every heap's leftovers.
+void give_back_freed_memory();
+
 }  // namespace diarygen
 
 #endif  // DIARYGEN_HOST_JOB_THREADS_H_

@@ -123,4 +123,6 @@ void run_jobs(std::size_t count, unsigned threads,
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+void give_back_freed_memory() { ::malloc_trim(0); }
+
 }  // namespace diarygen

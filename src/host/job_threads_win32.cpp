@@ -12,4 +12,7 @@ void run_jobs(std::size_t count, unsigned,
   for (std::size_t i = 0; i < count; ++i) job(i, stop);
 }
 
+// With every job on the calling thread no other thread's heap holds what they freed.
+void give_back_freed_memory() {}
+
 }  // namespace diarygen

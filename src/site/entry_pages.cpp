@@ -2,6 +2,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "fs/folders.h"
 #include "fs/path.h"
@@ -107,7 +109,10 @@ void add_entry_pages(const run_context& run, const page_template& entry_template
   const std::shared_ptr<const text_source> shared_template =
       make_template(entry_template.text, {kHeader, kEntryBody, kNewerItem, kOlderItem, kTitle},
                     entry_template.encoding);
-  const path out_folder = fs::complete_path(path(out));
+  // The output folder as text and as a path, shared by the pages' writers rather than copied
+  // into each.
+  const auto where =
+      std::make_shared<const std::pair<std::wstring, path>>(out, fs::complete_path(path(out)));
   const text_encoding encoding = entry_template.encoding;
   // The folder chain made last, by the job of each first folder, whose pages come one after
   // another on one thread.
@@ -125,10 +130,10 @@ void add_entry_pages(const run_context& run, const page_template& entry_template
     const std::wstring& address = e.entry_path;
     std::shared_ptr<std::wstring>& made = branched[address.substr(0, address.find(L'/'))];
     if (!made) made = std::make_shared<std::wstring>();
-    jobs.add(address, [&run, &e, newer, older, shared_template, encoding, &headers, out, out_folder,
+    jobs.add(address, [&run, &e, newer, older, shared_template, encoding, &headers, where,
                        made](page_output& to) {
-      write_page_from(run, to, e, newer, older, shared_template, encoding, headers, out, out_folder,
-                      *made);
+      write_page_from(run, to, e, newer, older, shared_template, encoding, headers, where->first,
+                      where->second, *made);
     });
   }
 }

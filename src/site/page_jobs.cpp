@@ -31,11 +31,17 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
   std::stable_sort(jobs.begin(), jobs.end(),
                    [](const auto& a, const auto& b) { return a.size() > b.size(); });
 
+  // Every page's messages and list lines are held until the last page is written.
+  give_back_freed_memory();
   std::vector<report_log> logs(pages_.size());
   std::vector<std::exception_ptr> errors(pages_.size());
   std::vector<std::vector<made_file>> made(pages_.size());
-  // The lines of the list for the files made, put together on the threads too.
-  std::vector<std::vector<std::optional<std::string>>> lines(pages_.size());
+  // The files made as lines of the list, put together on the threads too.
+  struct made_line {
+    std::optional<std::string> line;
+    std::optional<file_record> record;
+  };
+  std::vector<std::vector<made_line>> lines(pages_.size());
   run_jobs(jobs.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
     for (const size_t i : jobs[job]) {
       if (stop) return;
@@ -47,16 +53,19 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
         pages_[i].write = nullptr;
       } catch (...) {
         errors[i] = std::current_exception();
-        return;
       }
-      for (const made_file& file : made[i]) lines[i].push_back(written.line_of_file(file.name));
+      for (made_file& file : made[i]) {
+        lines[i].push_back({written.line_of_file(file.name), std::move(file.record)});
+      }
+      std::vector<made_file>().swap(made[i]);
+      if (errors[i]) return;
     }
   });
   pages_.clear();
   for (size_t i = 0; i < logs.size(); ++i) {
     logs[i].replay(report);
-    for (size_t f = 0; f < lines[i].size(); ++f) {
-      if (lines[i][f]) written.add_line(std::move(*lines[i][f]), std::move(made[i][f].record));
+    for (made_line& file : lines[i]) {
+      if (file.line) written.add_line(std::move(*file.line), std::move(file.record));
     }
     if (errors[i]) std::rethrow_exception(errors[i]);
   }

@@ -1,6 +1,7 @@
 #include "site/written_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -77,12 +78,27 @@ std::optional<std::string> unescaped(std::string_view line) {
 // The line of the list for address.
 std::string line_of(const std::wstring& address) { return escaped(to_file_name(address)); }
 
-// The fields of a record, after the name's tab.
-std::string record_fields(const std::optional<file_record>& record) {
-  if (!record) return "-";
+// Appends the decimal digits of number and a tab to out.
+template <class Number>
+void append_field(Number number, std::string& out) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, end.ptr);
+  out += '\t';
+}
+
+// Appends the fields of a record, after the name's tab, to out.
+void append_record_fields(const std::optional<file_record>& record, std::string& out) {
+  if (!record) {
+    out += '-';
+    return;
+  }
   const file_stamp& s = record->stamp;
-  return std::to_string(s.size) + '\t' + std::to_string(s.modified_ns) + '\t' +
-         std::to_string(s.changed_ns) + '\t' + std::to_string(s.inode) + '\t' + record->hash;
+  append_field(s.size, out);
+  append_field(s.modified_ns, out);
+  append_field(s.changed_ns, out);
+  append_field(s.inode, out);
+  out += record->hash;
 }
 
 // A decimal number of at most 19 digits, the whole of text.
@@ -199,7 +215,7 @@ std::string written_files::bytes() const {
     bytes += line;
     if (with_records) {
       bytes += '\t';
-      bytes += record_fields(record);
+      append_record_fields(record, bytes);
     }
     bytes += '\n';
   }
