@@ -319,7 +319,7 @@ void entry_reader::parse(reporter& report, local_time_reader& times, const path&
   }
   read_file_text(report, times, bytes, source, e);
   // The body was given room for the most it could take, and the run holds every entry's to its
-  // end: what it did not take is freed (a fifth of the memory of a large site).
+  // end: what it did not take is freed.
   e.entry_body.shrink_to_fit();
 }
 
