@@ -26,11 +26,14 @@ namespace diarygen {
 // durable. A file that does not exist yet is created and written (there is no old file to keep);
 // should that fail, the part written is removed. A temporary file that a killed run left named
 // (".name.diarygen-new" beside the target) is removed when the target is next replaced through one.
-status replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
-                    const file_facts* facts = nullptr);
-// The same with the bytes given as consecutive pieces.
+// The bytes are given as consecutive pieces.
 status replace_file(const std::wstring& file_name, const std::vector<std::string_view>& bytes,
                     bool durable, const file_facts* facts = nullptr);
+// The same with the bytes in one piece.
+inline status replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
+                           const file_facts* facts = nullptr) {
+  return replace_file(file_name, std::vector<std::string_view>{bytes}, durable, facts);
+}
 
 // Creates file_name holding bytes, where nothing of that name exists: never over a file, not
 // even one made a moment before. Something there already is a failure before anything was

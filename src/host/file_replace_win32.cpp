@@ -288,11 +288,6 @@ status replace_through(const std::wstring& file_name, const std::vector<std::str
 
 }  // namespace
 
-status replace_file(const std::wstring& file_name, const std::string& bytes, bool durable,
-                    const file_facts* facts) {
-  return replace_through(file_name, {bytes}, durable, facts);
-}
-
 status replace_file(const std::wstring& file_name, const std::vector<std::string_view>& bytes,
                     bool durable, const file_facts* facts) {
   return replace_through(file_name, bytes, durable, facts);

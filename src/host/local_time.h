@@ -40,6 +40,15 @@ class local_time_reader {
   bool found_without_mktime_ = false;
 };
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (month 1 to 12).
+std::int64_t days_from_civil(std::int64_t year, int month, int day);
+
+// The fields counted as seconds since 1970 of a calendar without leap seconds (as if they were a
+// time of UTC), those out of their ranges carried over as mktime carries them: the month into
+// the year, the rest as counts of their units. Two fields are the same local time exactly when
+// their counts are equal.
+std::int64_t calendar_seconds(const std::tm& fields);
+
 // fields formatted with a wcsftime pattern.
 std::wstring format_time(const wchar_t* pattern, const std::tm& fields);
 

@@ -32,33 +32,6 @@ bool from_local_fields(std::tm fields, std::int64_t& seconds) {
 
 namespace {
 
-constexpr std::int64_t kDay = 86400;
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (month 1 to 12).
-std::int64_t days_from_civil(std::int64_t year, int month, int day) {
-  year -= month <= 2;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t year_of_era = year - era * 400;
-  const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const std::int64_t day_of_era =
-      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
-
-// The fields counted as seconds of a calendar without leap seconds, those out of their ranges
-// carried over as mktime carries them: the month into the year, the rest as counts of their
-// units. Two fields are the same local time exactly when their counts are equal.
-std::int64_t calendar_count(const std::tm& fields) {
-  std::int64_t year = 1900LL + fields.tm_year + fields.tm_mon / 12;
-  int month = fields.tm_mon % 12;
-  if (month < 0) {
-    month += 12;
-    --year;
-  }
-  const std::int64_t days = days_from_civil(year, month + 1, 1) + (fields.tm_mday - 1LL);
-  return days * kDay + fields.tm_hour * 3600LL + fields.tm_min * 60LL + fields.tm_sec;
-}
-
 // The moment whose local fields are the given ones, when it is the only one. It is searched with
 // localtime_r itself, so a zone that counts leap seconds is followed as mktime follows it; the
 // offset from UTC is the same a day and a half on either side, in which any other moment with
@@ -69,13 +42,13 @@ std::optional<std::int64_t> only_moment_of(const std::tm& fields) {
   constexpr std::int64_t kAround = 36 * 3600;
   constexpr int kTries = 4;
   if (fields.tm_sec < 0 || fields.tm_sec > 59) return std::nullopt;
-  const std::int64_t wanted = calendar_count(fields);
+  const std::int64_t wanted = calendar_seconds(fields);
   std::tm found;
   if (!to_local_fields(wanted, found)) return std::nullopt;
   std::int64_t moment = wanted - found.tm_gmtoff;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kTries || !to_local_fields(moment, found)) return std::nullopt;
-    const std::int64_t off_by = wanted - calendar_count(found);
+    const std::int64_t off_by = wanted - calendar_seconds(found);
     if (off_by == 0 && found.tm_sec != 60) break;
     moment += off_by;
   }

@@ -8,24 +8,14 @@ namespace diarygen {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, month 1 to 12.
-std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const unsigned year_of_era = static_cast<unsigned>(year - era * 400);
-  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
-}
+constexpr std::int64_t kDay = 86400;
 
 // The calendar fields of seconds since 1970 read as a time of UTC.
 void civil_fields(std::int64_t seconds, std::tm& fields) {
-  std::int64_t days = seconds / kSecondsPerDay;
-  std::int64_t rest = seconds % kSecondsPerDay;
+  std::int64_t days = seconds / kDay;
+  std::int64_t rest = seconds % kDay;
   if (rest < 0) {
-    rest += kSecondsPerDay;
+    rest += kDay;
     --days;
   }
   const std::int64_t shifted = days + 719468;
@@ -48,20 +38,6 @@ void civil_fields(std::int64_t seconds, std::tm& fields) {
   fields.tm_sec = static_cast<int>(rest % 60);
   fields.tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
   fields.tm_yday = static_cast<int>(days - days_from_civil(year, 1, 1));
-}
-
-// The seconds since 1970 that calendar fields read as a time of UTC give, out-of-range fields
-// carried over as mktime carries them.
-std::int64_t civil_seconds(const std::tm& fields) {
-  std::int64_t year = 1900LL + fields.tm_year + fields.tm_mon / 12;
-  int month = fields.tm_mon % 12;
-  if (month < 0) {
-    month += 12;
-    --year;
-  }
-  const std::int64_t days =
-      days_from_civil(year, static_cast<unsigned>(month) + 1, 1) + fields.tm_mday - 1;
-  return days * kSecondsPerDay + fields.tm_hour * 3600LL + fields.tm_min * 60LL + fields.tm_sec;
 }
 
 SYSTEMTIME system_time(const std::tm& fields) {
@@ -122,7 +98,7 @@ bool to_local_fields(std::int64_t seconds, std::tm& fields) {
 
 bool from_local_fields(std::tm fields, std::int64_t& seconds) {
   std::tm normal;
-  civil_fields(civil_seconds(fields), normal);
+  civil_fields(calendar_seconds(fields), normal);
   if (!in_system_range(normal)) return false;
   const SYSTEMTIME local = system_time(normal);
   SYSTEMTIME universal;

@@ -30,12 +30,12 @@ static unsigned char folders[kMaxDescriptors]; /* whether it was opened as a fol
 static void configure(void) {
   if (configured) return;
   configured = 1;
-  const char* spec = getenv("DIARYGEN_FAULT");
-  if (spec == NULL) return;
-  const char* first = strchr(spec, ':');
+  const char* setting = getenv("DIARYGEN_FAULT");
+  if (setting == NULL) return;
+  const char* first = strchr(setting, ':');
   const char* second = first ? strchr(first + 1, ':') : NULL;
-  if (second == NULL || (size_t)(first - spec) >= sizeof fault_call) return;
-  memcpy(fault_call, spec, (size_t)(first - spec));
+  if (second == NULL || (size_t)(first - setting) >= sizeof fault_call) return;
+  memcpy(fault_call, setting, (size_t)(first - setting));
   fault_errno = atoi(first + 1);
   snprintf(fault_text, sizeof fault_text, "%s", second + 1);
 }
