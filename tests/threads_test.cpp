@@ -4,6 +4,7 @@
 // ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ void make_site(const site& s) {
   s.write("src/2004/late.txt", "%entry_name\nlate\n%entry_time\n3100.01.01.00.00.00\n%p\nx\n%p\n");
   write_bytes(s.file("src/2005/both.txt"),
               "%entry_name\r\nboth\r\n%p\r\n\x93\xfa\r\n\x85\x40\r\n%p\r\n");
+  // An entry without a time that can be read takes its file's: one time for every file of both
+  // sites, or two sites made either side of a second would differ.
+  static const auto written = std::filesystem::file_time_type::clock::now();
+  for (const auto& item : std::filesystem::recursive_directory_iterator(s.file("src"))) {
+    if (item.is_regular_file()) std::filesystem::last_write_time(item.path(), written);
+  }
 }
 
 struct outcome {
