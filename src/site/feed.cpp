@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,18 +97,38 @@ bool append_item_utf8(const site_settings& settings, const entry& e, std::string
 // them, few enough that the threads share the entries out evenly.
 constexpr size_t kItemsPerJob = 128;
 
+// Calls each(job, i) for i from 0 to count - 1 on up to threads threads, in jobs of kItemsPerJob
+// indexes, each job's in order, until one returns false. What one throws (memory exhausted) is
+// thrown again here, once every job has ended, as a run on one thread would throw it.
+template <typename Each>
+void in_item_jobs(size_t count, unsigned threads, const Each& each) {
+  std::vector<std::exception_ptr> errors((count + kItemsPerJob - 1) / kItemsPerJob);
+  std::atomic<bool> ended{false};
+  run_jobs(errors.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
+    const size_t end = std::min(count, (job + 1) * kItemsPerJob);
+    try {
+      for (size_t i = job * kItemsPerJob; i < end && !stop && !ended; ++i) {
+        if (!each(job, i)) ended = true;
+      }
+    } catch (...) {
+      errors[job] = std::current_exception();
+      ended = true;
+    }
+  });
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+}
+
 // The rdf:li element of every entry, in their order, made on up to threads threads.
 std::vector<std::wstring> item_references(const site_settings& settings, const entry_list& entries,
                                           unsigned threads) {
   std::vector<std::wstring> references(entries.size());
-  run_jobs((entries.size() + kItemsPerJob - 1) / kItemsPerJob, threads,
-           [&](size_t job, const std::atomic<bool>& stop) {
-             const size_t end = std::min(entries.size(), (job + 1) * kItemsPerJob);
-             for (size_t i = job * kItemsPerJob; i < end && !stop; ++i) {
-               references[i] = item_reference(feed_text(entry_url(settings, entries[i]),
-                                                        feed_place::address, settings.reading));
-             }
-           });
+  in_item_jobs(entries.size(), threads, [&](size_t, size_t i) {
+    references[i] = item_reference(
+        feed_text(entry_url(settings, entries[i]), feed_place::address, settings.reading));
+    return true;
+  });
   return references;
 }
 
@@ -119,11 +140,9 @@ std::optional<std::vector<std::string>> item_runs_utf8(const site_settings& sett
                                                        unsigned threads) {
   std::vector<std::string> runs((entries.size() + kItemsPerJob - 1) / kItemsPerJob);
   std::atomic<bool> failed{false};
-  run_jobs(runs.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
-    const size_t end = std::min(entries.size(), (job + 1) * kItemsPerJob);
-    for (size_t i = job * kItemsPerJob; i < end && !stop && !failed; ++i) {
-      if (!append_item_utf8(settings, entries[i], runs[job])) failed = true;
-    }
+  in_item_jobs(entries.size(), threads, [&](size_t job, size_t i) {
+    if (!append_item_utf8(settings, entries[i], runs[job])) failed = true;
+    return !failed;
   });
   if (failed) return std::nullopt;
   return runs;

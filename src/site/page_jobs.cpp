@@ -54,10 +54,14 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
       } catch (...) {
         errors[i] = std::current_exception();
       }
-      for (made_file& file : made[i]) {
-        lines[i].push_back({written.line_of_file(file.name), std::move(file.record)});
+      try {
+        for (made_file& file : made[i]) {
+          lines[i].push_back({written.line_of_file(file.name), std::move(file.record)});
+        }
+        std::vector<made_file>().swap(made[i]);
+      } catch (...) {
+        if (!errors[i]) errors[i] = std::current_exception();
       }
-      std::vector<made_file>().swap(made[i]);
       if (errors[i]) return;
     }
   });
