@@ -5,6 +5,7 @@
 #define DIARYGEN_ENTRIES_ENTRY_H_
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,16 @@
 #include "text/encoded_text.h"
 
 namespace diarygen {
+
+// The local calendar fields of an entry's time and their offset from UTC, found once for all its
+// renderings (find_local_time): the C library converts under one lock, which the threads that
+// make pages would otherwise take for every page.
+struct local_moment {
+  std::int64_t of_time = 0;  // the entry_time they were found for
+  bool found = false;
+  std::tm fields{};
+  long utc_offset = 0;
+};
 
 struct entry {
   std::wstring entry_path;  // page address below the output folder and home_addr, "/"-separated
@@ -21,6 +32,7 @@ struct entry {
   compact_text rss;         // the feed description
   std::vector<std::wstring> entry_category;  // in source order, no two equal
   std::int64_t entry_time = 0;               // seconds since 1970-01-01 00:00:00 UTC
+  local_moment local_time;                   // of entry_time, once found
   // Bytes of its file decode in neither encoding: what did decode is shown where the entry is
   // listed, but its own page is not written, so that the old one stays.
   bool undecodable = false;

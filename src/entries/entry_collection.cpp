@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <new>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "entries/entry_parser.h"
+#include "entries/entry_time.h"
 #include "fs/folders.h"
 #include "host/file_system.h"
 #include "host/job_threads.h"
@@ -218,15 +220,16 @@ void collect_entries(reporter& report, const site_settings& settings, const path
   if (walk_error) std::rethrow_exception(walk_error);
 
   require_a_page_each(input_folder, entries);
-  // Entries are large to move: their order is found first, and each is then moved once.
-  std::vector<size_t> order(entries.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&entries](size_t a, size_t b) {
-    return entries[a].entry_time > entries[b].entry_time;
-  });
+  for (entry& e : entries) find_local_time(e);
+  // Entries are large to move: their order is found first, on their times side by side, and
+  // each is then moved once.
+  std::vector<std::pair<std::int64_t, size_t>> order(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) order[i] = {entries[i].entry_time, i};
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   entry_list newest_first;
   newest_first.reserve(entries.size());
-  for (const size_t i : order) newest_first.push_back(std::move(entries[i]));
+  for (const auto& [time, i] : order) newest_first.push_back(std::move(entries[i]));
   entries = std::move(newest_first);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/local_time.h"
+#include "text/plain_paths.h"
 
 namespace diarygen {
 
@@ -89,17 +90,28 @@ void report_time(reporter& report, const wchar_t* message, const std::wstring& t
                  source + L":" + std::to_wstring(line) + L": " + why});
 }
 
-// The local calendar fields of a moment, taken inside the supported range so that every
-// rendering keeps its form.
-std::tm rendered_fields(std::int64_t seconds) {
+// The local calendar fields of a moment and their offset from UTC, the moment taken inside the
+// supported range so that every rendering keeps its form.
+std::tm rendered_fields(std::int64_t seconds, long& utc_offset) {
   std::tm fields{};
-  if (to_local_fields(supported_entry_time(seconds), fields)) return fields;
+  if (to_local_fields(supported_entry_time(seconds), fields, utc_offset)) return fields;
   // Only a broken time-zone setup gets here; the epoch in UTC keeps the renderings whole.
   fields = std::tm{};
   fields.tm_year = 70;
   fields.tm_mday = 1;
   fields.tm_wday = 4;
+  utc_offset = 0;
   return fields;
+}
+
+std::tm rendered_fields(std::int64_t seconds) {
+  long utc_offset = 0;
+  return rendered_fields(seconds, utc_offset);
+}
+
+std::tm rendered_fields(const entry& e) {
+  long utc_offset = 0;
+  return entry_local_fields(e, utc_offset);
 }
 
 }  // namespace
@@ -135,12 +147,28 @@ void parse_entry_time(reporter& report, local_time_reader& times, entry& e,
   });
 }
 
+void find_local_time(entry& e) {
+  local_moment& local = e.local_time;
+  local.fields = rendered_fields(e.entry_time, local.utc_offset);
+  local.of_time = e.entry_time;
+  local.found = true;
+}
+
+std::tm entry_local_fields(const entry& e, long& utc_offset) {
+  const local_moment& local = e.local_time;
+  if (kPlainPaths || !local.found || local.of_time != e.entry_time) {
+    return rendered_fields(e.entry_time, utc_offset);
+  }
+  utc_offset = local.utc_offset;
+  return local.fields;
+}
+
 std::wstring entry_time_value(std::int64_t seconds) {
   return format_time(L"%Y.%m.%d.%H.%M.%S", rendered_fields(seconds));
 }
 
 std::wstring entry_date_suffix(const entry& e) {
-  return format_time(L" (%m/%d)", rendered_fields(e.entry_time));
+  return format_time(L" (%m/%d)", rendered_fields(e));
 }
 
 namespace {
@@ -167,7 +195,7 @@ std::wstring entry_time_text(const entry& e) {
                                              L"Thu", L"Fri", L"Sat"};
   static const wchar_t* const kMonths[] = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
                                            L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
-  const std::tm fields = rendered_fields(e.entry_time);
+  const std::tm fields = rendered_fields(e);
   // "%ls %ls %02d %02d:%02d:%02d %04d\n", written without the formatting machinery.
   std::wstring text;
   text.reserve(25);
@@ -199,7 +227,7 @@ std::wstring entry_time_text(const entry& e) {
 }
 
 void entry_year_month(const entry& e, int& year, int& month) {
-  const std::tm fields = rendered_fields(e.entry_time);
+  const std::tm fields = rendered_fields(e);
   year = fields.tm_year + 1900;
   month = fields.tm_mon + 1;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "entries/entry.h"
@@ -28,6 +29,15 @@ std::int64_t supported_entry_time(std::int64_t seconds);
 // found by times in the turn of report (reporter::in_turn), where e must then still be.
 void parse_entry_time(reporter& report, local_time_reader& times, entry& e,
                       const std::wstring& text, const std::wstring& source, std::size_t line);
+
+// Keeps in e the local fields of its time, so that its renderings do not convert it again (the C
+// library converts under a lock that threads contend for); a rendering of an entry whose time
+// changed since converts it itself.
+void find_local_time(entry& e);
+
+// The local calendar fields of the entry's time (taken into the supported range) and their offset
+// from UTC in seconds east; the epoch in UTC when the C library cannot convert it.
+std::tm entry_local_fields(const entry& e, long& utc_offset);
 
 // The time text "YYYY.MM.DD.hh.mm.ss" of seconds' local time (taken into the supported range),
 // which parse_entry_time reads as seconds again; in the hour that a change of offset repeats,

@@ -209,17 +209,12 @@ std::wstring offset_text(long offset) {
 
 std::wstring rss_date(const entry& e) {
   const std::int64_t seconds = supported_entry_time(e.entry_time);
-  std::tm fields{};
-  long offset = 0;
   // Dated like the entry's pages show it: a time outside the supported range as the nearest end
   // of the range, and the epoch in UTC if the C library cannot convert it at all, so the feed is
   // still written with a date of the same form.
-  if (!to_local_fields(seconds, fields, offset)) {
-    fields = std::tm{};
-    fields.tm_year = 70;
-    fields.tm_mday = 1;
-    offset = 0;
-  } else if (offset % 60 != 0) {
+  long offset = 0;
+  std::tm fields = entry_local_fields(e, offset);
+  if (offset % 60 != 0) {
     // The form has whole minutes; in a zone whose offset had seconds (as a few had until the
     // 1970s) the offset is cut to minutes and the local time moved by the rest: the same moment.
     const long rest = offset % 60;
