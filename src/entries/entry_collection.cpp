@@ -7,9 +7,10 @@
 #include <exception>
 #include <map>
 #include <new>
-#include <numeric>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -62,8 +63,8 @@ class folder_walk {
     enter_input_folder_and_above();
   }
 
-  void collect(const std::vector<listed_entry>& items) {
-    for (const listed_entry& entry : items) {
+  void collect(std::vector<listed_entry> items) {
+    for (listed_entry& entry : items) {
       const std::wstring name = entry.item.leaf().text();
       if (is_hidden_name(name)) continue;
       const host::entry_kind kind = kind_of(entry);
@@ -71,7 +72,7 @@ class folder_walk {
         // A folder lists as itself (see list_folder).
         walk_folder(fs::complete_path(entry.item));
       } else if (!is_editor_leftover(name)) {
-        files_.push_back({entry.item, kind});
+        files_.push_back({std::move(entry.item), kind});
       }
     }
   }
@@ -158,21 +159,24 @@ std::vector<std::wstring> sources_of(const path& input_folder, const std::wstrin
 // Two files whose names differ in the extension alone (a.txt and a.md) make one page, which the
 // later would write over the earlier's: the run ends, naming both.
 void require_a_page_each(const path& input_folder, const entry_list& entries) {
-  std::vector<size_t> by_page(entries.size());
-  std::iota(by_page.begin(), by_page.end(), size_t{0});
-  std::sort(by_page.begin(), by_page.end(), [&entries](size_t a, size_t b) {
-    return entries[a].entry_path < entries[b].entry_path;
+  std::unordered_set<std::wstring_view> seen;
+  seen.reserve(entries.size());
+  const auto twice = std::find_if(entries.begin(), entries.end(), [&seen](const entry& e) {
+    return !seen.insert(e.entry_path).second;
   });
-  for (size_t i = 1; i < by_page.size(); ++i) {
-    const std::wstring& page = entries[by_page[i]].entry_path;
-    if (page != entries[by_page[i - 1]].entry_path) continue;
-    std::vector<std::wstring> where;
-    for (const std::wstring& source : sources_of(input_folder, page)) {
-      where.push_back(source + L": its page is " + page);
-    }
-    if (!where.empty()) where.back() += where.size() > 1 ? L" too; rename one of them" : L"";
-    throw run_error(L"two entries make one page, page=" + page, std::move(where));
+  if (twice == entries.end()) return;
+  // Of the pages two entries make, the first in sorted order is named.
+  std::vector<std::wstring_view> pages;
+  pages.reserve(entries.size());
+  for (const entry& e : entries) pages.push_back(e.entry_path);
+  std::sort(pages.begin(), pages.end());
+  const std::wstring page(*std::adjacent_find(pages.begin(), pages.end()));
+  std::vector<std::wstring> where;
+  for (const std::wstring& source : sources_of(input_folder, page)) {
+    where.push_back(source + L": its page is " + page);
   }
+  if (!where.empty()) where.back() += where.size() > 1 ? L" too; rename one of them" : L"";
+  throw run_error(L"two entries make one page, page=" + page, std::move(where));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <vector>
 
 namespace diarygen {
 
@@ -22,6 +24,25 @@ unsigned available_processors();
 // action has it, as a run on one thread ends between two files. A job must not throw.
 void run_jobs(std::size_t count, unsigned threads,
               const std::function<void(std::size_t, const std::atomic<bool>&)>& job);
+
+// run_jobs for jobs that may throw (memory exhausted): a job that throws ends there, the others
+// run on, and once every job has ended what the lowest-numbered one threw is thrown again here,
+// as a run on one thread would throw it.
+inline void run_throwing_jobs(
+    std::size_t count, unsigned threads,
+    const std::function<void(std::size_t, const std::atomic<bool>&)>& job) {
+  std::vector<std::exception_ptr> errors(count);
+  run_jobs(count, threads, [&](std::size_t i, const std::atomic<bool>& stop) {
+    try {
+      job(i, stop);
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+  });
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+}
 
 // Gives the system back what earlier jobs freed and their threads' heaps kept: a thread's heap
 // seldom serves another thread's jobs, so work that goes on to hold much memory would otherwise

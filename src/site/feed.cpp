@@ -102,34 +102,28 @@ constexpr size_t kItemsPerJob = 128;
 // thrown again here, once every job has ended, as a run on one thread would throw it.
 template <typename Each>
 void in_item_jobs(size_t count, unsigned threads, const Each& each) {
-  std::vector<std::exception_ptr> errors((count + kItemsPerJob - 1) / kItemsPerJob);
   std::atomic<bool> ended{false};
-  run_jobs(errors.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
-    const size_t end = std::min(count, (job + 1) * kItemsPerJob);
-    try {
-      for (size_t i = job * kItemsPerJob; i < end && !stop && !ended; ++i) {
-        if (!each(job, i)) ended = true;
-      }
-    } catch (...) {
-      errors[job] = std::current_exception();
-      ended = true;
-    }
-  });
-  for (const std::exception_ptr& error : errors) {
-    if (error) std::rethrow_exception(error);
-  }
+  run_throwing_jobs((count + kItemsPerJob - 1) / kItemsPerJob, threads,
+                    [&](size_t job, const std::atomic<bool>& stop) {
+                      const size_t end = std::min(count, (job + 1) * kItemsPerJob);
+                      for (size_t i = job * kItemsPerJob; i < end && !stop && !ended; ++i) {
+                        if (!each(job, i)) ended = true;
+                      }
+                    });
 }
 
-// The rdf:li element of every entry, in their order, made on up to threads threads.
+// The rdf:li elements of the entries, in their order, made on up to threads threads in runs of
+// kItemsPerJob entries, each run's joined: ten thousand short texts made on the threads would
+// be freed one by one by the caller.
 std::vector<std::wstring> item_references(const site_settings& settings, const entry_list& entries,
                                           unsigned threads) {
-  std::vector<std::wstring> references(entries.size());
-  in_item_jobs(entries.size(), threads, [&](size_t, size_t i) {
-    references[i] = item_reference(
+  std::vector<std::wstring> runs((entries.size() + kItemsPerJob - 1) / kItemsPerJob);
+  in_item_jobs(entries.size(), threads, [&](size_t job, size_t i) {
+    runs[job] += item_reference(
         feed_text(entry_url(settings, entries[i]), feed_place::address, settings.reading));
     return true;
   });
-  return references;
+  return runs;
 }
 
 // The UTF-8 forms of the entries' item elements (append_item_utf8), made on up to threads
@@ -242,8 +236,8 @@ std::string feed_bytes(const run_context& run, const config_file& config, const 
   feed.replace_placeholder(L"<%site_name>",
                            feed_text(config.setting(L"site_name"), feed_place::text, reading));
   value_parts references;
-  for (std::wstring& reference : item_references(settings, entries, run.threads)) {
-    references.add(std::move(reference));
+  for (std::wstring& run_of_references : item_references(settings, entries, run.threads)) {
+    references.add(std::move(run_of_references));
   }
   feed.replace_placeholder(L"<%rdf_li>", std::move(references));
   if constexpr (!kPlainPaths) {

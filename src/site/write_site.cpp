@@ -57,7 +57,7 @@ void write_site(run_context& run, const config_file& config, const entry_list& e
   const templates t = prepare_templates(run, config, entries);
   if (t.entry) layout.entry_pages = t.entry->encoding;
   if (t.archive) layout.archive_pages = t.archive->encoding;
-  const std::optional<written_files> before = list_of(out, last);
+  const std::optional<written_files> before = list_of(out, last, run.threads);
   // Records are vouched for by the stamp of the list that holds them.
   const written_files* records = before && last.stamp ? &*before : nullptr;
   write_pages(run, config, entries, index_auto, t, out, records);

@@ -1,11 +1,13 @@
 #include "site/written_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstddef>
 #include <string>
 #include <utility>
 
+#include "host/job_threads.h"
 #include "site/page_address.h"
 #include "text/file_name.h"
 #include "text/utf8.h"
@@ -141,6 +143,53 @@ bool read_record(std::string_view fields, std::optional<file_record>& record) {
   return true;
 }
 
+// A line of a list as it is kept: its name, escaped, and its record.
+using list_line = std::pair<std::string, std::optional<file_record>>;
+
+// How much of a list one thread reads: enough that handing out the parts costs little beside
+// reading them.
+constexpr size_t kListBytesPerJob = 1 << 16;
+
+// text cut into parts of whole lines of about part_size bytes each.
+std::vector<std::string_view> parts_of_lines(std::string_view text, size_t part_size) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t line_end = text.find('\n', std::min(text.size(), start + part_size));
+    const size_t end = line_end == std::string_view::npos ? text.size() : line_end + 1;
+    parts.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return parts;
+}
+
+// Appends to lines the lines of text, each ended by LF but perhaps the last, as a list of its
+// kind (with records or without) holds them; false when one is no such line, or names a path
+// that leads out of the output folder.
+bool read_lines(std::string_view text, bool with_records, std::vector<list_line>& lines) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    std::optional<file_record> record;
+    if (with_records) {
+      const size_t tab = line.find('\t');
+      if (tab == std::string_view::npos || !read_record(line.substr(tab + 1), record)) {
+        return false;
+      }
+      line = line.substr(0, tab);
+    }
+    const std::optional<std::string> name = unescaped(line);
+    // A list changed by hand must not lead the removal out of the output folder.
+    if (!name || !stays_below_output(from_file_name(*name))) return false;
+    // Read back as it would be written, so that two spellings of one name are one line.
+    lines.emplace_back(escaped(*name), std::move(record));
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 void written_files::add(const std::wstring& file_name, std::optional<file_record> record) {
@@ -223,7 +272,8 @@ std::string written_files::bytes() const {
 }
 
 std::optional<written_files> written_files::from_bytes(std::wstring out, std::string_view bytes,
-                                                       std::int64_t written_at_ns) {
+                                                       std::int64_t written_at_ns,
+                                                       unsigned threads) {
   const auto starts_list = [bytes](std::string_view format) {
     return bytes.size() > format.size() && bytes.substr(0, format.size()) == format &&
            bytes[format.size()] == '\n';
@@ -231,27 +281,23 @@ std::optional<written_files> written_files::from_bytes(std::wstring out, std::st
   const bool with_records = starts_list(kRecordsFormatLine);
   if (!with_records && !starts_list(kFormatLine)) return std::nullopt;
   const std::string_view format = kFormatLine;
+  // A long list is read in parts on the threads, and its lines then taken in their order.
+  const std::vector<std::string_view> parts =
+      parts_of_lines(bytes.substr(format.size() + 1), kListBytesPerJob);
+  std::vector<std::vector<list_line>> read(parts.size());
+  std::atomic<bool> failed{false};
+  run_throwing_jobs(parts.size(), threads, [&](size_t i, const std::atomic<bool>&) {
+    if (!failed && !read_lines(parts[i], with_records, read[i])) failed = true;
+  });
+  if (failed) return std::nullopt;
   written_files list(std::move(out));
   list.written_at_ns_ = written_at_ns;
-  size_t start = format.size() + 1;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(start, end - start);
-    std::optional<file_record> record;
-    if (with_records) {
-      const size_t tab = line.find('\t');
-      if (tab == std::string_view::npos || !read_record(line.substr(tab + 1), record)) {
-        return std::nullopt;
-      }
-      line = line.substr(0, tab);
+  for (std::vector<list_line>& lines : read) {
+    // Written in sorted order, each line goes at the end; of two spellings of one name the later
+    // stays, as it would in a list read line by line.
+    for (auto& [line, record] : lines) {
+      list.lines_.insert_or_assign(list.lines_.end(), std::move(line), std::move(record));
     }
-    const std::optional<std::string> name = unescaped(line);
-    // A list changed by hand must not lead the removal out of the output folder.
-    if (!name || !stays_below_output(from_file_name(*name))) return std::nullopt;
-    // Read back as it would be written, so that two spellings of one name are one line.
-    list.lines_[escaped(*name)] = std::move(record);
-    start = end + 1;
   }
   return list;
 }
@@ -272,10 +318,11 @@ last_written_files read_written_files(reporter& report, const std::wstring& out)
   return last;
 }
 
-std::optional<written_files> list_of(const std::wstring& out, const last_written_files& last) {
+std::optional<written_files> list_of(const std::wstring& out, const last_written_files& last,
+                                     unsigned threads) {
   if (!last.bytes) return std::nullopt;
   return written_files::from_bytes(out, last.bytes->view(),
-                                   last.stamp ? last.stamp->modified_ns : 0);
+                                   last.stamp ? last.stamp->modified_ns : 0, threads);
 }
 
 void warn_of_unread_list(reporter& report, const std::wstring& out) {

@@ -70,10 +70,11 @@ class written_files {
 
   // The bytes of the list file.
   std::string bytes() const;
-  // The list the bytes hold, below the folder out; nothing when they are not a list of this
-  // format and version, or name a path that leads out of the folder.
+  // The list the bytes hold, below the folder out, read on up to threads threads; nothing when
+  // they are not a list of this format and version, or name a path that leads out of the folder.
   static std::optional<written_files> from_bytes(std::wstring out, std::string_view bytes,
-                                                 std::int64_t written_at_ns = 0);
+                                                 std::int64_t written_at_ns = 0,
+                                                 unsigned threads = 1);
 
  private:
   std::wstring out_;
@@ -93,8 +94,10 @@ struct last_written_files {
 last_written_files read_written_files(reporter& report, const std::wstring& out);
 
 // The list that last holds, below the folder out, whose records are trusted as old as the list
-// file's stamp (none without a stamp); nothing when there is none that this diarygen reads.
-std::optional<written_files> list_of(const std::wstring& out, const last_written_files& last);
+// file's stamp (none without a stamp), read on up to threads threads; nothing when there is none
+// that this diarygen reads.
+std::optional<written_files> list_of(const std::wstring& out, const last_written_files& last,
+                                     unsigned threads);
 
 // Says that the list file of the folder out is no list this diarygen reads, so nothing is removed.
 void warn_of_unread_list(reporter& report, const std::wstring& out);

@@ -88,6 +88,32 @@ TEST(WrittenFiles, ReadsOnlyListsOfItsFormatThatStayInTheFolder) {
 
 const std::string kHash = "0123456789abcdef0123456789abcdef";
 
+// A list of many parts reads on many threads as on one, lines spelt twice taken once; a bad line
+// in any part, the last included, makes it no list.
+TEST(WrittenFiles, LongListReadsOnThreadsAsOnOne) {
+  std::string bytes = "diarygen-files 2\n";
+  for (int i = 0; i < 20000; ++i) {
+    std::string name = "2009/" + std::to_string(100000 + i) + ".html";
+    bytes += name + "\t20\t100\t101\t7\t" + kHash + "\n";
+    // "\\x6d" spells "m": the same name as the line before it once read.
+    if (i % 5000 == 0) bytes += "2009/" + std::to_string(100000 + i) + ".ht\\x6dl\t-\n";
+  }
+  const std::optional<written_files> one = written_files::from_bytes(kOut, bytes, 200, 1);
+  const std::optional<written_files> many = written_files::from_bytes(kOut, bytes, 200, 8);
+  ASSERT_TRUE(one.has_value());
+  ASSERT_TRUE(many.has_value());
+  EXPECT_EQ(addresses(*many).size(), 20000u);
+  EXPECT_EQ(many->bytes(), one->bytes());
+  EXPECT_EQ(many->record_of(kOut + L"/2009/100000.html"), nullptr);
+  EXPECT_NE(many->record_of(kOut + L"/2009/100001.html"), nullptr);
+  for (const size_t at : {bytes.size() / 2, bytes.size() - 2}) {
+    std::string broken = bytes;
+    broken.insert(at, "../");
+    broken.insert(broken.find('\n', at) + 1, "../x\t-\n");
+    EXPECT_FALSE(written_files::from_bytes(kOut, broken, 200, 8).has_value()) << at;
+  }
+}
+
 // A list with a record reads back with it, and record_of trusts it only when it is older than
 // the list; a file without one takes "-".
 TEST(WrittenFiles, RecordsReadBackAndAreTrustedWhenOlderThanTheList) {
