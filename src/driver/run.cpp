@@ -12,6 +12,7 @@
 #include "entries/entry_collection.h"
 #include "fs/folders.h"
 #include "fs/path.h"
+#include "host/job_threads.h"
 #include "host/site_lock.h"
 #include "site/run_context.h"
 #include "site/write_site.h"
@@ -90,7 +91,9 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
   outcome.config_written = !saved.skipped && saved.written.ok();
   run.report.text_written(kConfigFileName, saved);
   run.report.done();
-  release_entries(entries, run.threads);
+  // One thread takes about as long to free the texts of many entries as the run took to write
+  // their pages.
+  release_on_threads(entries, run.threads);
 }
 
 }  // namespace

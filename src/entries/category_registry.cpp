@@ -83,7 +83,8 @@ void category_registry::load(const config_file& config) {
 
 void category_registry::add(const std::wstring& name, int amount) {
   const int next_number = static_cast<int>(categories_.size());
-  counters& found = categories_.emplace(name, counters{next_number, 0}).first->second;
+  // try_emplace makes no node, and copies no name, for a name already there.
+  counters& found = categories_.try_emplace(name, counters{next_number, 0}).first->second;
   found.entry_count += amount;
 }
 

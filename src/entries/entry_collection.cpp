@@ -221,6 +221,7 @@ void collect_entries(reporter& report, const site_settings& settings, const path
     logs[i].replay(report);
     if (errors[i]) std::rethrow_exception(errors[i]);
   }
+  release_on_threads(logs, threads);
   if (walk_error) std::rethrow_exception(walk_error);
 
   require_a_page_each(input_folder, entries);
@@ -235,18 +236,6 @@ void collect_entries(reporter& report, const site_settings& settings, const path
   newest_first.reserve(entries.size());
   for (const auto& [time, i] : order) newest_first.push_back(std::move(entries[i]));
   entries = std::move(newest_first);
-}
-
-void release_entries(entry_list& entries, unsigned threads) {
-  run_jobs((entries.size() + kEntriesPerJob - 1) / kEntriesPerJob, threads,
-           [&entries](std::size_t job, const std::atomic<bool>&) {
-             const std::size_t end = std::min(entries.size(), (job + 1) * kEntriesPerJob);
-             // Moved out and destroyed: assigning an empty entry would keep the texts' memory.
-             for (std::size_t i = job * kEntriesPerJob; i < end; ++i) {
-               const entry freed = std::move(entries[i]);
-             }
-           });
-  entry_list().swap(entries);
 }
 
 }  // namespace diarygen

@@ -29,10 +29,6 @@ using entry_list = std::vector<entry>;
 void collect_entries(reporter& report, const site_settings& settings, const path& input_folder,
                      const std::vector<path>& items, entry_list& entries, unsigned threads = 1);
 
-// Empties entries, freeing them on up to threads threads: one thread takes about as long to free
-// the texts of many entries as the run took to write their pages.
-void release_entries(entry_list& entries, unsigned threads);
-
 }  // namespace diarygen
 
 #endif  // DIARYGEN_ENTRIES_ENTRY_COLLECTION_H_

@@ -157,6 +157,23 @@ TEST(EntryTimeRenderings, ShowLocalTime) {
   EXPECT_EQ(entry_time_text(november), L"Wed Nov 19 22:05:09 2008\n");
 }
 
+// The local time an entry keeps is what converting its time gives, and is given up once the time
+// changes.
+TEST(EntryTimeRenderings, KeptLocalTimeIsTheEntrysOwn) {
+  scoped_time_zone zone("America/New_York");
+  entry e = entry_at(local_seconds(2008, 11, 20, 7, 5, 9));
+  const std::wstring converted = entry_time_text(e);
+  find_local_time(e);
+  EXPECT_EQ(entry_time_text(e), converted);
+  long offset = 0;
+  EXPECT_EQ(entry_local_fields(e, offset).tm_hour, 7);
+  EXPECT_EQ(offset, -5 * 3600);
+  e.entry_time = local_seconds(2008, 7, 4, 12, 0, 0);
+  EXPECT_EQ(entry_time_text(e), L"Fri Jul 04 12:00:00 2008\n");
+  entry_local_fields(e, offset);
+  EXPECT_EQ(offset, -4 * 3600);
+}
+
 // The time text of a moment is read back as that moment, at both ends of the range too.
 TEST(EntryTimeValue, ReadsBackAsItsMoment) {
   console terminal;

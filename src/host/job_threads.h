@@ -5,6 +5,7 @@
 #ifndef DIARYGEN_HOST_JOB_THREADS_H_
 #define DIARYGEN_HOST_JOB_THREADS_H_
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <exception>
@@ -42,6 +43,23 @@ inline void run_throwing_jobs(
   for (const std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
   }
+}
+
+// Destroys the items on up to threads threads and leaves items empty: what many threads made
+// is freed faster by them than by one thread, for which each block from another thread's heap
+// means taking that heap's lock and memory not in its cache.
+template <typename T>
+void release_on_threads(std::vector<T>& items, unsigned threads) {
+  constexpr std::size_t kItemsPerJob = 256;
+  run_jobs((items.size() + kItemsPerJob - 1) / kItemsPerJob, threads,
+           [&items](std::size_t job, const std::atomic<bool>&) {
+             const std::size_t end = std::min(items.size(), (job + 1) * kItemsPerJob);
+             // Moved out and destroyed: assigning an empty item could keep its memory.
+             for (std::size_t i = job * kItemsPerJob; i < end; ++i) {
+               const T freed = std::move(items[i]);
+             }
+           });
+  std::vector<T>().swap(items);
 }
 
 // Gives the system back what earlier jobs freed and their threads' heaps kept: a thread's heap

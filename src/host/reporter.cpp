@@ -16,9 +16,8 @@ std::wstring undecodable_message(const std::wstring& file_name, size_t line) {
   return L"bad encoding, line=" + std::to_wstring(line) + L", file=" + file_name;
 }
 
-void report_log::replay(reporter& to) {
+void report_log::replay(reporter& to) const {
   for (const auto& call : calls_) call(to);
-  calls_.clear();
 }
 
 bool reporter::recorded(std::function<void(reporter&)> call) {

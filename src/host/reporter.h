@@ -36,8 +36,8 @@ class reporter;
 // another thread is reported in the order a run on one thread reports it.
 class report_log {
  public:
-  // Makes every call recorded on to, in the order they were made, and forgets them.
-  void replay(reporter& to);
+  // Makes every call recorded on to, in the order they were made.
+  void replay(reporter& to) const;
   bool empty() const { return calls_.empty(); }
 
  private:

@@ -73,6 +73,7 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
     }
     if (errors[i]) std::rethrow_exception(errors[i]);
   }
+  release_on_threads(logs, threads);
 }
 
 }  // namespace diarygen
