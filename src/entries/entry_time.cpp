@@ -104,11 +104,13 @@ std::tm rendered_fields(std::int64_t seconds, long& utc_offset) {
   return fields;
 }
 
+// The same without the offset.
 std::tm rendered_fields(std::int64_t seconds) {
   long utc_offset = 0;
   return rendered_fields(seconds, utc_offset);
 }
 
+// The local calendar fields of the entry's time (entry_local_fields).
 std::tm rendered_fields(const entry& e) {
   long utc_offset = 0;
   return entry_local_fields(e, utc_offset);
