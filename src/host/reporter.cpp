@@ -10,6 +10,22 @@ namespace {
 
 std::wstring reason_of(const status& failed) { return from_file_name(failed.reason()); }
 
+// A file written or skipped, its old file read or missing: what a new or an unchanged page gives.
+bool written_without_failure(const write_outcome& outcome) {
+  return (outcome.read.ok() || outcome.read.missing()) && (outcome.skipped || outcome.written.ok());
+}
+
+// The lines text_written prints of such a file when telling all: a page not there before is
+// looked for before it is compared, and reported missing (but not waited for).
+std::wstring lines_of_written(const std::wstring& file_name, const write_outcome& outcome) {
+  std::wstring lines;
+  if (!outcome.read.ok()) lines = kOpenInputFailure + file_name + L"\n";
+  lines += outcome.skipped ? L"skip " : L"write ";
+  lines += file_name;
+  lines += L'\n';
+  return lines;
+}
+
 }  // namespace
 
 std::wstring undecodable_message(const std::wstring& file_name, size_t line) {
@@ -42,6 +58,18 @@ void reporter::undecodable(const std::wstring& file_name, size_t line) {
 }
 
 void reporter::text_written(const std::wstring& file_name, const write_outcome& outcome) {
+  if (written_without_failure(outcome)) {
+    // Recorded as its lines, made on the thread that wrote the file: the replay of a run's
+    // thousands of pages then only prints them.
+    if (log_ != nullptr) {
+      recorded([lines = lines_of_written(file_name, outcome)](reporter& r) {
+        if (r.tells_all()) r.out_->write(lines);
+      });
+    } else if (tells_all()) {
+      out_->write(lines_of_written(file_name, outcome));
+    }
+    return;
+  }
   if (recorded([=](reporter& r) { r.text_written(file_name, outcome); })) return;
   // A page is looked for before it is compared; a missing one is reported but not waited for.
   if (!outcome.read.ok() && tells_all()) {

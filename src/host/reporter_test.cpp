@@ -115,19 +115,34 @@ TEST(Reporter, LastWaitAsksForEnterOnlyWhenItWaits) {
   }
 }
 
+// Each message, made at once or recorded by a job's reporter and replayed.
 TEST(Reporter, PrintsEachMessageAndKeepsWhetherTheRunFailed) {
   for (const message_case& c : kCases) {
     for (const bool waits : {true, false}) {
       for (const verbosity level : {verbosity::all, verbosity::failures}) {
-        console terminal(waits);
-        reporter report(terminal, level);
-        EXPECT_FALSE(report.run_failed());
-        const std::string& printed = level == verbosity::all ? c.printed : c.printed_quiet;
-        const std::string wait = !c.waits ? "" : waits ? "\npress Enter to go on\n" : "\n";
-        EXPECT_EQ(captured([&] { c.report(report); }), printed + wait)
-            << c.name << (waits ? "" : " without waits")
-            << (level == verbosity::all ? "" : ", failures only");
-        EXPECT_EQ(report.run_failed(), c.fails_the_run) << c.name;
+        for (const bool replayed : {false, true}) {
+          console terminal(waits);
+          reporter report(terminal, level);
+          EXPECT_FALSE(report.run_failed());
+          const std::string& printed = level == verbosity::all ? c.printed : c.printed_quiet;
+          const std::string wait = !c.waits ? "" : waits ? "\npress Enter to go on\n" : "\n";
+          report_log log;
+          reporter recording(log);
+          EXPECT_EQ(captured([&] {
+                      if (!replayed) {
+                        c.report(report);
+                        return;
+                      }
+                      c.report(recording);
+                      EXPECT_FALSE(recording.run_failed());
+                      log.replay(report);
+                    }),
+                    printed + wait)
+              << c.name << (waits ? "" : " without waits")
+              << (level == verbosity::all ? "" : ", failures only")
+              << (replayed ? ", replayed" : "");
+          EXPECT_EQ(report.run_failed(), c.fails_the_run) << c.name;
+        }
       }
     }
   }
