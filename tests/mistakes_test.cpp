@@ -106,6 +106,14 @@ const std::vector<mistake>& mistakes() {
          s.write("src/b.txt", kEntry);
        },
        "two entries make one page, page=2009/a.html\n", 1, true},
+      {"two pairs of entry files that make one page each: the first page in order is named",
+       [](const site& s) {
+         s.write("src/2009/z.txt", kEntry);
+         s.write("src/2009/z.md", kEntry);
+         s.write("src/2009/b.md", kEntry);
+         s.write("src/2009/b.txt", kEntry);
+       },
+       "two entries make one page, page=2009/b.html\n", 1, true},
       {"index auto with a blank", [](const site& s) { set_setting(s, "index", "auto "); },
        "warning: <index> is \"auto \", and only the exact text auto makes index.html: no "
        "index.html is written\n",

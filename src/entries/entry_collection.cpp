@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +21,7 @@
 #include "host/job_threads.h"
 #include "host/local_time.h"
 #include "text/file_name.h"
+#include "text/plain_paths.h"
 #include "text/run_error.h"
 
 namespace diarygen {
@@ -158,19 +159,22 @@ std::vector<std::wstring> sources_of(const path& input_folder, const std::wstrin
 
 // Two files whose names differ in the extension alone (a.txt and a.md) make one page, which the
 // later would write over the earlier's: the run ends, naming both.
-void require_a_page_each(const path& input_folder, const entry_list& entries) {
-  std::unordered_set<std::wstring_view> seen;
-  seen.reserve(entries.size());
-  const auto twice = std::find_if(entries.begin(), entries.end(), [&seen](const entry& e) {
-    return !seen.insert(e.entry_path).second;
-  });
-  if (twice == entries.end()) return;
-  // Of the pages two entries make, the first in sorted order is named.
+// page_hashes: a hash of each entry's page, made where the entry was read, so that the pages
+// themselves, which lie far apart, are looked at only when two hash alike.
+void require_a_page_each(const path& input_folder, const entry_list& entries,
+                         std::vector<std::size_t> page_hashes) {
+  if constexpr (!kPlainPaths) {
+    std::sort(page_hashes.begin(), page_hashes.end());
+    if (std::adjacent_find(page_hashes.begin(), page_hashes.end()) == page_hashes.end()) return;
+  }
   std::vector<std::wstring_view> pages;
   pages.reserve(entries.size());
   for (const entry& e : entries) pages.push_back(e.entry_path);
   std::sort(pages.begin(), pages.end());
-  const std::wstring page(*std::adjacent_find(pages.begin(), pages.end()));
+  // Of the pages two entries make, the first in sorted order is named.
+  const auto twice = std::adjacent_find(pages.begin(), pages.end());
+  if (twice == pages.end()) return;
+  const std::wstring page(*twice);
   std::vector<std::wstring> where;
   for (const std::wstring& source : sources_of(input_folder, page)) {
     where.push_back(source + L": its page is " + page);
@@ -202,6 +206,7 @@ void collect_entries(reporter& report, const site_settings& settings, const path
   entries.resize(files.size());
   std::vector<report_log> logs(files.size());
   std::vector<std::exception_ptr> errors(files.size());
+  std::vector<std::size_t> page_hashes(files.size());
   local_time_reader times;
   const std::size_t jobs = (files.size() + kEntriesPerJob - 1) / kEntriesPerJob;
   run_jobs(jobs, threads, [&](std::size_t job, const std::atomic<bool>& stop) {
@@ -211,6 +216,7 @@ void collect_entries(reporter& report, const site_settings& settings, const path
       reporter recording(logs[i]);
       try {
         read_entry(reader, recording, times, input_folder, files[i], entries[i]);
+        page_hashes[i] = std::hash<std::wstring>{}(entries[i].entry_path);
       } catch (...) {
         errors[i] = std::current_exception();
         return;
@@ -224,7 +230,7 @@ void collect_entries(reporter& report, const site_settings& settings, const path
   release_on_threads(logs, threads);
   if (walk_error) std::rethrow_exception(walk_error);
 
-  require_a_page_each(input_folder, entries);
+  require_a_page_each(input_folder, entries, std::move(page_hashes));
   for (entry& e : entries) find_local_time(e);
   // Entries are large to move: their order is found first, on their times side by side, and
   // each is then moved once.
