@@ -183,6 +183,25 @@ void require_a_page_each(const path& input_folder, const entry_list& entries,
   throw run_error(L"two entries make one page, page=" + page, std::move(where));
 }
 
+// Moves each entry to its place, order[k].second being the one that goes to place k: along
+// each cycle of the order, one entry held aside.
+void put_in_order(entry_list& entries, const std::vector<std::pair<std::int64_t, size_t>>& order) {
+  std::vector<bool> placed(entries.size(), false);
+  for (size_t start = 0; start < entries.size(); ++start) {
+    if (placed[start]) continue;
+    placed[start] = true;
+    if (order[start].second == start) continue;
+    entry held = std::move(entries[start]);
+    size_t at = start;
+    for (size_t from = order[at].second; from != start; from = order[at].second) {
+      entries[at] = std::move(entries[from]);
+      placed[from] = true;
+      at = from;
+    }
+    entries[at] = std::move(held);
+  }
+}
+
 }  // namespace
 
 void collect_entries(reporter& report, const site_settings& settings, const path& input_folder,
@@ -233,15 +252,12 @@ void collect_entries(reporter& report, const site_settings& settings, const path
   require_a_page_each(input_folder, entries, std::move(page_hashes));
   for (entry& e : entries) find_local_time(e);
   // Entries are large to move: their order is found first, on their times side by side, and
-  // each is then moved once.
+  // each is then moved once, within the list (a second list would be fresh memory to fault in).
   std::vector<std::pair<std::int64_t, size_t>> order(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) order[i] = {entries[i].entry_time, i};
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
-  entry_list newest_first;
-  newest_first.reserve(entries.size());
-  for (const auto& [time, i] : order) newest_first.push_back(std::move(entries[i]));
-  entries = std::move(newest_first);
+  put_in_order(entries, order);
 }
 
 }  // namespace diarygen
