@@ -220,32 +220,46 @@ void collect_entries(reporter& report, const site_settings& settings, const path
   }
 
   // Each entry is read on some thread into its place, its messages recorded and its time found
-  // when they are replayed in the walk's order: what a one-thread run prints, in its order. The
-  // first entry that ends the run ends it here, and later entries' messages are never shown.
+  // when they are replayed in the walk's order: what a one-thread run prints, in its order. A
+  // job's entries are replayed once it and the jobs before it have ended, while later ones are
+  // read. The first entry that ends the run ends it here, and later entries' messages are never
+  // shown.
   entries.resize(files.size());
   std::vector<report_log> logs(files.size());
   std::vector<std::exception_ptr> errors(files.size());
   std::vector<std::size_t> page_hashes(files.size());
   local_time_reader times;
   const std::size_t jobs = (files.size() + kEntriesPerJob - 1) / kEntriesPerJob;
-  run_jobs(jobs, threads, [&](std::size_t job, const std::atomic<bool>& stop) {
-    entry_reader reader(settings);
+  std::exception_ptr ended_by;  // what ended the run: an entry's error, or the replay's own
+  const auto replay = [&](std::size_t job) {
     const std::size_t end = std::min(files.size(), (job + 1) * kEntriesPerJob);
-    for (std::size_t i = job * kEntriesPerJob; i < end && !stop; ++i) {
-      reporter recording(logs[i]);
-      try {
-        read_entry(reader, recording, times, input_folder, files[i], entries[i]);
-        page_hashes[i] = std::hash<std::wstring>{}(entries[i].entry_path);
-      } catch (...) {
-        errors[i] = std::current_exception();
-        return;
+    try {
+      for (std::size_t i = job * kEntriesPerJob; i < end && !ended_by; ++i) {
+        logs[i].replay(report);
+        ended_by = errors[i];
       }
+    } catch (...) {
+      ended_by = std::current_exception();
     }
-  });
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    logs[i].replay(report);
-    if (errors[i]) std::rethrow_exception(errors[i]);
-  }
+  };
+  run_jobs_in_order(
+      jobs, threads,
+      [&](std::size_t job, const std::atomic<bool>& stop) {
+        entry_reader reader(settings);
+        const std::size_t end = std::min(files.size(), (job + 1) * kEntriesPerJob);
+        for (std::size_t i = job * kEntriesPerJob; i < end && !stop; ++i) {
+          reporter recording(logs[i]);
+          try {
+            read_entry(reader, recording, times, input_folder, files[i], entries[i]);
+            page_hashes[i] = std::hash<std::wstring>{}(entries[i].entry_path);
+          } catch (...) {
+            errors[i] = std::current_exception();
+            return;
+          }
+        }
+      },
+      replay);
+  if (ended_by) std::rethrow_exception(ended_by);
   release_on_threads(logs, threads);
   if (walk_error) std::rethrow_exception(walk_error);
 

@@ -26,6 +26,14 @@ unsigned available_processors();
 void run_jobs(std::size_t count, unsigned threads,
               const std::function<void(std::size_t, const std::atomic<bool>&)>& job);
 
+// run_jobs, and ended(i) called on the calling thread for each job in turn, as soon as job i and
+// every job before it have ended, while later jobs may still run: work on what the jobs made, in
+// their order, beside them. ended must not throw. After a signal that stops the jobs, it is not
+// called for the jobs that ended.
+void run_jobs_in_order(std::size_t count, unsigned threads,
+                       const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
+                       const std::function<void(std::size_t)>& ended);
+
 // run_jobs for jobs that may throw (memory exhausted): a job that throws ends there, the others
 // run on, and once every job has ended what the lowest-numbered one threw is thrown again here,
 // as a run on one thread would throw it.

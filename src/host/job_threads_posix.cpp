@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -45,23 +46,33 @@ sigset_t signals_to_read(const sigset_t& blocked) {
   return read;
 }
 
-// Waits until done is signalled or one of the signals of signal_fd comes; the signal's number,
-// or 0.
-int wait_for_end_or_signal(int done_fd, int signal_fd) {
-  pollfd watched[2] = {{done_fd, POLLIN, 0}, {signal_fd, POLLIN, 0}};
-  const nfds_t count = signal_fd >= 0 ? 2 : 1;
+// What ended a wait of the calling thread.
+struct wake {
+  int signal = 0;         // the number of the signal that came, or 0
+  bool progress = false;  // a job ended, and others may run on
+};
+
+// Waits until done_fd is signalled (every worker has ended), one of the signals of signal_fd
+// comes, or progress_fd is signalled; a descriptor of -1 is not waited on.
+wake wait_for_end_signal_or_progress(int done_fd, int signal_fd, int progress_fd) {
+  pollfd watched[3] = {{done_fd, POLLIN, 0}, {signal_fd, POLLIN, 0}, {progress_fd, POLLIN, 0}};
   for (;;) {
-    if (::poll(watched, count, -1) < 0) {
+    if (::poll(watched, 3, -1) < 0) {
       if (errno == EINTR) continue;
-      return 0;
+      return {};
     }
-    if (count == 2 && (watched[1].revents & POLLIN) != 0) {
+    if ((watched[1].revents & POLLIN) != 0) {
       signalfd_siginfo info;
       if (::read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        return static_cast<int>(info.ssi_signo);
+        return {static_cast<int>(info.ssi_signo), false};
       }
     }
-    if ((watched[0].revents & POLLIN) != 0) return 0;
+    if ((watched[0].revents & POLLIN) != 0) return {};
+    if ((watched[2].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const ssize_t read = ::read(progress_fd, &count, sizeof count);
+      return {0, true};
+    }
   }
 }
 
@@ -82,10 +93,19 @@ void grow_memory_in_large_steps() {
 
 void run_jobs(std::size_t count, unsigned threads,
               const std::function<void(std::size_t, const std::atomic<bool>&)>& job) {
+  run_jobs_in_order(count, threads, job, nullptr);
+}
+
+void run_jobs_in_order(std::size_t count, unsigned threads,
+                       const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
+                       const std::function<void(std::size_t)>& ended) {
   std::atomic<bool> stop{false};
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
   if (kPlainPaths || threads <= 1) {
-    for (std::size_t i = 0; i < count; ++i) job(i, stop);
+    for (std::size_t i = 0; i < count; ++i) {
+      job(i, stop);
+      if (ended) ended(i);
+    }
     return;
   }
   grow_memory_in_large_steps();
@@ -98,28 +118,50 @@ void run_jobs(std::size_t count, unsigned threads,
   sigset_t read = signals_to_read(before);
   const int signal_fd = ::sigisemptyset(&read) ? -1 : ::signalfd(-1, &read, SFD_CLOEXEC);
   const int done_fd = ::eventfd(0, EFD_CLOEXEC);
+  // Each job that ends marks itself and wakes the calling thread, which tells of the ended jobs
+  // in their order.
+  const int progress_fd = ended ? ::eventfd(0, EFD_CLOEXEC) : -1;
+  const std::unique_ptr<std::atomic<bool>[]> finished(ended ? new std::atomic<bool>[count]()
+                                                            : nullptr);
 
   std::atomic<std::size_t> next{0};
   std::atomic<unsigned> running{threads};
   std::vector<std::thread> workers;
   workers.reserve(threads);
+  const std::uint64_t one = 1;
   for (unsigned t = 0; t < threads; ++t) {
     workers.emplace_back([&] {
-      for (std::size_t i = next++; i < count && !stop; i = next++) job(i, stop);
+      for (std::size_t i = next++; i < count && !stop; i = next++) {
+        job(i, stop);
+        if (ended) {
+          finished[i].store(true, std::memory_order_release);
+          [[maybe_unused]] const ssize_t written = ::write(progress_fd, &one, sizeof one);
+        }
+      }
       if (--running == 0) {
-        const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(done_fd, &one, sizeof one);
       }
     });
   }
-  const int signal = wait_for_end_or_signal(done_fd, signal_fd);
-  if (signal != 0) stop = true;
+  std::size_t told = 0;  // the jobs told of so far
+  const auto tell_of_ended = [&] {
+    while (told < count && finished[told].load(std::memory_order_acquire)) ended(told++);
+  };
+  wake woken;
+  for (;;) {
+    woken = wait_for_end_signal_or_progress(done_fd, signal_fd, progress_fd);
+    if (!woken.progress) break;
+    tell_of_ended();
+  }
+  if (woken.signal != 0) stop = true;
   for (std::thread& worker : workers) worker.join();
+  if (ended && woken.signal == 0) tell_of_ended();
   if (signal_fd >= 0) ::close(signal_fd);
   ::close(done_fd);
+  if (progress_fd >= 0) ::close(progress_fd);
   // The signal read is sent again and meets its action when the mask is put back: by default it
   // ends the process, every file whole.
-  if (signal != 0) ::pthread_kill(::pthread_self(), signal);
+  if (woken.signal != 0) ::pthread_kill(::pthread_self(), woken.signal);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 

@@ -6,10 +6,19 @@ namespace diarygen {
 // threads that each write files would need it to wait for all of them.
 unsigned available_processors() { return 1; }
 
-void run_jobs(std::size_t count, unsigned,
+void run_jobs(std::size_t count, unsigned threads,
               const std::function<void(std::size_t, const std::atomic<bool>&)>& job) {
+  run_jobs_in_order(count, threads, job, nullptr);
+}
+
+void run_jobs_in_order(std::size_t count, unsigned,
+                       const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
+                       const std::function<void(std::size_t)>& ended) {
   const std::atomic<bool> stop(false);
-  for (std::size_t i = 0; i < count; ++i) job(i, stop);
+  for (std::size_t i = 0; i < count; ++i) {
+    job(i, stop);
+    if (ended) ended(i);
+  }
 }
 
 // With every job on the calling thread no other thread's heap holds what they freed.
