@@ -229,12 +229,11 @@ void collect_entries(reporter& report, const site_settings& settings, const path
   std::vector<std::exception_ptr> errors(files.size());
   std::vector<std::size_t> page_hashes(files.size());
   local_time_reader times;
-  const std::size_t jobs = (files.size() + kEntriesPerJob - 1) / kEntriesPerJob;
+  const item_jobs split{files.size(), kEntriesPerJob};
   std::exception_ptr ended_by;  // what ended the run: an entry's error, or the replay's own
   const auto replay = [&](std::size_t job) {
-    const std::size_t end = std::min(files.size(), (job + 1) * kEntriesPerJob);
     try {
-      for (std::size_t i = job * kEntriesPerJob; i < end && !ended_by; ++i) {
+      for (std::size_t i = split.first(job); i < split.end(job) && !ended_by; ++i) {
         logs[i].replay(report);
         ended_by = errors[i];
       }
@@ -243,11 +242,10 @@ void collect_entries(reporter& report, const site_settings& settings, const path
     }
   };
   run_jobs_in_order(
-      jobs, threads,
+      split.jobs(), threads,
       [&](std::size_t job, const std::atomic<bool>& stop) {
         entry_reader reader(settings);
-        const std::size_t end = std::min(files.size(), (job + 1) * kEntriesPerJob);
-        for (std::size_t i = job * kEntriesPerJob; i < end && !stop; ++i) {
+        for (std::size_t i = split.first(job); i < split.end(job) && !stop; ++i) {
           reporter recording(logs[i]);
           try {
             read_entry(reader, recording, times, input_folder, files[i], entries[i]);

@@ -26,6 +26,15 @@ unsigned available_processors();
 void run_jobs(std::size_t count, unsigned threads,
               const std::function<void(std::size_t, const std::atomic<bool>&)>& job);
 
+// Items 0 to count - 1 handed out in jobs of per_job items each, the last job taking what is left.
+struct item_jobs {
+  std::size_t count;
+  std::size_t per_job;
+  std::size_t jobs() const { return (count + per_job - 1) / per_job; }
+  std::size_t first(std::size_t job) const { return job * per_job; }
+  std::size_t end(std::size_t job) const { return std::min(count, (job + 1) * per_job); }
+};
+
 // run_jobs, and ended(i) called on the calling thread for each job in turn, as soon as job i and
 // every job before it have ended, while later jobs may still run: work on what the jobs made, in
 // their order, beside them. ended must not throw. After a signal that stops the jobs, it is not
@@ -58,15 +67,13 @@ inline void run_throwing_jobs(
 // means taking that heap's lock and memory not in its cache.
 template <typename T>
 void release_on_threads(std::vector<T>& items, unsigned threads) {
-  constexpr std::size_t kItemsPerJob = 256;
-  run_jobs((items.size() + kItemsPerJob - 1) / kItemsPerJob, threads,
-           [&items](std::size_t job, const std::atomic<bool>&) {
-             const std::size_t end = std::min(items.size(), (job + 1) * kItemsPerJob);
-             // Moved out and destroyed: assigning an empty item could keep its memory.
-             for (std::size_t i = job * kItemsPerJob; i < end; ++i) {
-               const T freed = std::move(items[i]);
-             }
-           });
+  const item_jobs split{items.size(), 256};
+  run_jobs(split.jobs(), threads, [&items, split](std::size_t job, const std::atomic<bool>&) {
+    // Moved out and destroyed: assigning an empty item could keep its memory.
+    for (std::size_t i = split.first(job); i < split.end(job); ++i) {
+      const T freed = std::move(items[i]);
+    }
+  });
   std::vector<T>().swap(items);
 }
 

@@ -1,8 +1,6 @@
 #include "site/entry_fragments.h"
 
-#include <algorithm>
 #include <atomic>
-#include <exception>
 #include <utility>
 
 #include "entries/category_registry.h"
@@ -63,22 +61,12 @@ entry_headers::entry_headers(const run_context& run, const entry_list& entries,
                              const std::wstring& header_template, unsigned threads)
     : entries_(entries), headers_(entries.size()) {
   // Enough headers to a job that taking one costs nothing beside making them.
-  constexpr size_t kHeadersPerJob = 256;
-  const size_t jobs = (entries.size() + kHeadersPerJob - 1) / kHeadersPerJob;
-  std::vector<std::exception_ptr> errors(jobs);
-  run_jobs(jobs, threads, [&](size_t job, const std::atomic<bool>&) {
-    const size_t end = std::min(entries.size(), (job + 1) * kHeadersPerJob);
-    try {
-      for (size_t i = job * kHeadersPerJob; i < end; ++i) {
-        headers_[i] = encoded_text(entry_header(run, entries[i], header_template));
-      }
-    } catch (...) {
-      errors[job] = std::current_exception();
+  const item_jobs split{entries.size(), 256};
+  run_throwing_jobs(split.jobs(), threads, [&](size_t job, const std::atomic<bool>&) {
+    for (size_t i = split.first(job); i < split.end(job); ++i) {
+      headers_[i] = encoded_text(entry_header(run, entries[i], header_template));
     }
   });
-  for (const std::exception_ptr& error : errors) {
-    if (error) std::rethrow_exception(error);
-  }
 }
 
 }  // namespace diarygen

@@ -103,13 +103,12 @@ constexpr size_t kItemsPerJob = 128;
 template <typename Each>
 void in_item_jobs(size_t count, unsigned threads, const Each& each) {
   std::atomic<bool> ended{false};
-  run_throwing_jobs((count + kItemsPerJob - 1) / kItemsPerJob, threads,
-                    [&](size_t job, const std::atomic<bool>& stop) {
-                      const size_t end = std::min(count, (job + 1) * kItemsPerJob);
-                      for (size_t i = job * kItemsPerJob; i < end && !stop && !ended; ++i) {
-                        if (!each(job, i)) ended = true;
-                      }
-                    });
+  const item_jobs split{count, kItemsPerJob};
+  run_throwing_jobs(split.jobs(), threads, [&](size_t job, const std::atomic<bool>& stop) {
+    for (size_t i = split.first(job); i < split.end(job) && !stop && !ended; ++i) {
+      if (!each(job, i)) ended = true;
+    }
+  });
 }
 
 // The rdf:li elements of the entries, in their order, made on up to threads threads in runs of
@@ -117,7 +116,7 @@ void in_item_jobs(size_t count, unsigned threads, const Each& each) {
 // be freed one by one by the caller.
 std::vector<std::wstring> item_references(const site_settings& settings, const entry_list& entries,
                                           unsigned threads) {
-  std::vector<std::wstring> runs((entries.size() + kItemsPerJob - 1) / kItemsPerJob);
+  std::vector<std::wstring> runs(item_jobs{entries.size(), kItemsPerJob}.jobs());
   in_item_jobs(entries.size(), threads, [&](size_t job, size_t i) {
     runs[job] += item_reference(
         feed_text(entry_url(settings, entries[i]), feed_place::address, settings.reading));
@@ -132,7 +131,7 @@ std::vector<std::wstring> item_references(const site_settings& settings, const e
 std::optional<std::vector<std::string>> item_runs_utf8(const site_settings& settings,
                                                        const entry_list& entries,
                                                        unsigned threads) {
-  std::vector<std::string> runs((entries.size() + kItemsPerJob - 1) / kItemsPerJob);
+  std::vector<std::string> runs(item_jobs{entries.size(), kItemsPerJob}.jobs());
   std::atomic<bool> failed{false};
   in_item_jobs(entries.size(), threads, [&](size_t job, size_t i) {
     if (!append_item_utf8(settings, entries[i], runs[job])) failed = true;
