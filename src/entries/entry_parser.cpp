@@ -210,8 +210,8 @@ void read_directives(reporter& report, local_time_reader& times, Lines& lines, c
     if (lines.is(L"%entry_name"sv)) {
       e.entry_name = next_value(lines);
     } else if (lines.is(L"%entry_time"sv)) {
-      const std::wstring text = next_value(lines);
-      parse_entry_time(report, times, e, text, source.text(), lines.number());
+      std::wstring text = next_value(lines);
+      parse_entry_time(report, times, e, std::move(text), source.text(), lines.number());
     } else if (lines.is(L"%entry_category"sv)) {
       add_category(e, next_value(lines));
     } else if (lines.is(L"%title"sv)) {

@@ -53,12 +53,13 @@ bool all_digits(std::wstring_view text) {
 
 // Why the field's text is not its digits, or empty when it is; value then holds it.
 std::wstring field_mistake(const std::wstring& text, const time_field& field, int& value) {
-  const std::wstring digits = text.substr(std::min(text.size(), field.position), field.length);
+  const std::wstring_view digits =
+      std::wstring_view(text).substr(std::min(text.size(), field.position), field.length);
   if (digits.empty()) {
     return L"the time has no " + std::wstring(field.name) + L"; it is written " + kTimeForm;
   }
   if (digits.size() != field.length || !all_digits(digits)) {
-    return L"the " + std::wstring(field.name) + L" \"" + digits + L"\" is not " +
+    return L"the " + std::wstring(field.name) + L" \"" + std::wstring(digits) + L"\" is not " +
            std::to_wstring(field.length) + L" digits; the time is written " + kTimeForm;
   }
   value = 0;
@@ -122,8 +123,8 @@ std::int64_t supported_entry_time(std::int64_t seconds) {
   return std::clamp(seconds, kEarliestTime, kLatestTime);
 }
 
-void parse_entry_time(reporter& report, local_time_reader& times, entry& e,
-                      const std::wstring& text, const std::wstring& source, std::size_t line) {
+void parse_entry_time(reporter& report, local_time_reader& times, entry& e, std::wstring text,
+                      const std::wstring& source, std::size_t line) {
   int values[kFieldCount];
   const std::wstring mistake = time_text_mistake(text, values);
   if (!mistake.empty()) {
@@ -138,7 +139,7 @@ void parse_entry_time(reporter& report, local_time_reader& times, entry& e,
   fields.tm_hour = values[3];
   fields.tm_min = values[4];
   fields.tm_sec = values[5];
-  report.in_turn([&times, &e, fields, text, source, line](reporter& in_order) {
+  report.in_turn([&times, &e, fields, text = std::move(text), source, line](reporter& in_order) {
     std::int64_t seconds = 0;
     if (!times.seconds_of(fields, seconds) || seconds != supported_entry_time(seconds)) {
       report_time(in_order, L"err: entry time out of range (1970-01-01 to 3000-12-31 UTC) ", text,

@@ -27,8 +27,8 @@ std::int64_t supported_entry_time(std::int64_t seconds);
 // 3000-12-31 UTC) " + text + ", file=" + e.entry_path, each followed by a line
 // source + ":" + line + ": " and why; in both cases e.entry_time stays as it was. The moment is
 // found by times in the turn of report (reporter::in_turn), where e must then still be.
-void parse_entry_time(reporter& report, local_time_reader& times, entry& e,
-                      const std::wstring& text, const std::wstring& source, std::size_t line);
+void parse_entry_time(reporter& report, local_time_reader& times, entry& e, std::wstring text,
+                      const std::wstring& source, std::size_t line);
 
 // Keeps in e the local fields of its time, so that its renderings do not convert it again (the C
 // library converts under a lock that threads contend for); a rendering of an entry whose time

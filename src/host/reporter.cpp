@@ -18,9 +18,16 @@ bool written_without_failure(const write_outcome& outcome) {
 // The lines text_written prints of such a file when telling all: a page not there before is
 // looked for before it is compared, and reported missing (but not waited for).
 std::wstring lines_of_written(const std::wstring& file_name, const write_outcome& outcome) {
+  const std::wstring_view verb = outcome.skipped ? L"skip " : L"write ";
+  const size_t line = file_name.size() + 1;
   std::wstring lines;
-  if (!outcome.read.ok()) lines = kOpenInputFailure + file_name + L"\n";
-  lines += outcome.skipped ? L"skip " : L"write ";
+  lines.reserve(verb.size() + line + (outcome.read.ok() ? 0 : kOpenInputFailure.size() + line));
+  if (!outcome.read.ok()) {
+    lines += kOpenInputFailure;
+    lines += file_name;
+    lines += L'\n';
+  }
+  lines += verb;
   lines += file_name;
   lines += L'\n';
   return lines;
@@ -43,8 +50,11 @@ bool reporter::recorded(std::function<void(reporter&)> call) {
 }
 
 void reporter::in_turn(std::function<void(reporter&)> step) {
-  if (recorded(step)) return;
-  step(*this);
+  if (log_ == nullptr) {
+    step(*this);
+  } else {
+    log_->calls_.push_back(std::move(step));
+  }
 }
 
 void reporter::read_failed(const std::wstring& file_name, const status& why) {

@@ -11,15 +11,22 @@
 
 namespace diarygen {
 
+void append_entry_link(const site_settings& settings, const entry& e, std::wstring& out) {
+  out += L"<a href=\"";
+  append_page_url(settings, e.entry_path, out);
+  out += L"\">";
+  out += e.entry_name;
+  out += L"</a>";
+}
+
+size_t entry_link_size(const site_settings& settings, const entry& e) {
+  return settings.home_addr.size() + e.entry_path.size() + e.entry_name.size() + 15;
+}
+
 std::wstring entry_link(const site_settings& settings, const entry& e) {
-  const std::wstring url = entry_url(settings, e);
   std::wstring link;
-  link.reserve(url.size() + e.entry_name.size() + 15);
-  link += L"<a href=\"";
-  link += url;
-  link += L"\">";
-  link += e.entry_name;
-  link += L"</a>";
+  link.reserve(entry_link_size(settings, e));
+  append_entry_link(settings, e, link);
   return link;
 }
 

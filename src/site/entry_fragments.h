@@ -3,6 +3,7 @@
 #ifndef DIARYGEN_SITE_ENTRY_FRAGMENTS_H_
 #define DIARYGEN_SITE_ENTRY_FRAGMENTS_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace diarygen {
 
 // "<a href=\"" + entry_url + "\">" + entry_name + "</a>", nothing escaped.
 std::wstring entry_link(const site_settings& settings, const entry& e);
+// Appends entry_link(settings, e) to out, whose room for it entry_link_size says (most often:
+// an address to be escaped takes more).
+void append_entry_link(const site_settings& settings, const entry& e, std::wstring& out);
+size_t entry_link_size(const site_settings& settings, const entry& e);
 
 // A list item linking to the page of the registered category name, with suffix (empty, or a
 // count in parentheses) after the name.

@@ -1,8 +1,10 @@
 #include "site/entry_pages.h"
 
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "fs/folders.h"
@@ -19,8 +21,19 @@ namespace {
 std::wstring neighbour_item(const site_settings& settings, const entry* e, const wchar_t* opening,
                             const wchar_t* link_title) {
   if (e == nullptr) return L"";
-  return opening + entry_url(settings, *e) + L"\" title=\"" + link_title + L"\">" +
-         entry_link(settings, *e) + L"</a></li>";
+  const std::wstring_view between = L"\" title=\"";
+  const std::wstring_view title(link_title);
+  std::wstring item;
+  item.reserve(std::wcslen(opening) + settings.home_addr.size() + e->entry_path.size() +
+               between.size() + title.size() + entry_link_size(settings, *e) + 12);
+  item += opening;
+  append_page_url(settings, e->entry_path, item);
+  item += between;
+  item += title;
+  item += L"\">";
+  append_entry_link(settings, *e, item);
+  item += L"</a></li>";
+  return item;
 }
 
 }  // namespace

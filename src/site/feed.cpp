@@ -41,9 +41,11 @@ item_texts item_texts_of(const site_settings& settings, const entry& e) {
           feed_text(e.rss.str(), feed_place::text, settings.reading)};
 }
 
-// url: the entry's address as the feed's texts carry it.
-std::wstring item_reference(const std::wstring& url) {
-  return L"<rdf:li rdf:resource=\"" + url + L"\"/>";
+// Appends e's rdf:li element to out.
+void append_item_reference(const site_settings& settings, const entry& e, std::wstring& out) {
+  out += L"<rdf:li rdf:resource=\"";
+  out += feed_text(entry_url(settings, e), feed_place::address, settings.reading);
+  out += L"\"/>";
 }
 
 // Puts e's item element together from its texts: put takes its markup and values in order;
@@ -118,8 +120,7 @@ std::vector<std::wstring> item_references(const site_settings& settings, const e
                                           unsigned threads) {
   std::vector<std::wstring> runs(item_jobs{entries.size(), kItemsPerJob}.jobs());
   in_item_jobs(entries.size(), threads, [&](size_t job, size_t i) {
-    runs[job] += item_reference(
-        feed_text(entry_url(settings, entries[i]), feed_place::address, settings.reading));
+    append_item_reference(settings, entries[i], runs[job]);
     return true;
   });
   return runs;
@@ -215,7 +216,9 @@ std::wstring rss_date(const entry& e) {
     to_local_fields(seconds - rest, fields, ignored);
     offset -= rest;
   }
-  return format_time(L"%Y-%m-%dT%H:%M:%S", fields) + offset_text(offset);
+  std::wstring date = format_time(L"%Y-%m-%dT%H:%M:%S", fields);
+  date += offset_text(offset);
+  return date;
 }
 
 namespace {

@@ -39,38 +39,44 @@ void append_escaped_byte(unsigned char byte, std::wstring& out) {
   out += kHexDigits[byte & 0xF];
 }
 
-}  // namespace
-
-std::wstring url_path(std::wstring_view address) {
+// Appends address as it stands in the path of a URL to out.
+void append_url_path(std::wstring_view address, std::wstring& out) {
   const bool plain = std::none_of(address.begin(), address.end(), [](wchar_t c) {
     const auto code = static_cast<char32_t>(c);
     return stands_escaped(code) || (code >= kFirstRawByte && code <= kLastRawByte);
   });
-  if (plain) return std::wstring(address);
-  std::wstring path;
-  path.reserve(address.size() + 16);
+  if (plain) {
+    out += address;
+    return;
+  }
+  out.reserve(out.size() + address.size() + 16);
   size_t i = 0;
   while (i < address.size()) {
     const size_t start = i;
     const char32_t c = next_code_point(address, i);
     if (c >= kFirstRawByte && c <= kLastRawByte) {
-      append_escaped_byte(static_cast<unsigned char>(c - 0xDC00), path);
+      append_escaped_byte(static_cast<unsigned char>(c - 0xDC00), out);
     } else if (stands_escaped(c)) {
       std::string bytes;
       append_utf8(c, bytes);
-      for (const char byte : bytes) append_escaped_byte(static_cast<unsigned char>(byte), path);
+      for (const char byte : bytes) append_escaped_byte(static_cast<unsigned char>(byte), out);
     } else {
-      path.append(address.substr(start, i - start));
+      out.append(address.substr(start, i - start));
     }
   }
-  return path;
+}
+
+}  // namespace
+
+void append_page_url(const site_settings& settings, std::wstring_view address, std::wstring& out) {
+  out += settings.home_addr;
+  append_url_path(address, out);
 }
 
 std::wstring page_url(const site_settings& settings, std::wstring_view address) {
   std::wstring url;
   url.reserve(settings.home_addr.size() + address.size());
-  url += settings.home_addr;
-  url += url_path(address);
+  append_page_url(settings, address, url);
   return url;
 }
 
@@ -126,16 +132,22 @@ std::wstring entry_url(const site_settings& settings, const entry& e) {
 }
 
 std::wstring output_path(const std::wstring& out, const std::wstring& address) {
-  return out + L"/" + address;
+  std::wstring name;
+  name.reserve(out.size() + 1 + address.size());
+  name += out;
+  name += L'/';
+  name += address;
+  return name;
 }
 
 bool stays_below_output(const std::wstring& address) {
   // The folder creation reads backslashes as separators too, so they count as such here.
+  const std::wstring_view whole(address);
   size_t start = 0;
   while (true) {
-    const size_t stop = address.find_first_of(L"/\\", start);
-    const std::wstring component =
-        address.substr(start, stop == std::wstring::npos ? std::wstring::npos : stop - start);
+    const size_t stop = whole.find_first_of(L"/\\", start);
+    const std::wstring_view component =
+        whole.substr(start, stop == std::wstring::npos ? std::wstring::npos : stop - start);
     if (component.empty() || component == L"." || component == L"..") return false;
     if (stop == std::wstring::npos) return true;
     start = stop + 1;

@@ -25,15 +25,14 @@ inline constexpr std::wstring_view kMonthFolder = L"month";
 // every other page is made from the entry template.
 bool is_archive_page(std::wstring_view address);
 
-// address as it stands in the path of a URL: each character that cannot stand there as it is
-// ("#", "?", "%", space, '"', "<", ">", "&", control characters) as "%" and the two hex digits
-// of each of its UTF-8 bytes, and a byte of a file name that is not UTF-8 (see from_file_name)
-// as that byte's; every other character as it is.
-std::wstring url_path(std::wstring_view address);
-
-// home_addr + url_path(address): the URL of the page or file at address below the output
-// folder, as every link and the feed name it.
+// home_addr + address as it stands in the path of a URL: the URL of the page or file at address
+// below the output folder, as every link and the feed name it. Each character of address that
+// cannot stand in a path as it is ("#", "?", "%", space, '"', "<", ">", "&", control characters)
+// is "%" and the two hex digits of each of its UTF-8 bytes, and a byte of a file name that is
+// not UTF-8 (see from_file_name) that byte's; every other character is as it is.
 std::wstring page_url(const site_settings& settings, std::wstring_view address);
+// Appends page_url(settings, address) to out: the links in a page's text are made in place.
+void append_page_url(const site_settings& settings, std::wstring_view address, std::wstring& out);
 
 // "category/category" + the category's registry number + ".html", and home_addr before it.
 // Both throw run_error for a name that is not registered.

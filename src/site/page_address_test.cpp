@@ -62,7 +62,7 @@ TEST_F(PageAddress, EntryUrlJoinsBaseAddressAndPagePathAsTheyAre) {
   EXPECT_EQ(entry_url(run.settings, e), L"2008/b.html");
 }
 
-TEST_F(PageAddress, UrlPathEscapesWhatCannotStandInAPath) {
+TEST_F(PageAddress, PageUrlEscapesWhatCannotStandInAPath) {
   const struct {
     const wchar_t* address;
     const wchar_t* path;
@@ -84,7 +84,11 @@ TEST_F(PageAddress, UrlPathEscapesWhatCannotStandInAPath) {
       {L"\xdcff\xdc80.html", L"%FF%80.html"},
       {L"", L""},
   };
-  for (const auto& c : cases) EXPECT_EQ(url_path(c.address), c.path) << c.address;
+  run.settings.home_addr = L"http://d.example/";
+  for (const auto& c : cases) {
+    EXPECT_EQ(page_url(run.settings, c.address), L"http://d.example/" + std::wstring(c.path))
+        << c.address;
+  }
 }
 
 TEST_F(PageAddress, EveryUrlEscapesItsAddressButNotHomeAddr) {
