@@ -1,6 +1,8 @@
 #include "fs/path.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string_view>
 
 #include "host/file_system.h"
 
@@ -8,9 +10,18 @@ namespace diarygen {
 
 namespace {
 
+bool is_separator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
 std::wstring stored_form(std::wstring text) {
   std::replace(text.begin(), text.end(), L'\\', L'/');
   return text;
+}
+
+// Appends stored_form(text) to out without a copy of it: paths are joined for every file.
+void append_stored_form(const std::wstring& text, std::wstring& out) {
+  const size_t from = out.size();
+  out += text;
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), L'\\', L'/');
 }
 
 }  // namespace
@@ -20,11 +31,19 @@ path::path(const std::wstring& text) : text_(stored_form(text)) {}
 path::path(const wchar_t* text) : text_(stored_form(text)) {}
 
 path& path::operator/=(const std::wstring& text) {
-  const std::wstring tail = stored_form(text);
-  if (tail.empty()) return *this;
-  if (!text_.empty() && text_.back() != L'/' && tail.front() != L'/') text_ += L'/';
-  text_ += tail;
+  if (text.empty()) return *this;
+  if (!text_.empty() && text_.back() != L'/' && !is_separator(text.front())) text_ += L'/';
+  append_stored_form(text, text_);
   return *this;
+}
+
+path path::operator/(const std::wstring& text) const {
+  // Made with room for both: a run joins a path for every file it lists.
+  path joined;
+  joined.text_.reserve(text_.size() + 1 + text.size());
+  joined.text_ = text_;
+  joined /= text;
+  return joined;
 }
 
 bool path::is_separators_only() const {
@@ -65,16 +84,16 @@ std::wstring_view path::extension_text() const {
 }
 
 path& path::replace_extension(const std::wstring& extension) {
-  // A copy: the view is into text_, which changes below.
-  const std::wstring old(extension_text());
+  // The view is into text_: only its size is kept past the comparison.
+  const std::wstring_view old = extension_text();
+  const size_t old_size = old.size();
   // The "." leaf after a trailing "/" is not part of the text, so there is nothing to remove.
-  if (!old.empty() && text_.size() >= old.size() &&
-      text_.compare(text_.size() - old.size(), old.size(), old) == 0) {
-    text_.erase(text_.size() - old.size());
+  if (old_size != 0 && text_.size() >= old_size &&
+      text_.compare(text_.size() - old_size, old_size, old) == 0) {
+    text_.erase(text_.size() - old_size);
   }
-  const std::wstring tail = stored_form(extension);
-  if (!tail.empty() && tail.front() != L'.') text_ += L'.';
-  text_ += tail;
+  if (!extension.empty() && extension.front() != L'.') text_ += L'.';
+  append_stored_form(extension, text_);
   return *this;
 }
 

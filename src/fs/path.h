@@ -24,7 +24,7 @@ class path {
   path& operator/=(const std::wstring& text);
   path& operator/=(const wchar_t* text) { return *this /= std::wstring(text); }
   path& operator/=(const path& other) { return *this /= other.text(); }
-  path operator/(const std::wstring& text) const { return path(*this) /= text; }
+  path operator/(const std::wstring& text) const;
   path operator/(const wchar_t* text) const { return path(*this) /= text; }
   path operator/(const path& other) const { return path(*this) /= other; }
 

@@ -57,7 +57,7 @@ std::wstring category_list(const run_context& run) {
   std::wstring list;
   for (const category_info& c : run.categories.by_name()) {
     if (c.entry_count != 0) {
-      list += category_item(run, c.name, L" (" + decimal_text(c.entry_count) + L")");
+      append_category_item(run, c.name, L" (" + decimal_text(c.entry_count) + L")", list);
     }
   }
   return list;

@@ -30,24 +30,24 @@ std::wstring entry_link(const site_settings& settings, const entry& e) {
   return link;
 }
 
-std::wstring category_item(const run_context& run, const std::wstring& name,
-                           const std::wstring& suffix) {
+void append_category_item(const run_context& run, const std::wstring& name,
+                          const std::wstring& suffix, std::wstring& out) {
   const std::wstring url = category_url(run, name);
-  std::wstring item;
-  item.reserve(url.size() + name.size() + suffix.size() + 42);
-  item += L"<li class=\"category\"><a href=\"";
-  item += url;
-  item += L"\">";
-  item += name;
-  item += suffix;
-  item += L"</a></li>";
-  return item;
+  out += L"<li class=\"category\"><a href=\"";
+  out += url;
+  out += L"\">";
+  out += name;
+  out += suffix;
+  out += L"</a></li>";
 }
 
 std::wstring category_links(const run_context& run, const entry& e) {
-  if (e.entry_category.empty()) return category_item(run, kUncategorized, L"");
   std::wstring links;
-  for (const std::wstring& name : e.entry_category) links += category_item(run, name, L"");
+  if (e.entry_category.empty()) {
+    append_category_item(run, kUncategorized, L"", links);
+    return links;
+  }
+  for (const std::wstring& name : e.entry_category) append_category_item(run, name, L"", links);
   return links;
 }
 

@@ -21,10 +21,11 @@ std::wstring entry_link(const site_settings& settings, const entry& e);
 void append_entry_link(const site_settings& settings, const entry& e, std::wstring& out);
 size_t entry_link_size(const site_settings& settings, const entry& e);
 
-// A list item linking to the page of the registered category name, with suffix (empty, or a
-// count in parentheses) after the name.
-std::wstring category_item(const run_context& run, const std::wstring& name,
-                           const std::wstring& suffix);
+// Appends to out a list item linking to the page of the registered category name, with suffix
+// (empty, or a count in parentheses) after the name; throws run_error, out unchanged, for a name
+// that is not registered.
+void append_category_item(const run_context& run, const std::wstring& name,
+                          const std::wstring& suffix, std::wstring& out);
 
 // One category item per category of e in its order, or the item of "未分類" when it has none.
 std::wstring category_links(const run_context& run, const entry& e);

@@ -28,10 +28,14 @@ TEST_F(EntryFragments, EntryLinkIsAnAnchorWithTheNameUnescaped) {
 TEST_F(EntryFragments, CategoryItemLinksToTheCategoryPage) {
   run.categories.add(L"x", 0);
   run.categories.add(L"travel", 0);
-  EXPECT_EQ(category_item(run, L"travel", L" (3)"),
-            L"<li class=\"category\"><a href=\"http://d.example/category/category1.html\">"
+  std::wstring list = L"<ul>";
+  append_category_item(run, L"travel", L" (3)", list);
+  EXPECT_EQ(list,
+            L"<ul><li class=\"category\"><a href=\"http://d.example/category/category1.html\">"
             L"travel (3)</a></li>");
-  EXPECT_THROW(category_item(run, L"missing", L""), run_error);
+  const std::wstring before = list;
+  EXPECT_THROW(append_category_item(run, L"missing", L"", list), run_error);
+  EXPECT_EQ(list, before) << "a failed item adds nothing";
 }
 
 TEST_F(EntryFragments, HeaderFillsNameTimeAndCategories) {

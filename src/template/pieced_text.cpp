@@ -150,9 +150,13 @@ std::wstring value_parts::str() const {
 
 pieced_text::pieced_text(std::shared_ptr<const text_source> base, value_reading reading)
     : reading_(reading) {
-  // Room for the few values a page's placeholders take, so that they need not be moved.
+  // Room for the few values a page's placeholders take and the pieces they cut its template
+  // into, so that neither need be moved.
   constexpr size_t kValues = 8;
+  constexpr size_t kPieces = 32;
   sources_.reserve(kValues);
+  pieces_.reserve(kPieces);
+  scratch_.pieces.reserve(kPieces);
   if (base->size() != 0) pieces_.push_back({base.get(), 0, base->size()});
   sources_.push_back(std::move(base));
 }
@@ -175,9 +179,15 @@ bool pieced_text::matches_at(size_t index, size_t position, const std::wstring& 
 }
 
 std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) const {
-  const size_t length = placeholder.size();
   std::vector<size_t> starts;
-  starts.reserve(4);     // a template holds a placeholder a few times at most
+  find_match_starts(placeholder, starts);
+  return starts;
+}
+
+void pieced_text::find_match_starts(const std::wstring& placeholder,
+                                    std::vector<size_t>& starts) const {
+  const size_t length = placeholder.size();
+  starts.clear();
   size_t next_free = 0;  // matches do not overlap: the next one starts after the last
   auto take = [&](size_t start) {
     if (start >= next_free) {
@@ -225,12 +235,13 @@ std::vector<size_t> pieced_text::match_starts(const std::wstring& placeholder) c
     }
     offset += size;
   }
-  return starts;
 }
 
-void pieced_text::replace_matches(const std::vector<size_t>& starts, size_t length,
-                                  std::vector<std::shared_ptr<const text_source>> inserted) {
-  std::vector<piece> result;
+void pieced_text::replace_matches(size_t length) {
+  const std::vector<size_t>& starts = scratch_.starts;
+  std::vector<std::shared_ptr<const text_source>>& inserted = scratch_.inserted;
+  std::vector<piece> result = std::move(scratch_.pieces);
+  result.clear();
   result.reserve(pieces_.size() + (1 + inserted.size()) * starts.size());
   size_t index = 0;
   size_t offset = 0;    // where pieces_[index] starts in the whole text
@@ -258,6 +269,7 @@ void pieced_text::replace_matches(const std::vector<size_t>& starts, size_t leng
     }
   }
   advance_to(size(), true);
+  scratch_.pieces = std::move(pieces_);
   pieces_ = std::move(result);
   for (auto& source : inserted) sources_.push_back(std::move(source));
 }
@@ -305,17 +317,19 @@ std::optional<encoded_text> formatted_disk_part(const std::wstring& placeholder,
 
 }  // namespace
 
-std::optional<std::vector<std::shared_ptr<const text_source>>> pieced_text::formatted_sources(
-    const std::wstring& placeholder, value_parts& value) const {
-  if (!is_literal_placeholder(placeholder)) return std::nullopt;
+bool pieced_text::formatted_sources(const std::wstring& placeholder, value_parts& value) {
+  std::vector<std::shared_ptr<const text_source>>& sources = scratch_.inserted;
+  sources.clear();
+  if (!is_literal_placeholder(placeholder)) return false;
   // Disk texts following one another are copied together in chunks of about this many bytes
   // where there are several: a page then has few pieces however many entries it shows.
   constexpr size_t kChunkBytes = 1 << 17;
-  std::vector<std::shared_ptr<const text_source>> sources;
   auto& parts = value.parts_;
+  sources.reserve(parts.size());
   // The wide parts that hold no format are taken over once every part is known to be read:
   // until then the value may still be needed whole. By their places in sources and parts.
-  std::vector<std::pair<size_t, size_t>> taken_over;
+  std::vector<std::pair<size_t, size_t>>& taken_over = scratch_.taken_over;
+  taken_over.clear();
   // A value read as written is taken as its parts are.
   const auto read_as_format = [this](bool holds_format) {
     return holds_format && reading_ == value_reading::formats;
@@ -329,14 +343,14 @@ std::optional<std::vector<std::shared_ptr<const text_source>>> pieced_text::form
         continue;
       }
       std::optional<std::wstring> formatted = formatted_part(placeholder, *wide, last);
-      if (!formatted) return std::nullopt;
+      if (!formatted) return false;
       sources.push_back(std::make_shared<const text_source>(std::move(*formatted)));
       continue;
     }
     const encoded_text& disk = *std::get<const encoded_text*>(parts[i]);
     if (read_as_format(disk.has_format())) {
       std::optional<encoded_text> formatted = formatted_disk_part(placeholder, disk, last);
-      if (!formatted) return std::nullopt;
+      if (!formatted) return false;
       sources.push_back(std::make_shared<const text_source>(std::move(*formatted)));
       continue;
     }
@@ -365,7 +379,7 @@ std::optional<std::vector<std::shared_ptr<const text_source>>> pieced_text::form
     sources[source] =
         std::make_shared<const text_source>(std::move(std::get<std::wstring>(parts[part])));
   }
-  return sources;
+  return true;
 }
 
 void pieced_text::replace_by_pattern(const std::wstring& placeholder, const value_parts& value) {
@@ -375,14 +389,16 @@ void pieced_text::replace_by_pattern(const std::wstring& placeholder, const valu
 }
 
 void pieced_text::replace_placeholder(const std::wstring& placeholder, value_parts value) {
-  std::optional<std::vector<std::shared_ptr<const text_source>>> sources;
-  if constexpr (!kPlainPaths) sources = formatted_sources(placeholder, value);
-  if (!sources) {
+  bool formatted = false;
+  if constexpr (!kPlainPaths) formatted = formatted_sources(placeholder, value);
+  if (!formatted) {
+    scratch_.inserted.clear();
     replace_by_pattern(placeholder, value);
     return;
   }
-  const std::vector<size_t> starts = match_starts(placeholder);
-  if (!starts.empty()) replace_matches(starts, placeholder.size(), std::move(*sources));
+  find_match_starts(placeholder, scratch_.starts);
+  if (!scratch_.starts.empty()) replace_matches(placeholder.size());
+  scratch_.inserted.clear();
 }
 
 size_t pieced_text::size() const {
@@ -414,35 +430,37 @@ std::vector<std::string_view> pieced_text::disk_pieces(std::string& storage,
                                                        text_encoding encoding) const {
   // The bytes of the pieces that the sources do not keep go to storage one after another;
   // their views are taken once storage is complete, as it may move while it grows.
-  std::vector<std::optional<std::string_view>> kept;
-  kept.reserve(pieces_.size());
+  struct piece_bytes {
+    std::optional<std::string_view> kept;
+    size_t end = 0;  // of the piece's bytes in storage, when not kept
+  };
+  std::vector<piece_bytes> bytes(pieces_.size());
   size_t unkept = 0;
-  for (const piece& p : pieces_) {
-    kept.push_back(p.source->disk_view(p.begin, p.end, encoding));
-    if (!kept.back()) unkept += p.end - p.begin;
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    const piece& p = pieces_[i];
+    bytes[i].kept = p.source->disk_view(p.begin, p.end, encoding);
+    if (!bytes[i].kept) unkept += p.end - p.begin;
   }
   storage.clear();
   storage.reserve(2 * unkept);
-  std::vector<size_t> ends;
   for (size_t i = 0; i < pieces_.size(); ++i) {
-    if (kept[i]) continue;
+    if (bytes[i].kept) continue;
     if (is_utf8(encoding)) {
       append_utf8_file_text(piece_text(i), storage);
     } else {
       pieces_[i].source->append_disk_bytes(pieces_[i].begin, pieces_[i].end, storage);
     }
-    ends.push_back(storage.size());
+    bytes[i].end = storage.size();
   }
   std::vector<std::string_view> views;
   views.reserve(pieces_.size());
-  size_t next = 0;
   size_t start = 0;
-  for (size_t i = 0; i < pieces_.size(); ++i) {
-    if (kept[i]) {
-      views.push_back(*kept[i]);
+  for (const piece_bytes& b : bytes) {
+    if (b.kept) {
+      views.push_back(*b.kept);
     } else {
-      views.push_back(std::string_view(storage).substr(start, ends[next] - start));
-      start = ends[next++];
+      views.push_back(std::string_view(storage).substr(start, b.end - start));
+      start = b.end;
     }
   }
   return views;

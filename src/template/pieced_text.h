@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -133,12 +134,14 @@ class pieced_text {
     size_t end;
   };
 
-  std::optional<std::vector<std::shared_ptr<const text_source>>> formatted_sources(
-      const std::wstring& placeholder, value_parts& value) const;
+  // Puts in scratch_.inserted the sources that stand for value in place of placeholder, each
+  // part formatted as it is read; false when some part cannot be read on its own.
+  bool formatted_sources(const std::wstring& placeholder, value_parts& value);
+  void find_match_starts(const std::wstring& placeholder, std::vector<size_t>& starts) const;
   void replace_by_pattern(const std::wstring& placeholder, const value_parts& value);
   bool matches_at(size_t index, size_t position, const std::wstring& placeholder) const;
-  void replace_matches(const std::vector<size_t>& starts, size_t length,
-                       std::vector<std::shared_ptr<const text_source>> inserted);
+  // Replaces the matches at scratch_.starts, each length long, by scratch_.inserted.
+  void replace_matches(size_t length);
   std::wstring_view piece_text(size_t index) const;
   std::vector<std::string_view> disk_pieces(std::string& storage, text_encoding encoding) const;
   text_in_pieces utf8_pieces(std::string& storage, text_encoding encoding) const;
@@ -146,6 +149,14 @@ class pieced_text {
   std::vector<piece> pieces_;
   std::vector<std::shared_ptr<const text_source>> sources_;
   value_reading reading_;
+  // Kept from one replacement to the next, which then need not allocate them again: a page
+  // takes several.
+  struct scratch {
+    std::vector<size_t> starts;                                // of the matches being replaced
+    std::vector<std::shared_ptr<const text_source>> inserted;  // what replaces each
+    std::vector<piece> pieces;                                 // the last pieces, to be refilled
+    std::vector<std::pair<size_t, size_t>> taken_over;         // see formatted_sources
+  } scratch_;
 };
 
 }  // namespace diarygen

@@ -201,11 +201,22 @@ bool is_literal_placeholder(std::wstring_view placeholder) {
   return true;
 }
 
+namespace {
+
+// True when part replaces placeholder as it is: what formatted_part gives is then part itself.
+bool stands_as_it_is(const std::wstring& placeholder, const std::wstring& part,
+                     value_reading reading) {
+  return is_literal_placeholder(placeholder) &&
+         (reading == value_reading::as_written || !holds_format_characters(part));
+}
+
+}  // namespace
+
 std::optional<std::wstring> formatted_part(const std::wstring& placeholder,
                                            const std::wstring& part, bool last,
                                            value_reading reading) {
   if (!is_literal_placeholder(placeholder)) return std::nullopt;
-  if (reading == value_reading::as_written || !holds_format_characters(part)) return part;
+  if (stands_as_it_is(placeholder, part, reading)) return part;
   if (may_use_context(part)) return std::nullopt;
   // A form ends within its part unless the part ends inside one; and a case change may carry on
   // into the next part.
@@ -238,9 +249,17 @@ void replace_placeholder_by_pattern(std::wstring& text, const std::wstring& plac
 
 void replace_placeholder(std::wstring& text, const std::wstring& placeholder,
                          const std::wstring& value, value_reading reading) {
-  std::optional<std::wstring> replacement;
-  if constexpr (!kPlainPaths) replacement = formatted_part(placeholder, value, true, reading);
-  if (!replacement) {
+  // A value that stands as it is, as most do, is not copied first.
+  std::optional<std::wstring> formatted;
+  const std::wstring* replacement = nullptr;
+  if constexpr (!kPlainPaths) {
+    if (stands_as_it_is(placeholder, value, reading)) {
+      replacement = &value;
+    } else if ((formatted = formatted_part(placeholder, value, true, reading))) {
+      replacement = &*formatted;
+    }
+  }
+  if (replacement == nullptr) {
     replace_placeholder_by_pattern(text, placeholder, value, reading);
     return;
   }
