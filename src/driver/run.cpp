@@ -81,8 +81,7 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
   entry_list entries;
   collect_entries(run.report, run.settings, input, fs::list_folder(named_input), entries,
                   run.threads);
-  // Oldest first, so that a new category is numbered by the oldest entry that uses it.
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) run.categories.count_entry(*it);
+  run.categories.count_entries(entries, run.threads);
 
   write_site(run, config, entries, index_auto, *outcome.layout);
 

@@ -1,10 +1,14 @@
 #include "entries/category_registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "host/file_read.h"
+#include "host/job_threads.h"
 #include "host/text_file.h"
 #include "text/codec.h"
 #include "text/file_name.h"
@@ -88,12 +92,35 @@ void category_registry::add(const std::wstring& name, int amount) {
   found.entry_count += amount;
 }
 
-void category_registry::count_entry(const entry& e) {
-  if (e.entry_category.empty()) {
-    add(kUncategorized, 1);
-    return;
+void category_registry::count_entries(const std::vector<entry>& entries, unsigned threads) {
+  // Each job counts a run of the entries, oldest first, by name in the order the names first
+  // appear in it; the runs' counts are then added in turn, oldest run first, which registers
+  // the new names in the order counting every entry in turn meets them. The entries were read
+  // on other threads: touching them all from one took longer than the counting.
+  struct name_count {
+    const std::wstring* name;
+    int count;
+  };
+  const std::wstring uncategorized(kUncategorized);
+  const item_jobs split{entries.size(), 512};
+  std::vector<std::vector<name_count>> runs(split.jobs());
+  run_throwing_jobs(split.jobs(), threads, [&](size_t job, const std::atomic<bool>&) {
+    std::vector<name_count>& counted = runs[job];
+    std::unordered_map<std::wstring_view, size_t> places;
+    const auto count = [&](const std::wstring& name) {
+      const auto [place, added] = places.try_emplace(name, counted.size());
+      if (added) counted.push_back({&name, 0});
+      ++counted[place->second].count;
+    };
+    for (size_t i = split.first(job); i < split.end(job); ++i) {
+      const entry& e = entries[entries.size() - 1 - i];
+      if (e.entry_category.empty()) count(uncategorized);
+      for (const std::wstring& name : e.entry_category) count(name);
+    }
+  });
+  for (const std::vector<name_count>& counted : runs) {
+    for (const name_count& c : counted) add(*c.name, c.count);
   }
-  for (const std::wstring& name : e.entry_category) add(name, 1);
 }
 
 int category_registry::number(const std::wstring& name) const {

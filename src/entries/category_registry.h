@@ -31,8 +31,10 @@ class category_registry {
   // Registers name with the next free number if it is new, then adds amount to its count.
   void add(const std::wstring& name, int amount);
 
-  // Counts e once in each of its categories, or in kUncategorized when it has none.
-  void count_entry(const entry& e);
+  // Counts each entry once in each of its categories, or in kUncategorized when it has none,
+  // oldest (the last) first, so that a new name is numbered by the oldest entry that has it; on
+  // up to threads threads, numbering exactly as counting them one by one does.
+  void count_entries(const std::vector<entry>& entries, unsigned threads);
 
   // The number of a registered name; throws run_error "Unable to find key in unordered_map."
   // for any other.

@@ -61,6 +61,16 @@ entry entry_in(std::vector<std::wstring> categories) {
   return e;
 }
 
+// Counts entries of these categories as a run does, the first given the oldest.
+void count_oldest_first(category_registry& categories,
+                        const std::vector<std::vector<std::wstring>>& oldest_first) {
+  std::vector<entry> entries;
+  for (auto it = oldest_first.rbegin(); it != oldest_first.rend(); ++it) {
+    entries.push_back(entry_in(*it));
+  }
+  categories.count_entries(entries, 1);
+}
+
 std::vector<std::wstring> names_of(const std::vector<category_info>& categories) {
   std::vector<std::wstring> names;
   for (const category_info& c : categories) names.push_back(c.name);
@@ -72,9 +82,7 @@ TEST_F(CategoryRegistry, NumbersLoadedNamesInDocumentOrderThenNewOnes) {
   config.tree().child(L"category").add_child(element(L"other", L"misc"));
   categories.load(config);
   // Counted oldest first, as the run does.
-  categories.count_entry(entry_in({L"new", L"travel"}));
-  categories.count_entry(entry_in({}));
-  categories.count_entry(entry_in({L"\u672a\u5206\u985e", L"new"}));
+  count_oldest_first(categories, {{L"new", L"travel"}, {}, {L"\u672a\u5206\u985e", L"new"}});
   EXPECT_EQ(categories.number(L"food"), 0);
   EXPECT_EQ(categories.number(L"travel"), 1);
   EXPECT_EQ(categories.number(L"misc"), 2);
@@ -91,6 +99,36 @@ TEST_F(CategoryRegistry, NumbersLoadedNamesInDocumentOrderThenNewOnes) {
   EXPECT_EQ(by_number[1].entry_count, 1);
   EXPECT_EQ(by_number[3].entry_count, 2);
   EXPECT_EQ(by_number[4].entry_count, 2);
+}
+
+TEST_F(CategoryRegistry, CountedOnThreadsNumbersAsCountedInTurn) {
+  // Enough entries for many jobs, whose names first appear in every part of the list, some
+  // registered before, some with none.
+  std::vector<entry> entries;
+  for (int i = 0; i < 6000; ++i) {
+    std::vector<std::wstring> names;
+    const int kinds = (i * 7919) % 5;
+    for (int k = 0; k < kinds; ++k)
+      names.push_back(L"c" + std::to_wstring((i * 31 + k * 17) % 900));
+    entries.push_back(entry_in(std::move(names)));
+  }
+  category_registry one;
+  category_registry many;
+  const config_file config = config_with({L"c5", L"loaded"});
+  one.load(config);
+  many.load(config);
+  one.count_entries(entries, 1);
+  many.count_entries(entries, 8);
+  const std::vector<category_info> expected = one.by_number();
+  const std::vector<category_info> counted = many.by_number();
+  ASSERT_EQ(counted.size(), expected.size());
+  ASSERT_GT(expected.size(), 800u);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(counted[i].name, expected[i].name) << i;
+    EXPECT_EQ(counted[i].entry_count, expected[i].entry_count) << expected[i].name;
+  }
+  // The oldest entry is the last: its names are numbered first after the loaded ones.
+  EXPECT_EQ(names_of(expected)[2], entries.back().entry_category.at(0));
 }
 
 TEST_F(CategoryRegistry, UnknownNameEndsTheRun) {
@@ -131,9 +169,7 @@ TEST_F(CategoryRegistry, SaveReplacesCategoryElementInPlaceAndSkipsWhenUnchanged
   config_file config = config_with({L"travel", L"travel"});
   config.tree().child(L"category").attributes.push_back({L"kind", L"list"});
   categories.load(config);
-  categories.count_entry(entry_in({L"food", L"a<b>"}));
-  categories.count_entry(entry_in({}));
-  categories.count_entry(entry_in({L"\u65e5\u8a18"}));
+  count_oldest_first(categories, {{L"food", L"a<b>"}, {}, {L"\u65e5\u8a18"}});
 
   const std::string written = saved(config, file);
   EXPECT_EQ(written, "fail to open input file, " + dir.file("config.txt") + "\nwrite " +
@@ -167,7 +203,7 @@ TEST_F(CategoryRegistry, EditSavedWhileTheRunWentOnIsKept) {
   write_bytes(dir.file("config.txt"), read);
   config_file config = config_file::of_bytes(read);
   categories.load(config);
-  categories.count_entry(entry_in({L"a", L"new"}));
+  count_oldest_first(categories, {{L"a", L"new"}});
 
   const std::wstring edit =
       L"<config>\n\t<site_name>New</site_name>\n\t<category>\n\t\t<item>"
@@ -245,13 +281,12 @@ TEST_F(CategoryRegistry, SavedListNumbersTheSameInTheNextRun) {
   write_bytes(dir.file("config.txt"), "old");
   config_file config = config_with({});
   categories.load(config);
-  categories.count_entry(entry_in({L"travel"}));
-  categories.count_entry(entry_in({L"food"}));
+  count_oldest_first(categories, {{L"travel"}, {L"food"}});
   saved(config, dir.wfile("config.txt"));
 
   category_registry next_run;
   next_run.load(config);
-  next_run.count_entry(entry_in({L"sea"}));
+  count_oldest_first(next_run, {{L"sea"}});
   EXPECT_EQ(next_run.number(L"travel"), 0);
   EXPECT_EQ(next_run.number(L"food"), 1);
   EXPECT_EQ(next_run.number(L"sea"), 2);

@@ -480,7 +480,7 @@ inline void set_up_run(run_context& run, const site_case& c, const config_file& 
   run.settings.site_name = c.site_name;
   run.settings.reading = c.reading;
   run.categories.load(config);
-  for (auto it = c.entries.rbegin(); it != c.entries.rend(); ++it) run.categories.count_entry(*it);
+  run.categories.count_entries(c.entries, 1);
 }
 
 inline std::wstring out_folder() {

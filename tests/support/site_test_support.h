@@ -77,9 +77,7 @@ class site_test : public ::testing::Test {
   void TearDown() override { ASSERT_EQ(::chdir(old_cwd_.c_str()), 0); }
 
   // Counts every entry into the run's registry, oldest first, as a run does.
-  void count_all(const std::vector<entry>& entries) {
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) run.categories.count_entry(*it);
-  }
+  void count_all(const std::vector<entry>& entries) { run.categories.count_entries(entries, 1); }
 
   // Makes the temporary folder the current folder, where templates are read from.
   void enter_dir() { ASSERT_EQ(::chdir(dir.path().c_str()), 0); }
