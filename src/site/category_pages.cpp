@@ -74,15 +74,18 @@ void add_category_pages(const run_context& run, const page_template& archive_tem
                         const entry_list& entries, page_jobs& jobs) {
   const std::shared_ptr<const text_source> shared_template =
       make_template(archive_template.text, archive_placeholders(), archive_template.encoding);
-  auto members = std::make_shared<const std::unordered_map<std::wstring, std::vector<size_t>>>(
-      members_of_all(entries));
+  // Found by the page that makes the folder, on a thread: the pages of one folder are made one
+  // after another, that one first, by one job.
+  auto members = std::make_shared<std::unordered_map<std::wstring, std::vector<size_t>>>();
   static const std::vector<size_t> none;
   bool folder_added = false;
   for (const category_info& c : run.categories.by_number()) {
     if (c.entry_count == 0) continue;
     if (!folder_added) {
-      jobs.add(std::wstring(kCategoryFolder) + L"/",
-               [out](page_output& to) { make_page_folder(to.files, out, kCategoryFolder); });
+      jobs.add(std::wstring(kCategoryFolder) + L"/", [out, members, &entries](page_output& to) {
+        make_page_folder(to.files, out, kCategoryFolder);
+        *members = members_of_all(entries);
+      });
     }
     folder_added = true;
     const std::wstring address = category_page_path(run.categories, c.name);

@@ -129,7 +129,7 @@ void add_entry_pages(const run_context& run, const page_template& entry_template
   const text_encoding encoding = entry_template.encoding;
   // The folder chain made last, by the job of each first folder, whose pages come one after
   // another on one thread.
-  std::map<std::wstring, std::shared_ptr<std::wstring>> branched;
+  std::map<std::wstring, std::shared_ptr<std::wstring>, std::less<>> branched;
   for (size_t i = 0; i < entries.size(); ++i) {
     const entry* newer = i == 0 ? nullptr : &entries[i - 1];
     const entry* older = i + 1 < entries.size() ? &entries[i + 1] : nullptr;
@@ -141,8 +141,12 @@ void add_entry_pages(const run_context& run, const page_template& entry_template
       });
     }
     const std::wstring& address = e.entry_path;
-    std::shared_ptr<std::wstring>& made = branched[address.substr(0, address.find(L'/'))];
-    if (!made) made = std::make_shared<std::wstring>();
+    const std::wstring_view first_folder = std::wstring_view(address).substr(0, address.find(L'/'));
+    auto found = branched.find(first_folder);
+    if (found == branched.end()) {
+      found = branched.emplace(first_folder, std::make_shared<std::wstring>()).first;
+    }
+    const std::shared_ptr<std::wstring>& made = found->second;
     jobs.add(address, [&run, &e, newer, older, shared_template, encoding, &headers, where,
                        made](page_output& to) {
       write_page_from(run, to, e, newer, older, shared_template, encoding, headers, where->first,

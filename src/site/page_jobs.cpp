@@ -15,19 +15,23 @@ namespace diarygen {
 
 void page_jobs::add(const std::wstring& address, std::function<void(page_output&)> write) {
   const size_t slash = address.find(L'/');
-  pages_.push_back(
-      {slash == std::wstring::npos ? std::wstring() : address.substr(0, slash), std::move(write)});
+  const std::wstring_view folder = slash == std::wstring::npos
+                                       ? std::wstring_view()
+                                       : std::wstring_view(address).substr(0, slash);
+  auto found = folders_.find(folder);
+  if (found == folders_.end()) found = folders_.emplace(folder, std::vector<size_t>()).first;
+  found->second.push_back(pages_.size());
+  pages_.push_back(std::move(write));
 }
 
 void page_jobs::run(unsigned threads, file_access& files, reporter& report, written_files& written,
                     const written_files* last) {
   // The pages of each job in their order; the largest jobs first, so that no thread is left with
   // a long one at the end.
-  std::map<std::wstring, std::vector<size_t>> by_folder;
-  for (size_t i = 0; i < pages_.size(); ++i) by_folder[pages_[i].folder].push_back(i);
   std::vector<std::vector<size_t>> jobs;
-  jobs.reserve(by_folder.size());
-  for (auto& [folder, pages] : by_folder) jobs.push_back(std::move(pages));
+  jobs.reserve(folders_.size());
+  for (auto& [folder, pages] : folders_) jobs.push_back(std::move(pages));
+  folders_.clear();
   std::stable_sort(jobs.begin(), jobs.end(),
                    [](const auto& a, const auto& b) { return a.size() > b.size(); });
 
@@ -48,9 +52,9 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
       reporter recording(logs[i]);
       page_output out{files, recording, made[i], last};
       try {
-        pages_[i].write(out);
+        pages_[i](out);
         // What the page's writer holds is freed here, on the thread, not by the caller's.
-        pages_[i].write = nullptr;
+        pages_[i] = nullptr;
       } catch (...) {
         errors[i] = std::current_exception();
       }

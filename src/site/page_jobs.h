@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/file_access.h"
@@ -51,11 +53,9 @@ class page_jobs {
            const written_files* last);
 
  private:
-  struct page {
-    std::wstring folder;  // the first folder of its address; empty for the output folder's own
-    std::function<void(page_output&)> write;
-  };
-  std::vector<page> pages_;
+  std::vector<std::function<void(page_output&)>> pages_;  // the writers, in their order
+  // The pages of each first folder of their addresses (empty for the output folder's own).
+  std::map<std::wstring, std::vector<size_t>, std::less<>> folders_;
 };
 
 }  // namespace diarygen

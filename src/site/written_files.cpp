@@ -209,7 +209,10 @@ std::optional<std::string> written_files::line_of_file(const std::wstring& file_
 }
 
 void written_files::add_line(std::string line, std::optional<file_record> record) {
-  lines_[std::move(line)] = std::move(record);
+  // A run makes the entry pages newest first, their lines most often before every line so far:
+  // each is put in at the front at once, rather than searched for down the whole list.
+  const auto hint = !lines_.empty() && line < lines_.begin()->first ? lines_.begin() : lines_.end();
+  lines_.insert_or_assign(hint, std::move(line), std::move(record));
 }
 
 void written_files::add_from(const written_files& other,
