@@ -142,29 +142,57 @@ std::optional<std::vector<std::string>> item_runs_utf8(const site_settings& sett
   return runs;
 }
 
+// The feed file's bytes as parts in order: the UTF-8 of the template's text, and the entries'
+// item elements at every match, which each refers to rather than copies (a feed of many entries
+// is large).
+struct feed_file {
+  static constexpr size_t kItemsHere = std::string::npos;
+
+  std::string text;                    // the template's text, part after part
+  std::vector<size_t> ends;            // where each part of text ends; kItemsHere for the items
+  std::vector<std::string> item_runs;  // the item elements, run after run
+
+  std::vector<std::string_view> pieces() const {
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    for (const size_t end : ends) {
+      if (end == kItemsHere) {
+        pieces.insert(pieces.end(), item_runs.begin(), item_runs.end());
+        continue;
+      }
+      pieces.push_back(std::string_view(text).substr(start, end - start));
+      start = end;
+    }
+    return pieces;
+  }
+};
+
+feed_file feed_file_of(std::string bytes) {
+  feed_file file;
+  file.text = std::move(bytes);
+  file.ends.push_back(file.text.size());
+  return file;
+}
+
 // utf8_file_bytes of feed after feed.replace_placeholder(kItems, ...) with the entries'
-// item elements, made without holding their wide text (item_runs_utf8) and written at every
-// match; nothing when some element is not read on its own (the whole value is then read as one
-// format) or holds a NUL.
-std::optional<std::string> utf8_file_bytes_with_items(const site_settings& settings,
-                                                      const pieced_text& feed,
-                                                      const entry_list& entries, unsigned threads) {
+// item elements, made without holding their wide text (item_runs_utf8), as parts; nothing when
+// some element is not read on its own (the whole value is then read as one format) or holds a
+// NUL.
+std::optional<feed_file> utf8_file_with_items(const site_settings& settings,
+                                              const pieced_text& feed, const entry_list& entries,
+                                              unsigned threads) {
   const std::vector<size_t> starts = feed.match_starts(kItems);
-  if (starts.empty()) return utf8_file_bytes(feed);
+  if (starts.empty()) return feed_file_of(utf8_file_bytes(feed));
   std::optional<std::vector<std::string>> item_runs = item_runs_utf8(settings, entries, threads);
   if (!item_runs) return std::nullopt;
-  size_t items_size = 0;
-  for (const std::string& run : *item_runs) items_size += run.size();
-  std::string bytes;
-  bytes.reserve(feed.size() + feed.size() / 8 + starts.size() * items_size);
-  // The runs are let go as the last match takes them: a feed of many entries is large.
-  size_t matches_left = starts.size();
-  auto append_items = [&] {
-    const bool last = --matches_left == 0;
-    for (std::string& run : *item_runs) {
-      bytes += run;
-      if (last) std::string().swap(run);
-    }
+  feed_file file;
+  file.item_runs = std::move(*item_runs);
+  file.text.reserve(feed.size() + feed.size() / 8);
+  // Each part ends where it is appended; a text cut at a NUL ends the file.
+  const auto append_part = [&file](std::wstring_view part) {
+    const bool whole = append_utf8_text(part, true, file.text);
+    file.ends.push_back(file.text.size());
+    return whole;
   };
   auto next = starts.begin();
   size_t position = 0;  // where the current piece starts in the whole text
@@ -174,17 +202,15 @@ std::optional<std::string> utf8_file_bytes_with_items(const site_settings& setti
     size_t from = std::max(skip_to, position);
     while (next != starts.end() && *next < end) {
       const size_t start = *next++;
-      if (!append_utf8_text(piece.substr(from - position, start - from), true, bytes)) {
-        return bytes;
-      }
-      append_items();
+      if (!append_part(piece.substr(from - position, start - from))) return file;
+      file.ends.push_back(feed_file::kItemsHere);
       from = skip_to = start + kItems.size();
       if (from >= end) break;
     }
-    if (from < end && !append_utf8_text(piece.substr(from - position), true, bytes)) return bytes;
+    if (from < end && !append_part(piece.substr(from - position))) return file;
     position = end;
   }
-  return bytes;
+  return file;
 }
 
 // "+hh:mm" or "-hh:mm" of an offset east of UTC in whole minutes.
@@ -225,8 +251,8 @@ namespace {
 
 // The bytes of the feed made from the text of its template: the UTF-8 of the text with every
 // placeholder replaced, its line ends CR LF.
-std::string feed_bytes(const run_context& run, const config_file& config, const entry_list& entries,
-                       std::wstring feed_template) {
+feed_file feed_bytes(const run_context& run, const config_file& config, const entry_list& entries,
+                     std::wstring feed_template) {
   const site_settings& settings = run.settings;
   const value_reading reading = settings.reading;
   // The item lists are long; they are put in place as pieces rather than copied into the text.
@@ -243,15 +269,15 @@ std::string feed_bytes(const run_context& run, const config_file& config, const 
   }
   feed.replace_placeholder(L"<%rdf_li>", std::move(references));
   if constexpr (!kPlainPaths) {
-    if (std::optional<std::string> bytes =
-            utf8_file_bytes_with_items(settings, feed, entries, run.threads)) {
-      return std::move(*bytes);
+    if (std::optional<feed_file> file =
+            utf8_file_with_items(settings, feed, entries, run.threads)) {
+      return std::move(*file);
     }
   }
   value_parts items;
   for (const entry& e : entries) items.add(item_element(e, item_texts_of(settings, e)));
   feed.replace_placeholder(kItems, std::move(items));
-  return utf8_file_bytes(feed);
+  return feed_file_of(utf8_file_bytes(feed));
 }
 
 }  // namespace
@@ -262,10 +288,10 @@ void write_rss(run_context& run, const std::wstring& out, const entry_list& entr
   // Without its template the feed is not written: the old one stays.
   if (!feed_template) return;
   // Made apart, so that what made it is freed before the old feed is read to be written over.
-  const std::string bytes = feed_bytes(run, config, entries, std::move(feed_template->text));
+  const feed_file file = feed_bytes(run, config, entries, std::move(feed_template->text));
   const std::wstring file_name = out + L"/" + config.setting(L"rss");
   run.written.add(file_name);
-  run.report.utf8_written(file_name, run.files.replace(file_name, bytes, false));
+  run.report.utf8_written(file_name, run.files.replace(file_name, file.pieces(), false));
 }
 
 }  // namespace diarygen
