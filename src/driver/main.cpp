@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,10 @@ int run_program(int argc, const char* const* argv) {
   // Nobody can answer a wait on a pipe, a file or /dev/null: there the run never blocks.
   console out(!options.no_wait && console::input_is_terminal());
   const file_changes changes = options.dry_run ? file_changes::dry_run : file_changes::made;
-  return run_site(out, level, changes, threads).failed() ? kExitFailure : kExitSuccess;
+  const run_outcome outcome = run_site(out, level, changes, threads, run_memory::left);
+  // The process ends with the run: what the run held goes back to the system with it, unfreed.
+  // exit flushes standard output and leaves this frame, which holds it, as it is.
+  std::exit(outcome.failed() ? kExitFailure : kExitSuccess);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cwctype>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -57,7 +58,7 @@ void warn_of_mistaken_settings(reporter& report, const std::wstring& index,
 }
 
 // The phases in their order; a run_error thrown by any ends the run there.
-void read_and_write_site(run_context& run, run_outcome& outcome) {
+void read_and_write_site(run_context& run, run_outcome& outcome, run_memory memory) {
   config_file config = config_file::read(run.report);
   const std::wstring in_text = config.setting(L"in");
   const std::wstring out_text = config.setting(L"out");
@@ -90,6 +91,10 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
   outcome.config_written = !saved.skipped && saved.written.ok();
   run.report.text_written(kConfigFileName, saved);
   run.report.done();
+  if (memory == run_memory::left) {
+    outcome.left = std::make_shared<const entry_list>(std::move(entries));
+    return;
+  }
   // One thread takes about as long to free the texts of many entries as the run took to write
   // their pages.
   release_on_threads(entries, run.threads);
@@ -97,7 +102,8 @@ void read_and_write_site(run_context& run, run_outcome& outcome) {
 
 }  // namespace
 
-run_outcome run_site(console& out, verbosity level, file_changes changes, unsigned threads) {
+run_outcome run_site(console& out, verbosity level, file_changes changes, unsigned threads,
+                     run_memory memory) {
   reporter report(out, level);
   run_context run(report, changes);
   run.threads = threads;
@@ -112,7 +118,7 @@ run_outcome run_site(console& out, verbosity level, file_changes changes, unsign
     report.flush();
   });
   try {
-    read_and_write_site(run, outcome);
+    read_and_write_site(run, outcome, memory);
   } catch (const run_error& e) {
     report.run_ended(e);
   } catch (const std::bad_alloc& e) {

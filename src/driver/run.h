@@ -17,8 +17,17 @@ namespace diarygen {
 // changes nothing but for its lock file. The entries are read and the pages written on up to
 // threads threads, each file as one thread writes it and every message in the order one thread
 // prints it.
+// What a run does with the entries it held at its end.
+enum class run_memory {
+  freed,
+  // Left in the outcome: a process that ends with the run need not free them one by one, which
+  // took longer than writing their pages.
+  left,
+};
+
 run_outcome run_site(console& out, verbosity level = verbosity::all,
-                     file_changes changes = file_changes::made, unsigned threads = 1);
+                     file_changes changes = file_changes::made, unsigned threads = 1,
+                     run_memory memory = run_memory::freed);
 
 }  // namespace diarygen
 

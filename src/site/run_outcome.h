@@ -2,6 +2,7 @@
 #ifndef DIARYGEN_SITE_RUN_OUTCOME_H_
 #define DIARYGEN_SITE_RUN_OUTCOME_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@ struct run_outcome {
                                       // pages from what it holds now is due
   std::string failures;  // every failure reported and the error that ended the run, in UTF-8,
                          // one line each as printed; empty after a complete run
+  std::shared_ptr<const void> left;  // what the run held, when it was left to the caller
 
   bool failed() const { return !failures.empty(); }
 };
