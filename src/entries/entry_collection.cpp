@@ -66,7 +66,7 @@ class folder_walk {
 
   void collect(std::vector<listed_entry> items) {
     for (listed_entry& entry : items) {
-      const std::wstring name = entry.item.leaf().text();
+      const std::wstring_view name = entry.item.leaf_text();
       if (is_hidden_name(name)) continue;
       const host::entry_kind kind = kind_of(entry);
       if (kind == host::entry_kind::folder) {

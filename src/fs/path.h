@@ -30,6 +30,8 @@ class path {
 
   // The last component; "." after a trailing "/"; a path of separators only is its own leaf.
   path leaf() const;
+  // The text of leaf(), without making a path: valid while this path is unchanged.
+  std::wstring_view leaf_text() const;
   // The path without its leaf and the separators in front of it; "/" for "/x".
   path branch() const;
   bool has_branch() const { return !branch().empty(); }
@@ -49,8 +51,7 @@ class path {
  private:
   // Start of the leaf in text_; text_.size() when the leaf is the "." after a trailing "/".
   std::wstring::size_type leaf_start() const;
-  // The text of leaf() and of the extension, without making paths.
-  std::wstring_view leaf_text() const;
+  // The text of the extension, without making a path.
   std::wstring_view extension_text() const;
   bool is_separators_only() const;
 

@@ -261,7 +261,13 @@ std::vector<std::wstring> written_files::addresses_not_in(const written_files& o
 std::string written_files::bytes() const {
   const bool with_records = std::any_of(lines_.begin(), lines_.end(),
                                         [](const auto& entry) { return entry.second.has_value(); });
-  std::string bytes = with_records ? kRecordsFormatLine : kFormatLine;
+  // Room for every line at once: the list of a large site is a megabyte or more.
+  const size_t record_bytes = with_records ? 4 * 21 + 64 : 0;  // at most, but for long hashes
+  size_t size = 0;
+  for (const auto& entry : lines_) size += entry.first.size() + 1 + record_bytes;
+  std::string bytes;
+  bytes.reserve(std::string_view(kRecordsFormatLine).size() + 1 + size);
+  bytes = with_records ? kRecordsFormatLine : kFormatLine;
   bytes += '\n';
   for (const auto& [line, record] : lines_) {
     bytes += line;
