@@ -92,12 +92,18 @@ void read_and_write_site(run_context& run, run_outcome& outcome, run_memory memo
   run.report.text_written(kConfigFileName, saved);
   run.report.done();
   if (memory == run_memory::left) {
-    outcome.left = std::make_shared<const entry_list>(std::move(entries));
+    struct left_behind {
+      entry_list entries;
+      std::vector<std::shared_ptr<const void>> done_with;
+    };
+    outcome.left = std::make_shared<const left_behind>(
+        left_behind{std::move(entries), std::move(run.done_with)});
     return;
   }
   // One thread takes about as long to free the texts of many entries as the run took to write
   // their pages.
   release_on_threads(entries, run.threads);
+  run.done_with.clear();
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,7 +25,8 @@ void page_jobs::add(const std::wstring& address, std::function<void(page_output&
 }
 
 void page_jobs::run(unsigned threads, file_access& files, reporter& report, written_files& written,
-                    const written_files* last) {
+                    const written_files* last,
+                    std::vector<std::shared_ptr<const void>>& done_with) {
   // The pages of each job in their order; the largest jobs first, so that no thread is left with
   // a long one at the end.
   std::vector<std::vector<size_t>> jobs;
@@ -37,15 +38,27 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
 
   // Every page's messages and list lines are held until the last page is written.
   give_back_freed_memory();
-  std::vector<report_log> logs(pages_.size());
-  std::vector<std::exception_ptr> errors(pages_.size());
-  std::vector<std::vector<made_file>> made(pages_.size());
   // The files made as lines of the list, put together on the threads too.
   struct made_line {
     std::optional<std::string> line;
     std::optional<file_record> record;
   };
-  std::vector<std::vector<made_line>> lines(pages_.size());
+  struct page_records {
+    std::vector<report_log> logs;
+    std::vector<std::exception_ptr> errors;
+    std::vector<std::vector<made_file>> made;
+    std::vector<std::vector<made_line>> lines;
+  };
+  const auto records = std::make_shared<page_records>();
+  std::vector<report_log>& logs = records->logs;
+  std::vector<std::exception_ptr>& errors = records->errors;
+  std::vector<std::vector<made_file>>& made = records->made;
+  std::vector<std::vector<made_line>>& lines = records->lines;
+  logs.resize(pages_.size());
+  errors.resize(pages_.size());
+  made.resize(pages_.size());
+  lines.resize(pages_.size());
+  done_with.push_back(records);
   run_jobs(jobs.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
     for (const size_t i : jobs[job]) {
       if (stop) return;
@@ -77,7 +90,6 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
     }
     if (errors[i]) std::rethrow_exception(errors[i]);
   }
-  release_on_threads(logs, threads);
 }
 
 }  // namespace diarygen

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,9 +49,9 @@ class page_jobs {
   // in the order they were added and adds the files they made to written. A run_error thrown
   // for a page is thrown again once the messages before it are replayed; those of the pages
   // after it are dropped, as a run on one thread never gets to them.
-  // last: as page_output's.
+  // last: as page_output's. What the pages made for this goes to done_with, to be let go later.
   void run(unsigned threads, file_access& files, reporter& report, written_files& written,
-           const written_files* last);
+           const written_files* last, std::vector<std::shared_ptr<const void>>& done_with);
 
  private:
   std::vector<std::function<void(page_output&)>> pages_;  // the writers, in their order

@@ -5,6 +5,9 @@
 #ifndef DIARYGEN_SITE_RUN_CONTEXT_H_
 #define DIARYGEN_SITE_RUN_CONTEXT_H_
 
+#include <memory>
+#include <vector>
+
 #include "config/site_settings.h"
 #include "entries/category_registry.h"
 #include "host/file_access.h"
@@ -23,6 +26,9 @@ struct run_context {
   written_files written;  // every page and the feed this run made (written or found so already)
   reporter& report;
   unsigned threads = 1;  // that read the entries and write the pages
+  // What the run has done with but made in bulk (the pages' messages, the headers, the last
+  // run's list), let go all at once at its end: on the threads, or with the process.
+  std::vector<std::shared_ptr<const void>> done_with;
 };
 
 }  // namespace diarygen

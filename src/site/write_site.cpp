@@ -1,5 +1,6 @@
 #include "site/write_site.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,14 +38,16 @@ void write_pages(run_context& run, const config_file& config, const entry_list& 
   write_rss(run, out, entries, config);
   if (!t.header) return;
   // Every entry's header is shown on its category, month and entry pages: it is made once.
-  const entry_headers headers(run, entries, t.header->text, run.threads);
+  const auto headers =
+      std::make_shared<const entry_headers>(run, entries, t.header->text, run.threads);
+  run.done_with.push_back(headers);
   page_jobs jobs;
   if (t.archive) {
-    add_category_pages(run, *t.archive, headers, out, entries, jobs);
-    add_month_pages(run, *t.archive, headers, out, entries, jobs);
+    add_category_pages(run, *t.archive, *headers, out, entries, jobs);
+    add_month_pages(run, *t.archive, *headers, out, entries, jobs);
   }
-  if (t.entry) add_entry_pages(run, *t.entry, headers, out, entries, index_auto, jobs);
-  jobs.run(run.threads, run.files, run.report, run.written, last);
+  if (t.entry) add_entry_pages(run, *t.entry, *headers, out, entries, index_auto, jobs);
+  jobs.run(run.threads, run.files, run.report, run.written, last, run.done_with);
 }
 
 }  // namespace
@@ -52,12 +55,18 @@ void write_pages(run_context& run, const config_file& config, const entry_list& 
 void write_site(run_context& run, const config_file& config, const entry_list& entries,
                 bool index_auto, site_layout& layout) {
   const std::wstring& out = layout.output;
-  const last_written_files last = read_written_files(run.report, out);
+  const auto last_list =
+      std::make_shared<const last_written_files>(read_written_files(run.report, out));
+  run.done_with.push_back(last_list);
+  const last_written_files& last = *last_list;
   run.written = written_files(out);
   const templates t = prepare_templates(run, config, entries);
   if (t.entry) layout.entry_pages = t.entry->encoding;
   if (t.archive) layout.archive_pages = t.archive->encoding;
-  const std::optional<written_files> before = list_of(out, last, run.threads);
+  const auto before_list =
+      std::make_shared<const std::optional<written_files>>(list_of(out, last, run.threads));
+  run.done_with.push_back(before_list);
+  const std::optional<written_files>& before = *before_list;
   // Records are vouched for by the stamp of the list that holds them.
   const written_files* records = before && last.stamp ? &*before : nullptr;
   write_pages(run, config, entries, index_auto, t, out, records);
