@@ -36,7 +36,8 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
   std::stable_sort(jobs.begin(), jobs.end(),
                    [](const auto& a, const auto& b) { return a.size() > b.size(); });
 
-  // Every page's messages and list lines are held until the last page is written.
+  // Every page's messages and list lines are held until the last page is written, and then to
+  // the run's end (done_with).
   give_back_freed_memory();
   // The files made as lines of the list, put together on the threads too.
   struct made_line {
