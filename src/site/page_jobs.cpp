@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/job_threads.h"
+#include "site/run_context.h"
 
 namespace diarygen {
 
@@ -45,21 +46,17 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
     std::optional<file_record> record;
   };
   struct page_records {
+    explicit page_records(size_t pages) : logs(pages), errors(pages), made(pages), lines(pages) {}
     std::vector<report_log> logs;
     std::vector<std::exception_ptr> errors;
     std::vector<std::vector<made_file>> made;
     std::vector<std::vector<made_line>> lines;
   };
-  const auto records = std::make_shared<page_records>();
-  std::vector<report_log>& logs = records->logs;
-  std::vector<std::exception_ptr>& errors = records->errors;
-  std::vector<std::vector<made_file>>& made = records->made;
-  std::vector<std::vector<made_line>>& lines = records->lines;
-  logs.resize(pages_.size());
-  errors.resize(pages_.size());
-  made.resize(pages_.size());
-  lines.resize(pages_.size());
-  done_with.push_back(records);
+  page_records& records = held_to_end(done_with, page_records(pages_.size()));
+  std::vector<report_log>& logs = records.logs;
+  std::vector<std::exception_ptr>& errors = records.errors;
+  std::vector<std::vector<made_file>>& made = records.made;
+  std::vector<std::vector<made_line>>& lines = records.lines;
   run_jobs(jobs.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
     for (const size_t i : jobs[job]) {
       if (stop) return;

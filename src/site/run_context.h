@@ -6,6 +6,7 @@
 #define DIARYGEN_SITE_RUN_CONTEXT_H_
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "config/site_settings.h"
@@ -30,6 +31,14 @@ struct run_context {
   // run's list), let go all at once at its end: on the threads, or with the process.
   std::vector<std::shared_ptr<const void>> done_with;
 };
+
+// Moves value into done_with, where it is held to the run's end, and gives it back there.
+template <typename T>
+T& held_to_end(std::vector<std::shared_ptr<const void>>& done_with, T value) {
+  const auto held = std::make_shared<T>(std::move(value));
+  done_with.push_back(held);
+  return *held;
+}
 
 }  // namespace diarygen
 

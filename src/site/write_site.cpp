@@ -1,6 +1,5 @@
 #include "site/write_site.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,15 +37,14 @@ void write_pages(run_context& run, const config_file& config, const entry_list& 
   write_rss(run, out, entries, config);
   if (!t.header) return;
   // Every entry's header is shown on its category, month and entry pages: it is made once.
-  const auto headers =
-      std::make_shared<const entry_headers>(run, entries, t.header->text, run.threads);
-  run.done_with.push_back(headers);
+  const entry_headers& headers =
+      held_to_end(run.done_with, entry_headers(run, entries, t.header->text, run.threads));
   page_jobs jobs;
   if (t.archive) {
-    add_category_pages(run, *t.archive, *headers, out, entries, jobs);
-    add_month_pages(run, *t.archive, *headers, out, entries, jobs);
+    add_category_pages(run, *t.archive, headers, out, entries, jobs);
+    add_month_pages(run, *t.archive, headers, out, entries, jobs);
   }
-  if (t.entry) add_entry_pages(run, *t.entry, *headers, out, entries, index_auto, jobs);
+  if (t.entry) add_entry_pages(run, *t.entry, headers, out, entries, index_auto, jobs);
   jobs.run(run.threads, run.files, run.report, run.written, last, run.done_with);
 }
 
@@ -55,18 +53,13 @@ void write_pages(run_context& run, const config_file& config, const entry_list& 
 void write_site(run_context& run, const config_file& config, const entry_list& entries,
                 bool index_auto, site_layout& layout) {
   const std::wstring& out = layout.output;
-  const auto last_list =
-      std::make_shared<const last_written_files>(read_written_files(run.report, out));
-  run.done_with.push_back(last_list);
-  const last_written_files& last = *last_list;
+  const last_written_files& last = held_to_end(run.done_with, read_written_files(run.report, out));
   run.written = written_files(out);
   const templates t = prepare_templates(run, config, entries);
   if (t.entry) layout.entry_pages = t.entry->encoding;
   if (t.archive) layout.archive_pages = t.archive->encoding;
-  const auto before_list =
-      std::make_shared<const std::optional<written_files>>(list_of(out, last, run.threads));
-  run.done_with.push_back(before_list);
-  const std::optional<written_files>& before = *before_list;
+  const std::optional<written_files>& before =
+      held_to_end(run.done_with, list_of(out, last, run.threads));
   // Records are vouched for by the stamp of the list that holds them.
   const written_files* records = before && last.stamp ? &*before : nullptr;
   write_pages(run, config, entries, index_auto, t, out, records);

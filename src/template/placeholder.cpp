@@ -203,11 +203,9 @@ bool is_literal_placeholder(std::wstring_view placeholder) {
 
 namespace {
 
-// True when part replaces placeholder as it is: what formatted_part gives is then part itself.
-bool stands_as_it_is(const std::wstring& placeholder, const std::wstring& part,
-                     value_reading reading) {
-  return is_literal_placeholder(placeholder) &&
-         (reading == value_reading::as_written || !holds_format_characters(part));
+// True when part replaces a literal placeholder as it is: formatted_part gives part itself.
+bool reads_as_it_is(const std::wstring& part, value_reading reading) {
+  return reading == value_reading::as_written || !holds_format_characters(part);
 }
 
 }  // namespace
@@ -216,7 +214,7 @@ std::optional<std::wstring> formatted_part(const std::wstring& placeholder,
                                            const std::wstring& part, bool last,
                                            value_reading reading) {
   if (!is_literal_placeholder(placeholder)) return std::nullopt;
-  if (stands_as_it_is(placeholder, part, reading)) return part;
+  if (reads_as_it_is(part, reading)) return part;
   if (may_use_context(part)) return std::nullopt;
   // A form ends within its part unless the part ends inside one; and a case change may carry on
   // into the next part.
@@ -253,7 +251,7 @@ void replace_placeholder(std::wstring& text, const std::wstring& placeholder,
   std::optional<std::wstring> formatted;
   const std::wstring* replacement = nullptr;
   if constexpr (!kPlainPaths) {
-    if (stands_as_it_is(placeholder, value, reading)) {
+    if (is_literal_placeholder(placeholder) && reads_as_it_is(value, reading)) {
       replacement = &value;
     } else if ((formatted = formatted_part(placeholder, value, true, reading))) {
       replacement = &*formatted;
