@@ -1,6 +1,6 @@
 // The entry source parser on arbitrary file bytes: it either gives an entry or throws the syntax
 // error, and the entry's path, time and categories keep their invariants. Bytes read as
-// bytes give what their decoded text gives.
+// bytes give what their decoded text gives, in code page 932 and in UTF-8.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +19,7 @@
 #include "host/reporter.h"
 #include "text/codec.h"
 #include "text/file_name.h"
+#include "text/text_encoding.h"
 
 namespace diarygen::fuzzing {
 namespace {
@@ -70,8 +71,9 @@ struct read_result {
 };
 
 template <typename Read>
-read_result read_with(Read read) {
+read_result read_with(text_encoding encoding, Read read) {
   entry e;
+  e.entry_body = encoded_text(encoding);
   read_result result;
   try {
     if (!read(e)) return result;
@@ -91,14 +93,15 @@ read_result read_with(Read read) {
 }
 
 void check_readers_agree(entry_reader& reader, reporter& report, local_time_reader& times,
-                         const std::uint8_t* data, std::size_t size) {
+                         const std::uint8_t* data, std::size_t size, text_encoding encoding) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const path file(from_file_name(source));
-  const read_result from_bytes =
-      read_with([&](entry& e) { return reader.read_bytes(report, times, bytes, file, e); });
+  const read_result from_bytes = read_with(encoding, [&](entry& e) {
+    return reader.read_bytes(report, times, bytes, encoding, file, e);
+  });
   if (from_bytes.fields.empty()) return;
-  const read_result from_text = read_with([&](entry& e) {
-    reader.read_text(report, times, text_from_disk(bytes), file, e);
+  const read_result from_text = read_with(encoding, [&](entry& e) {
+    reader.read_text(report, times, text_from_disk(bytes, encoding), file, e);
     return true;
   });
   FUZZ_REQUIRE(from_bytes.fields == from_text.fields);
@@ -138,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const run_error& error) {
     check_syntax_error(error.message());
   }
-  check_readers_agree(reader, report, times, data, size);
+  for (const text_encoding encoding : {text_encoding::cp932, text_encoding::utf8}) {
+    check_readers_agree(reader, report, times, data, size, encoding);
+  }
   return 0;
 }

@@ -69,12 +69,13 @@ std::size_t line_count(std::string_view bytes) {
   return count;
 }
 
-// The same lines read from the bytes of a file whose every line round-trips (codec.h): a line's
-// text is then compared and taken into the body as its bytes, decoding only the values.
+// The same lines read from the bytes of a file in encoding whose every line round-trips
+// (text_encoding.h): a line's text is then compared and taken into a body kept in that encoding
+// as its bytes, decoding only the values.
 class byte_lines {
  public:
   // Splits bytes into lines as text mode reads them (a CR before an LF goes with the line end).
-  explicit byte_lines(std::string_view bytes) {
+  byte_lines(std::string_view bytes, text_encoding encoding) : encoding_(encoding) {
     lines_.reserve(line_count(bytes));
     std::size_t position = 0;
     while (position < bytes.size()) {
@@ -84,7 +85,7 @@ class byte_lines {
       if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
       }
-      const std::optional<round_trip_facts> facts = round_trip(line);
+      const std::optional<round_trip_facts> facts = round_trip(line, encoding);
       if (!facts) {
         round_trips_ = false;
         return;
@@ -110,7 +111,7 @@ class byte_lines {
            std::equal(directive.begin(), directive.end(), line_.bytes.begin(),
                       [](wchar_t c, char byte) { return c == static_cast<unsigned char>(byte); });
   }
-  std::wstring text() const { return text_from_disk(line_.bytes); }
+  std::wstring text() const { return text_from_disk(line_.bytes, encoding_); }
   void append_to(encoded_text& body) const { body.append_round_trip(line_.bytes, line_.facts); }
   bool only_empty_lines_follow() const {
     return std::all_of(lines_.begin() + static_cast<std::ptrdiff_t>(next_), lines_.end(),
@@ -122,6 +123,7 @@ class byte_lines {
     std::string_view bytes;
     round_trip_facts facts;
   };
+  text_encoding encoding_;
   std::vector<line> lines_;
   std::size_t next_ = 0;
   line line_;
@@ -292,11 +294,12 @@ void entry_reader::read_text(reporter& report, local_time_reader& times, const s
 }
 
 bool entry_reader::read_bytes(reporter& report, local_time_reader& times, std::string_view bytes,
-                              const path& source, entry& e) {
-  byte_lines lines(bytes);
+                              text_encoding encoding, const path& source, entry& e) {
+  byte_lines lines(bytes, encoding);
   if (!lines.round_trips()) return false;
   // The body is put together in the entry itself, with room for the most it can take: its lines'
   // bytes, each line end becoming at most "<br/>" and each "%p" line "</p>".
+  e.entry_body = encoded_text(encoding);
   e.entry_body.reserve(bytes.size() + 4 * lines.count() + 8);
   read_directives(report, times, lines, source, e);
   return true;
@@ -326,10 +329,13 @@ void entry_reader::parse(reporter& report, local_time_reader& times, const path&
 void entry_reader::read_file_text(reporter& report, local_time_reader& times, file_bytes& bytes,
                                   const path& source, entry& e) {
   const text_encoding encoding = file_encoding(bytes, site_encoding_);
-  if (!kPlainPaths && encoding == text_encoding::cp932 &&
-      read_bytes(report, times, bytes, source, e)) {
-    if (may_hold_formats(e)) warn_of_formats(report, text_from_disk(bytes), source);
-    return;
+  if constexpr (!kPlainPaths) {
+    const std::string_view text_bytes = bytes.view().substr(byte_order_mark(encoding).size());
+    if (read_bytes(report, times, text_bytes, encoding, source, e)) {
+      if (may_hold_formats(e))
+        warn_of_formats(report, text_from_disk(text_bytes, encoding), source);
+      return;
+    }
   }
   const file_text file = decode_site_file(bytes, site_encoding_, encoding);
   bytes = file_bytes();
@@ -337,6 +343,7 @@ void entry_reader::read_file_text(reporter& report, local_time_reader& times, fi
     report.undecodable(source.text(), *file.bad_line);
     e.undecodable = true;
   }
+  e.entry_body = encoded_text(encoding_to_keep(file.encoding));
   read_text(report, times, file.text, source, e);
   if (may_hold_formats(e)) warn_of_formats(report, file.text, source);
 }

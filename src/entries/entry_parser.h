@@ -45,19 +45,21 @@ class entry_reader {
   void parse(reporter& report, local_time_reader& times, const path& input_folder,
              const path& source, entry& e);
 
-  // The directives of a source's text read into e, as parse reads them.
+  // The directives of a source's text read into e, as parse reads them; its body is kept in the
+  // encoding e.entry_body has.
   void read_text(reporter& report, local_time_reader& times, const std::wstring& text,
                  const path& source, entry& e);
 
-  // The same from the file's bytes, without decoding more than the values, when every line of
-  // them round-trips (codec.h): the result is then that of read_text(text_from_disk(bytes)).
-  // False, and e unchanged, otherwise.
+  // The same from the bytes of a file in encoding (after its byte-order mark), without decoding
+  // more than the values, when every line of them round-trips (text_encoding.h): the result is
+  // then that of read_text(text_from_disk(bytes, encoding)) with the body kept in encoding. False,
+  // and e unchanged, otherwise.
   bool read_bytes(reporter& report, local_time_reader& times, std::string_view bytes,
-                  const path& source, entry& e);
+                  text_encoding encoding, const path& source, entry& e);
 
  private:
-  // The directives of a file's bytes read into e, by read_bytes when they are code page 932 that
-  // round-trips and by read_text otherwise; bytes may be let go.
+  // The directives of a file's bytes read into e, by read_bytes when they round-trip in the
+  // file's encoding and by read_text otherwise; bytes may be let go.
   void read_file_text(reporter& report, local_time_reader& times, file_bytes& bytes,
                       const path& source, entry& e);
   bool may_hold_formats(const entry& e) const;

@@ -277,7 +277,9 @@ TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
   struct bytes_case {
     std::string bytes;
     bool round_trips;
+    text_encoding encoding = text_encoding::cp932;
   };
+  const text_encoding utf8 = text_encoding::utf8;
   const bytes_case cases[] = {
       {"", true},
       {"\r\n", true},
@@ -299,13 +301,24 @@ TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
       {"%title\r\n\x81", false},
       {"%title\r\n\xed\x40\r\n", false},
       {std::string("%p\r\na\0b\r\n%p\r\n", 14), false},
+      {"%entry_name\r\n\xe6\x97\xa5\xe8\xa8\x98\r\n%entry_category\r\n\xe6\x97\x85\r\n"
+       "%title\r\n\xc2\xa5 \xf0\x9f\x8c\x8a\r\n%p\r\n<b>\xe6\xb5\xb7</b> $& \\n\r\n"
+       "\xef\xbd\x9e\xe3\x80\x9c\r\n%p\r\n%\r\nraw <%title>\r\n%\r\n",
+       true, utf8},
+      {"%p\r\r\nlone CR\r\r\n\xe6\x97\xa5\r%p\r\n%\r\nraw\r\r\n\r\n%", true, utf8},
+      {"%p\r\n\xef\xbb\xbf\xf0\x9f\x8c\x8a\r\n%p\r\n\r\n", true, utf8},
+      {"%p\r\n\xe6\x97\r\n%p\r\n", false, utf8},
+      {"%title\r\n\xc0\xaf\r\n", false, utf8},
+      {"%title\r\n\xed\xa0\x80\r\n", false, utf8},
+      {"%title\r\n\xf4\x90\x80\x80\r\n", false, utf8},
+      {std::string("%p\r\na\0b\r\n%p\r\n", 14), false, utf8},
   };
   for (const bytes_case& c : cases) {
     SCOPED_TRACE(c.bytes);
     read_result from_bytes;
     bool read = false;
     try {
-      read = reader.read_bytes(report, times, c.bytes, source, from_bytes.e);
+      read = reader.read_bytes(report, times, c.bytes, c.encoding, source, from_bytes.e);
     } catch (const run_error& error) {
       read = true;
       from_bytes.error = error.message();
@@ -313,8 +326,9 @@ TEST_F(ReadEntryBytes, GivesWhatReadingTheTextGives) {
     ASSERT_EQ(read, c.round_trips);
     if (!read) continue;
     read_result from_text;
+    from_text.e.entry_body = encoded_text(c.encoding);
     try {
-      reader.read_text(report, times, text_from_disk(c.bytes), source, from_text.e);
+      reader.read_text(report, times, text_from_disk(c.bytes, c.encoding), source, from_text.e);
     } catch (const run_error& error) {
       from_text.error = error.message();
     }

@@ -65,13 +65,15 @@ std::wstring entry_header(const run_context& run, const entry& e,
 }
 
 entry_headers::entry_headers(const run_context& run, const entry_list& entries,
-                             const std::wstring& header_template, unsigned threads)
+                             const std::wstring& header_template, text_encoding encoding,
+                             unsigned threads)
     : entries_(entries), headers_(entries.size()) {
+  const text_encoding kept = encoding_to_keep(encoding);
   // Enough headers to a job that taking one costs nothing beside making them.
   const item_jobs split{entries.size(), 256};
   run_throwing_jobs(split.jobs(), threads, [&](size_t job, const std::atomic<bool>&) {
     for (size_t i = split.first(job); i < split.end(job); ++i) {
-      headers_[i] = encoded_text(entry_header(run, entries[i], header_template));
+      headers_[i] = encoded_text(entry_header(run, entries[i], header_template), kept);
     }
   });
 }

@@ -35,13 +35,14 @@ std::wstring category_links(const run_context& run, const entry& e);
 std::wstring entry_header(const run_context& run, const entry& e,
                           const std::wstring& header_template);
 
-// The header fragments of a run's entries, each made by entry_header once and kept in its disk
-// form, as the category, month and entry pages all show them. They are made on up to threads
-// threads when the list is given. The list must stay as it is while headers are asked for.
+// The header fragments of a run's entries, each made by entry_header once and kept in the disk
+// form of pages in encoding (encoding_to_keep), as the category, month and entry pages all show
+// them. They are made on up to threads threads when the list is given. The list must stay as it
+// is while headers are asked for.
 class entry_headers {
  public:
   entry_headers(const run_context& run, const entry_list& entries,
-                const std::wstring& header_template, unsigned threads = 1);
+                const std::wstring& header_template, text_encoding encoding, unsigned threads = 1);
 
   // entry_header(e, header_template). e must be one of the list's entries (itself, not a copy):
   // pages show the headers of the entries they list.

@@ -91,7 +91,7 @@ TEST_F(EntryFragments, HeadersAreTheEntriesHeadersMadeOnce) {
   const std::wstring header_template = L"[<%entry_name>|<%entry_category>]";
   const entry_list entries = {make_entry(L"a.html", L"\u65e5 $& A", time),
                               make_entry(L"b.html", L"B \u2603", time)};
-  entry_headers headers(run, entries, header_template);
+  entry_headers headers(run, entries, header_template, text_encoding::cp932);
   for (int round = 0; round < 2; ++round) {
     for (const entry& e : entries) EXPECT_EQ(headers.of(e), entry_header(run, e, header_template));
   }

@@ -36,9 +36,13 @@ void write_pages(run_context& run, const config_file& config, const entry_list& 
                  const written_files* last) {
   write_rss(run, out, entries, config);
   if (!t.header) return;
-  // Every entry's header is shown on its category, month and entry pages: it is made once.
+  // Every entry's header is shown on its category, month and entry pages: it is made once, in
+  // the encoding of the archive pages, which show it on its month's page and each category's.
+  const text_encoding pages = t.archive ? t.archive->encoding
+                              : t.entry ? t.entry->encoding
+                                        : text_encoding::cp932;
   const entry_headers& headers =
-      held_to_end(run.done_with, entry_headers(run, entries, t.header->text, run.threads));
+      held_to_end(run.done_with, entry_headers(run, entries, t.header->text, pages, run.threads));
   page_jobs jobs;
   if (t.archive) {
     add_category_pages(run, *t.archive, headers, out, entries, jobs);

@@ -8,6 +8,7 @@
 #include "text/code_points.h"
 #include "text/codec.h"
 #include "text/plain_paths.h"
+#include "text/text_encoding.h"
 #include "text/utf8.h"
 
 namespace diarygen {
@@ -83,7 +84,9 @@ std::optional<std::string_view> text_source::disk_view(size_t begin, size_t end,
     return std::string_view(facts_->disk_bytes)
         .substr(offsets[begin], offsets[end] - offsets[begin]);
   }
-  if (encoded_ != nullptr && !is_utf8(encoding) && whole(begin, end)) return encoded_->bytes();
+  if (encoded_ != nullptr && encoded_->is_in(encoding) && whole(begin, end)) {
+    return encoded_->bytes();
+  }
   return std::nullopt;
 }
 
@@ -106,9 +109,11 @@ bool text_source::has_nul(size_t begin, size_t end) const {
 }
 
 bool text_source::reads_back(size_t begin, size_t end) const {
-  // Every character of an encoded text that reads back reads back, so every range of it does; so
-  // does every range of a template that reads back.
-  if (encoded_ != nullptr && encoded_->reads_back()) return true;
+  // Every character of a code page 932 text that reads back reads back, so every range of it
+  // does; so does every range of a template that reads back.
+  if (encoded_ != nullptr && encoded_->is_in(text_encoding::cp932) && encoded_->reads_back()) {
+    return true;
+  }
   if (facts_ != nullptr && facts_->reads_back) return true;
   return diarygen::reads_back(std::wstring_view(text()).substr(begin, end - begin));
 }
@@ -276,12 +281,13 @@ void pieced_text::replace_matches(size_t length) {
 
 namespace {
 
-// Appends the text of bytes of an encoded text that reads back, taking them as they are.
+// Appends the text of bytes of an encoded text that reads back, in its encoding, taking them as
+// they are.
 bool append_disk_part(std::string_view bytes, encoded_text& text) {
   // The bytes of an LF, CR LF, can only end them; round_trip takes none.
   const bool line_end = bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n";
   if (line_end) bytes.remove_suffix(2);
-  const std::optional<round_trip_facts> facts = round_trip(bytes);
+  const std::optional<round_trip_facts> facts = round_trip(bytes, text.encoding());
   if (!facts) return false;
   text.append_round_trip(bytes, *facts);
   if (line_end) text.append(L"\n");
@@ -289,13 +295,13 @@ bool append_disk_part(std::string_view bytes, encoded_text& text) {
 }
 
 // formatted_part of an encoded text, in its disk form, read a line or tag at a time: the parts end
-// after each ">" and LF (bytes no two-byte character holds), and only those with a "$" or
+// after each ">" and LF (bytes no character of more bytes holds), and only those with a "$" or
 // backslash byte are decoded. An entry body holds such bytes in few of its parts.
 std::optional<encoded_text> formatted_disk_part(const std::wstring& placeholder,
                                                 const encoded_text& value, bool last) {
   if (!value.reads_back()) return std::nullopt;
   const std::string_view bytes = value.bytes();
-  encoded_text formatted;
+  encoded_text formatted(value.encoding());
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = start;
@@ -307,8 +313,8 @@ std::optional<encoded_text> formatted_disk_part(const std::wstring& placeholder,
       if (!append_disk_part(part, formatted)) return std::nullopt;
       continue;
     }
-    const std::optional<std::wstring> text =
-        formatted_part(placeholder, text_from_disk(part), last && start == bytes.size());
+    const std::optional<std::wstring> text = formatted_part(
+        placeholder, text_from_disk(part, value.encoding()), last && start == bytes.size());
     if (!text) return std::nullopt;
     formatted.append(*text);
   }
@@ -360,14 +366,14 @@ bool pieced_text::formatted_sources(const std::wstring& placeholder, value_parts
       sources.push_back(std::make_shared<const text_source>(&disk));
       continue;
     }
-    encoded_text chunk;
+    encoded_text chunk(disk.encoding());
     for (; i < parts.size(); ++i) {
       const auto* next = std::get_if<const encoded_text*>(&parts[i]);
       if (next == nullptr || read_as_format((*next)->has_format())) break;
       if (!chunk.empty() && chunk.bytes().size() + (*next)->bytes().size() > kChunkBytes) {
         chunk.shrink_to_fit();
         sources.push_back(std::make_shared<const text_source>(std::move(chunk)));
-        chunk = encoded_text();
+        chunk = encoded_text(disk.encoding());
       }
       chunk.append(**next);
     }

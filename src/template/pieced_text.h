@@ -56,7 +56,7 @@ class text_source {
   bool may_hold(const std::wstring& placeholder, size_t begin, size_t end) const;
   // text_to_disk of the range in encoding (without a byte-order mark) as a view of bytes the
   // source keeps: for a template in its encoding (encoded once) and for the whole of an encoded
-  // text in code page 932; none otherwise.
+  // text in its own; none otherwise.
   std::optional<std::string_view> disk_view(size_t begin, size_t end, text_encoding encoding) const;
   // Appends text_to_disk of the range [begin, end) to out.
   void append_disk_bytes(size_t begin, size_t end, std::string& out) const;
@@ -122,8 +122,7 @@ class pieced_text {
   // Start positions of the matches replace_placeholder replaces, in the whole text, in order.
   std::vector<size_t> match_starts(const std::wstring& placeholder) const;
   // The text as pieces to write in encoding, with the bytes of the pieces the sources do not keep
-  // in storage (in UTF-8, every piece's: the sources keep code page 932 bytes). Valid while this
-  // object, its texts and storage are unchanged.
+  // in storage. Valid while this object, its texts and storage are unchanged.
   text_in_pieces in_pieces(std::string& storage,
                            text_encoding encoding = text_encoding::cp932) const;
 

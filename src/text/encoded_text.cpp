@@ -11,10 +11,10 @@ void encoded_text::append(std::wstring_view text) {
   has_nul_ = has_nul_ || text.find(L'\0') != std::wstring_view::npos;
   has_format_ = has_format_ || holds_format_characters(text);
   const size_t before = bytes_.size();
-  if (!append_text_to_disk(text, bytes_) && wide_ == nullptr) {
+  if (!append_text_to_disk(text, encoding(), bytes_) && wide_ == nullptr) {
     // The text so far read back: its bytes give it.
-    wide_ =
-        std::make_shared<compact_text>(text_from_disk(std::string_view(bytes_).substr(0, before)));
+    wide_ = std::make_shared<compact_text>(
+        text_from_disk(std::string_view(bytes_).substr(0, before), encoding()));
   }
   if (wide_ != nullptr) own_wide().append(text);
   size_ += text.size();
@@ -22,6 +22,10 @@ void encoded_text::append(std::wstring_view text) {
 
 void encoded_text::append(const encoded_text& other) {
   if (other.empty()) return;
+  if (other.utf8_ != utf8_) {
+    append(other.str());
+    return;
+  }
   if (wide_ == nullptr && other.wide_ != nullptr) wide_ = std::make_shared<compact_text>(str());
   if (wide_ != nullptr) own_wide().append(other.str());
   bytes_ += other.bytes_;
@@ -31,7 +35,7 @@ void encoded_text::append(const encoded_text& other) {
 }
 
 void encoded_text::append_round_trip(std::string_view bytes, const round_trip_facts& facts) {
-  if (wide_ != nullptr) own_wide().append(text_from_disk(bytes));
+  if (wide_ != nullptr) own_wide().append(text_from_disk(bytes, encoding()));
   bytes_ += bytes;
   size_ += facts.chars;
   has_format_ = has_format_ || facts.has_format;
@@ -52,7 +56,7 @@ compact_text& encoded_text::own_wide() {
 
 std::wstring encoded_text::str() const {
   if (wide_ != nullptr) return wide_->str();
-  return text_from_disk(bytes_);
+  return text_from_disk(bytes_, encoding());
 }
 
 bool encoded_text::may_contain(std::wstring_view pattern) const {
@@ -69,7 +73,7 @@ bool encoded_text::may_contain(std::wstring_view pattern) const {
 }
 
 // A match of the pattern's bytes starts at a character, as its first byte is no byte of a
-// two-byte character, and the pattern's other bytes are then single-byte characters.
+// character of more bytes, and the pattern's other bytes are then single-byte characters.
 bool encoded_text::findable_in_bytes(std::wstring_view pattern) {
   if (pattern.empty() || pattern[0] >= L'@') return false;
   return std::all_of(pattern.begin(), pattern.end(), [](wchar_t c) {

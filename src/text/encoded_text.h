@@ -1,7 +1,8 @@
-// A text kept encoded, as the bytes a file of it has (text_to_disk of it), for fragments that go
-// into many pages or are held for a whole run: pages take the bytes as they are, with no encoding,
-// and placeholders are looked for in them without decoding. Code page 932 needs at most two bytes a
-// character. A text with characters that do not read back (codec.h) keeps its wide form as well.
+// A text kept encoded, as the bytes a file of it has in code page 932 or UTF-8 (text_to_disk of it,
+// without a byte-order mark), for fragments that go into many pages or are held for a whole run:
+// pages in that encoding take the bytes as they are, and placeholders are looked for in them
+// without decoding. Code page 932 needs at most two bytes a character. A text with characters
+// that do not read back keeps its wide form as well.
 #ifndef DIARYGEN_TEXT_ENCODED_TEXT_H_
 #define DIARYGEN_TEXT_ENCODED_TEXT_H_
 
@@ -15,14 +16,19 @@
 
 #include "text/codec.h"
 #include "text/compact_text.h"
+#include "text/plain_paths.h"
+#include "text/text_encoding.h"
 
 namespace diarygen {
 
 class encoded_text {
  public:
   encoded_text() = default;
+  // An empty text kept in encoding (UTF-8 with the mark is kept as UTF-8: the bytes hold none).
+  explicit encoded_text(text_encoding encoding) : utf8_(is_utf8(encoding)) {}
   // Holds no more than text's bytes: appending takes room for the most a text can take.
-  explicit encoded_text(std::wstring_view text) {
+  explicit encoded_text(std::wstring_view text, text_encoding encoding = text_encoding::cp932)
+      : utf8_(is_utf8(encoding)) {
     append(text);
     shrink_to_fit();
   }
@@ -30,10 +36,10 @@ class encoded_text {
   // Appends text, as if the whole were given at once.
   void append(std::wstring_view text);
   void append(const encoded_text& other);
-  // Appends the text of bytes that round_trip (codec.h) gave facts for, taking the bytes as they
-  // are.
+  // Appends the text of bytes in its encoding that round_trip (text_encoding.h) in that encoding
+  // gave facts for, taking the bytes as they are.
   void append_round_trip(std::string_view bytes, const round_trip_facts& facts);
-  // Empties the text, keeping its capacity.
+  // Empties the text, keeping its capacity and encoding.
   void clear();
   // Makes room for bytes bytes in all, so that appending up to them allocates nothing.
   void reserve(size_t bytes) { bytes_.reserve(bytes); }
@@ -44,13 +50,18 @@ class encoded_text {
 
   // The text as it was given.
   std::wstring str() const;
-  // text_to_disk(str()).
+  // Code page 932 or UTF-8: the encoding its bytes are in.
+  text_encoding encoding() const { return utf8_ ? text_encoding::utf8 : text_encoding::cp932; }
+  // True when its bytes are those of a file in encoding, without the byte-order mark.
+  bool is_in(text_encoding encoding) const { return utf8_ == is_utf8(encoding); }
+  // text_to_disk(str(), encoding()).
   std::string_view bytes() const { return bytes_; }
   // Its length in wide characters.
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  // True when every character reads back: str() is then text_from_disk(bytes()).
+  // True when every character reads back in its encoding: str() is then
+  // text_from_disk(bytes(), encoding()).
   bool reads_back() const { return wide_ == nullptr; }
   bool has_nul() const { return has_nul_; }
   // True when the text holds "$" or a backslash, which a placeholder value reads as a format.
@@ -59,7 +70,8 @@ class encoded_text {
   // is findable in them; true when it may.
   bool may_contain(std::wstring_view pattern) const;
   // True when the bytes of a text that reads back show where it holds pattern: pattern is ASCII
-  // without line ends and starts below "@" (no byte of a two-byte character is that low).
+  // without line ends and starts below "@" (no byte of a two-byte character of code page 932 is
+  // that low, and none of a UTF-8 one is ASCII).
   static bool findable_in_bytes(std::wstring_view pattern);
   // Whether the last count characters (count at most size() and below pattern's length) are the
   // first count of pattern, for a text that reads back and a pattern findable in its bytes.
@@ -71,7 +83,9 @@ class encoded_text {
   }
 
   friend bool operator==(const encoded_text& a, const encoded_text& b) {
-    if (a.reads_back() && b.reads_back()) return a.size_ == b.size_ && a.bytes_ == b.bytes_;
+    if (a.utf8_ == b.utf8_ && a.reads_back() && b.reads_back()) {
+      return a.size_ == b.size_ && a.bytes_ == b.bytes_;
+    }
     return a.str() == b.str();
   }
   friend bool operator!=(const encoded_text& a, const encoded_text& b) { return !(a == b); }
@@ -87,7 +101,15 @@ class encoded_text {
   std::shared_ptr<compact_text> wide_;
   bool has_nul_ = false;
   bool has_format_ = false;
+  bool utf8_ = false;
 };
+
+// The encoding to keep a text in that comes in or goes out in encoding: the same, so that a file's
+// bytes are kept as they are and pages in it take them so. The plain build keeps every text in
+// code page 932, and its UTF-8 pages encode each text they show.
+inline text_encoding encoding_to_keep(text_encoding encoding) {
+  return kPlainPaths ? text_encoding::cp932 : encoding;
+}
 
 }  // namespace diarygen
 

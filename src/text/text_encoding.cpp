@@ -138,6 +138,42 @@ std::string text_to_disk(std::wstring_view text, text_encoding encoding) {
   return std::string(kByteOrderMark) + text_to_utf8_disk(text);
 }
 
+bool append_text_to_disk(std::wstring_view text, text_encoding encoding, std::string& out) {
+  if (!is_utf8(encoding)) return append_text_to_disk(text, out);
+  const bool carried = append_utf8_file_text(text, out);
+  return carried && text.find(L'\0') == std::wstring_view::npos;
+}
+
+std::wstring text_from_disk(std::string_view bytes, text_encoding encoding) {
+  if (!is_utf8(encoding)) return text_from_disk(bytes);
+  std::optional<size_t> bad_at;
+  return decode_utf8_text(bytes, bad_at);
+}
+
+std::optional<round_trip_facts> round_trip(std::string_view bytes, text_encoding encoding) {
+  if (!is_utf8(encoding)) return round_trip(bytes);
+  round_trip_facts facts;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      const std::string_view run = bytes.substr(i, ascii_prefix(bytes.substr(i), {'\0', '\n'}));
+      if (run.empty()) return std::nullopt;
+      facts.has_format =
+          facts.has_format || run.find('$') != run.npos || run.find('\\') != run.npos;
+      facts.chars += run.size();
+      i += run.size();
+      continue;
+    }
+    char32_t code = 0;
+    const size_t length = utf8_sequence_at(bytes, i, code);
+    if (length == 0) return std::nullopt;
+    // In UTF-16 a character beyond U+FFFF takes two wide characters.
+    facts.chars += kWideTextIsUtf16 && code > 0xFFFF ? 2 : 1;
+    i += length;
+  }
+  return facts;
+}
+
 bool utf8_text_from_disk_equals(std::string_view bytes, std::wstring_view text,
                                 text_encoding encoding) {
   if (encoding == text_encoding::utf8_with_mark) {

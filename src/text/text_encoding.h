@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/codec.h"
+
 namespace diarygen {
 
 // UTF-8 with the byte-order mark is kept apart, so that a file read with it is written with it.
@@ -59,6 +61,19 @@ std::string text_to_utf8_disk(std::wstring_view text);
 
 // text_to_disk or text_to_utf8_disk, the latter after the byte-order mark for utf8_with_mark.
 std::string text_to_disk(std::wstring_view text, text_encoding encoding);
+
+// Appends text_to_disk(text, encoding) to out without the byte-order mark; true when every
+// character of text is written as bytes that read back as it: reads_back (codec.h) in code page
+// 932, and in UTF-8 when none is NUL or written as a reference.
+bool append_text_to_disk(std::wstring_view text, text_encoding encoding, std::string& out);
+
+// The text of bytes saved in encoding as text mode reads it (every CR LF becomes LF; no byte-order
+// mark is skipped); what does not decode becomes U+FFFD.
+std::wstring text_from_disk(std::string_view bytes, text_encoding encoding);
+
+// round_trip(bytes) (codec.h) in encoding. UTF-8 bytes that hold no LF round-trip when they are
+// valid UTF-8 without NUL: each of their characters is written as the very bytes it is read from.
+std::optional<round_trip_facts> round_trip(std::string_view bytes, text_encoding encoding);
 
 // True when bytes read as a file in the UTF-8 encoding (its text up to the first NUL, after the
 // byte-order mark that utf8_with_mark needs) equal text.

@@ -97,7 +97,7 @@ bool append_utf8_text(std::wstring_view text, bool crlf, std::string& out) {
   return whole;
 }
 
-void append_utf8_file_text(std::wstring_view text, std::string& out) {
+bool append_utf8_file_text(std::wstring_view text, std::string& out) {
   // The bytes are put together in a buffer on the stack and appended to out a buffer at a time:
   // growing out by each character's bytes, or making room in it ahead (which fills the room
   // with zeros first), costs more than encoding.
@@ -106,6 +106,7 @@ void append_utf8_file_text(std::wstring_view text, std::string& out) {
   out.reserve(out.size() + text.size() + text.size() / 2);
   char buffer[kBufferSize];
   char* o = buffer;
+  bool carried = true;
   size_t i = 0;
   while (i < text.size()) {
     if (static_cast<size_t>(buffer + kBufferSize - o) <= kMostBytes) {
@@ -129,9 +130,11 @@ void append_utf8_file_text(std::wstring_view text, std::string& out) {
     } else {
       const std::string reference = "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";";
       o = std::copy(reference.begin(), reference.end(), o);
+      carried = false;
     }
   }
   out.append(buffer, static_cast<size_t>(o - buffer));
+  return carried;
 }
 
 std::string to_utf8(const std::wstring& text) {

@@ -18,8 +18,9 @@ bool append_utf8_text(std::wstring_view text, bool crlf, std::string& out);
 
 // Appends text as a UTF-8 text file holds it: every LF as CR LF, and a code point UTF-8 cannot
 // carry (a lone surrogate, as a file name that is not valid UTF-8 gives) as a numeric character
-// reference, as a code page 932 page writes what that code page cannot hold.
-void append_utf8_file_text(std::wstring_view text, std::string& out);
+// reference, as a code page 932 page writes what that code page cannot hold; false when some code
+// point was written so.
+bool append_utf8_file_text(std::wstring_view text, std::string& out);
 
 // Appends the UTF-8 form of one code point; false when it cannot be encoded.
 bool append_utf8(char32_t code, std::string& out);

@@ -299,7 +299,8 @@ inline entry random_entry(const pick_function& pick, std::size_t number) {
   for (std::size_t n = pick(3); n > 0; --n) add_category(e, pick_or_random(kCategories, pick, 2));
   e.entry_time = kTimes[pick(std::size(kTimes))];
   e.entry_time += static_cast<std::int64_t>(pick(3));
-  // A body is put together in parts, as the entry reader does.
+  // A body is put together in parts, as the entry reader does, kept in the encoding of its file.
+  if (pick(2) == 0) e.entry_body = encoded_text(text_encoding::utf8);
   for (std::size_t n = pick(4); n > 0; --n) e.entry_body.append(random_text(pick, 4));
   e.rss = compact_text(random_text(pick, 3));
   return e;
@@ -370,7 +371,7 @@ inline void add_at(std::string& bytes, const std::wstring& part, bool at_end) {
 }
 
 inline void add_at(encoded_text& text, const std::wstring& part, bool at_end) {
-  encoded_text joined;
+  encoded_text joined(text.encoding());
   if (!at_end) joined.append(part);
   joined.append(text);
   if (at_end) joined.append(part);
