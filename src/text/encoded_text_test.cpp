@@ -7,17 +7,42 @@
 #include <vector>
 
 #include "text/codec.h"
+#include "text/text_encoding.h"
 
 namespace diarygen {
 namespace {
 
-// Texts made of pieces, among them characters that do not read back (é, U+FFFD, a NUL), the
-// trail byte that is a backslash (ソ is 0x83 0x5C) and line ends of every kind.
-const std::vector<std::wstring> kPieces = {
-    L"<p>", L"a",  L"<%title>",     L"<%",     L"title>",
-    L"\n",  L"\r", L"\u65e5\u8a18", L"\u30bd", L"\uff71",
-    L"$",   L"\\", L"\u00e9",       L"\ufffd", std::wstring(1, L'\0'),
-    L"%",   L">"};
+// Texts made of pieces, among them characters that do not read back in code page 932 (é, U+FFFD,
+// a wave), in UTF-8 (a lone surrogate) or in either (a NUL), the trail byte that is a backslash
+// (ソ is 0x83 0x5C) and line ends of every kind.
+const std::vector<std::wstring> kPieces = {L"<p>",
+                                           L"a",
+                                           L"<%title>",
+                                           L"<%",
+                                           L"title>",
+                                           L"\n",
+                                           L"\r",
+                                           L"\u65e5\u8a18",
+                                           L"\u30bd",
+                                           L"\uff71",
+                                           L"$",
+                                           L"\\",
+                                           L"\u00e9",
+                                           L"\ufffd",
+                                           std::wstring(1, L'\0'),
+                                           L"%",
+                                           L">",
+                                           L"\U0001F30A",
+                                           std::wstring(1, wchar_t{0xDC80})};
+
+const text_encoding kEncodings[] = {text_encoding::cp932, text_encoding::utf8};
+
+// Whether every character of text reads back from its bytes in encoding.
+bool reads_back_in(const std::wstring& text, text_encoding encoding) {
+  if (!is_utf8(encoding)) return reads_back(text);
+  return text.find(L'\0') == std::wstring::npos &&
+         text_from_disk(text_to_disk(text, encoding), encoding) == text;
+}
 
 std::vector<std::wstring> random_parts(std::mt19937& random) {
   std::vector<std::wstring> parts;
@@ -29,26 +54,31 @@ std::vector<std::wstring> random_parts(std::mt19937& random) {
   return parts;
 }
 
+// In either encoding, and joined from texts kept in either.
 TEST(EncodedText, IsTheDiskFormOfWhatWasAppended) {
   std::mt19937 random(3);
-  encoded_text reused;  // cleared for each round: nothing of the round before may stay
-  for (int round = 0; round < 3000; ++round) {
+  // Cleared for each round: nothing of the round before may stay.
+  encoded_text reused[] = {encoded_text(kEncodings[0]), encoded_text(kEncodings[1])};
+  for (int round = 0; round < 6000; ++round) {
+    const text_encoding encoding = kEncodings[round % 2];
     const std::vector<std::wstring> parts = random_parts(random);
     std::wstring whole;
-    encoded_text text;
-    encoded_text joined;
-    reused.clear();
+    encoded_text text(encoding);
+    encoded_text joined(encoding);
+    encoded_text& cleared = reused[round % 2];
+    cleared.clear();
     for (const std::wstring& part : parts) {
       whole += part;
       text.append(part);
-      joined.append(encoded_text(part));
-      reused.append(part);
+      joined.append(encoded_text(part, kEncodings[random() % 2]));
+      cleared.append(part);
     }
-    for (const encoded_text* t : {&text, &joined, &reused}) {
+    for (const encoded_text* t : {&text, &joined, &cleared}) {
+      ASSERT_TRUE(t->is_in(encoding)) << round;
       ASSERT_EQ(t->str(), whole) << round;
-      ASSERT_EQ(t->bytes(), text_to_disk(whole)) << round;
+      ASSERT_EQ(t->bytes(), text_to_disk(whole, encoding)) << round;
       ASSERT_EQ(t->size(), whole.size()) << round;
-      ASSERT_EQ(t->reads_back(), reads_back(whole)) << round;
+      ASSERT_EQ(t->reads_back(), reads_back_in(whole, encoding)) << round;
       ASSERT_EQ(t->has_nul(), whole.find(L'\0') != std::wstring::npos) << round;
       ASSERT_EQ(t->has_format(), whole.find_first_of(L"$\\") != std::wstring::npos) << round;
     }
@@ -91,10 +121,10 @@ TEST(EncodedText, CopiesStayAsTheyWereWhenOneIsAppendedTo) {
 TEST(EncodedText, TellsFromItsBytesWhereItMayHoldAPlaceholder) {
   std::mt19937 random(5);
   const std::wstring patterns[] = {L"<%title>", L"<%", L"%title>", L"title", L"<p>"};
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
     std::wstring whole;
     for (const std::wstring& part : random_parts(random)) whole += part;
-    const encoded_text text(whole);
+    const encoded_text text(whole, kEncodings[round % 2]);
     for (const std::wstring& pattern : patterns) {
       const bool holds = whole.find(pattern) != std::wstring::npos;
       // Exact for a pattern that starts below "@", when the text reads back; else it may only
@@ -129,6 +159,26 @@ TEST(EncodedText, TakesBytesThatRoundTripAsTheyAre) {
   EXPECT_EQ(text.size(), text.str().size());
   EXPECT_TRUE(text.has_format());
   EXPECT_TRUE(text.reads_back());
+
+  // 日記 ソ $5 \ ｱ, a wave beyond U+FFFF and CR in UTF-8.
+  const std::string utf8_line =
+      "\xe6\x97\xa5\xe8\xa8\x98 \xe3\x82\xbd $5 \\ \xef\xbd\xb1\xf0\x9f\x8c\x8a\r";
+  const std::optional<round_trip_facts> utf8_facts = round_trip(utf8_line, text_encoding::utf8);
+  ASSERT_TRUE(utf8_facts);
+  encoded_text utf8_text(L"<p>", text_encoding::utf8);
+  utf8_text.append_round_trip(utf8_line, *utf8_facts);
+  utf8_text.append(L"</p>");
+  EXPECT_EQ(utf8_text.bytes(), "<p>" + utf8_line + "</p>");
+  EXPECT_EQ(utf8_text.str(), L"<p>\u65e5\u8a18 \u30bd $5 \\ \uff71\U0001F30A\r</p>");
+  EXPECT_EQ(utf8_text.size(), utf8_text.str().size());
+  EXPECT_TRUE(utf8_text.has_format());
+  EXPECT_TRUE(utf8_text.reads_back());
+  // Bytes that are not valid UTF-8, or hold a NUL or an LF, are not taken so.
+  const std::string bad_bytes[] = {"\xe6\x97", "\xc0\xaf", "\xed\xa0\x80", "a\nb",
+                                   std::string(1, '\0')};
+  for (const std::string& bad : bad_bytes) {
+    EXPECT_FALSE(round_trip(bad, text_encoding::utf8)) << bad;
+  }
 }
 
 }  // namespace
