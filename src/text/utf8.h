@@ -26,8 +26,33 @@ bool append_utf8_file_text(std::wstring_view text, std::string& out);
 bool append_utf8(char32_t code, std::string& out);
 
 // Length of the valid UTF-8 sequence at bytes[i], with its code point; 0 when invalid (an
-// overlong form, a surrogate, beyond U+10FFFF, or cut off).
-size_t utf8_sequence_at(std::string_view bytes, size_t i, char32_t& code);
+// overlong form, a surrogate, beyond U+10FFFF, or cut off). Inline: every UTF-8 file is read
+// through it, a character at a time.
+inline size_t utf8_sequence_at(std::string_view bytes, size_t i, char32_t& code) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  const unsigned char lead = byte(i);
+  size_t length;
+  char32_t min;
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, code = lead & 0x1F, min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, code = lead & 0x0F, min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, code = lead & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > bytes.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
 
 }  // namespace diarygen
 
