@@ -95,6 +95,7 @@ TEST(PiecedText, ReplacesLikeTheWholeText) {
     pieced_text shared_utf8(make_template(c.text, {L"<%a>", L"<%b>"}, text_encoding::utf8));
     pieced_text own{c.text};
     pieced_text from_disk(make_template(c.text, {}, text_encoding::cp932));
+    pieced_text from_utf8_disk(make_template(c.text, {}, text_encoding::utf8));
     std::list<encoded_text> disk_values;  // they must outlive the page that refers to them
     for (const step& s : c.steps) {
       replace_placeholder(expected, s.placeholder, s.value);
@@ -102,11 +103,14 @@ TEST(PiecedText, ReplacesLikeTheWholeText) {
       shared_utf8.replace_placeholder(s.placeholder, s.value);
       own.replace_placeholder(s.placeholder, s.value);
       from_disk.replace_placeholder(s.placeholder, disk_values.emplace_back(s.value));
+      from_utf8_disk.replace_placeholder(s.placeholder,
+                                         disk_values.emplace_back(s.value, text_encoding::utf8));
     }
     expect_same(shared, expected);
     expect_same(shared_utf8, expected);
     expect_same(own, expected);
     expect_same(from_disk, expected);
+    expect_same(from_utf8_disk, expected);
   }
 }
 
@@ -137,10 +141,17 @@ TEST(PiecedText, RandomReplacementsGiveTheWholeTextsResult) {
       // Some values are long enough that their middle is neither near their start nor their end.
       const std::wstring value = random_text(random() % 3 == 0 ? 40 : 3);
       replace_placeholder(expected, placeholder, value);
-      if (random() % 2 == 0) {
-        page.replace_placeholder(placeholder, value);
-      } else {
-        page.replace_placeholder(placeholder, disk_values.emplace_back(value));
+      // Values kept in either encoding go into pages written in both.
+      switch (random() % 3) {
+        case 0:
+          page.replace_placeholder(placeholder, value);
+          break;
+        case 1:
+          page.replace_placeholder(placeholder, disk_values.emplace_back(value));
+          break;
+        default:
+          page.replace_placeholder(placeholder,
+                                   disk_values.emplace_back(value, text_encoding::utf8));
       }
       if (random() % 4 == 0) {
         pieced_text copy = page;
@@ -151,6 +162,11 @@ TEST(PiecedText, RandomReplacementsGiveTheWholeTextsResult) {
     ASSERT_EQ(disk_bytes(page), text_to_disk(expected)) << round;
     ASSERT_EQ(disk_bytes(page, text_encoding::utf8), text_to_disk(expected, text_encoding::utf8))
         << round;
+    std::string storage;
+    const text_in_pieces in_pieces = page.in_pieces(storage);
+    for (size_t i = 0; i < in_pieces.bytes.size(); ++i) {
+      ASSERT_EQ(in_pieces.piece_reads_back(i), reads_back(in_pieces.text(i))) << round;
+    }
   }
 }
 
@@ -169,19 +185,28 @@ TEST(PiecedText, ValuesInPartsGiveTheWholeValuesResult) {
     replace_placeholder(expected, L"<%a>", whole);
     replace_placeholder(expected, L"<%b>", L"B");
     const std::vector<encoded_text> disk_parts(parts.begin(), parts.end());
+    std::vector<encoded_text> utf8_parts;
+    for (const std::wstring& part : parts) utf8_parts.emplace_back(part, text_encoding::utf8);
     value_parts wide;
     value_parts from_disk;
+    value_parts from_utf8_disk;
     value_parts mixed;
     for (size_t i = 0; i < parts.size(); ++i) {
       wide.add(parts[i]);
       from_disk.add(disk_parts[i]);
-      if (random() % 2 == 0) {
-        mixed.add(parts[i]);
-      } else {
-        mixed.add(disk_parts[i]);
+      from_utf8_disk.add(utf8_parts[i]);
+      switch (random() % 3) {
+        case 0:
+          mixed.add(parts[i]);
+          break;
+        case 1:
+          mixed.add(disk_parts[i]);
+          break;
+        default:
+          mixed.add(utf8_parts[i]);
       }
     }
-    for (const value_parts* value : {&wide, &from_disk, &mixed}) {
+    for (const value_parts* value : {&wide, &from_disk, &from_utf8_disk, &mixed}) {
       pieced_text page(make_template(L"[<%a>|<%a>]", {L"<%a>"}, text_encoding::cp932));
       page.replace_placeholder(L"<%a>", *value);
       page.replace_placeholder(L"<%b>", L"B");
@@ -227,10 +252,12 @@ TEST(PiecedText, LongNumbersAndPlusBraceAndBracedCaretNInEveryPath) {
       pieced_text wide(make_template(L"[<%a>]", {L"<%a>"}, text_encoding::cp932));
       wide.replace_placeholder(L"<%a>", v);
       expect_same(wide, want);
-      const encoded_text disk_value(v);
-      pieced_text from_disk(make_template(L"[<%a>]", {L"<%a>"}, text_encoding::cp932));
-      from_disk.replace_placeholder(L"<%a>", disk_value);
-      expect_same(from_disk, want);
+      for (const text_encoding kept : {text_encoding::cp932, text_encoding::utf8}) {
+        const encoded_text disk_value(v, kept);
+        pieced_text from_disk(make_template(L"[<%a>]", {L"<%a>"}, text_encoding::cp932));
+        from_disk.replace_placeholder(L"<%a>", disk_value);
+        expect_same(from_disk, want);
+      }
     }
     // Parts given one by one are joined: each is its own part only as an encoded text.
     const std::vector<encoded_text> disk_parts(parts.begin(), parts.end());
