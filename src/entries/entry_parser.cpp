@@ -332,8 +332,9 @@ void entry_reader::read_file_text(reporter& report, local_time_reader& times, fi
   if constexpr (!kPlainPaths) {
     const std::string_view text_bytes = bytes.view().substr(byte_order_mark(encoding).size());
     if (read_bytes(report, times, text_bytes, encoding, source, e)) {
-      if (may_hold_formats(e))
+      if (may_hold_formats(e)) {
         warn_of_formats(report, text_from_disk(text_bytes, encoding), source);
+      }
       return;
     }
   }
