@@ -91,11 +91,21 @@ TEST_F(EntryFragments, HeadersAreTheEntriesHeadersMadeOnce) {
   const std::wstring header_template = L"[<%entry_name>|<%entry_category>]";
   const entry_list entries = {make_entry(L"a.html", L"\u65e5 $& A", time),
                               make_entry(L"b.html", L"B \u2603", time)};
-  entry_headers headers(run, entries, header_template, text_encoding::cp932);
-  for (int round = 0; round < 2; ++round) {
-    for (const entry& e : entries) EXPECT_EQ(headers.of(e), entry_header(run, e, header_template));
+  // Kept in the encoding of the pages that show them, UTF-8 with the mark as UTF-8.
+  const text_encoding encodings[] = {text_encoding::cp932, text_encoding::utf8,
+                                     text_encoding::utf8_with_mark};
+  for (const text_encoding encoding : encodings) {
+    entry_headers headers(run, entries, header_template, encoding);
+    const text_encoding kept = is_utf8(encoding) ? text_encoding::utf8 : text_encoding::cp932;
+    for (int round = 0; round < 2; ++round) {
+      for (const entry& e : entries) {
+        const std::wstring header = entry_header(run, e, header_template);
+        EXPECT_EQ(headers.of(e), header);
+        EXPECT_EQ(headers.of(e).bytes(), text_to_disk(header, kept));
+      }
+    }
+    EXPECT_EQ(&headers.of(entries[1]), &headers.of(entries[1]));
   }
-  EXPECT_EQ(&headers.of(entries[1]), &headers.of(entries[1]));
 }
 
 }  // namespace
