@@ -148,31 +148,32 @@ TEST(EncodedText, TellsFromItsBytesWhereItMayHoldAPlaceholder) {
 }
 
 TEST(EncodedText, TakesBytesThatRoundTripAsTheyAre) {
-  const std::string line = "\x93\xfa\x8b\x4c \x83\x5c $5 \\ \xb1\r";  // 日記 ソ $5 \ ｱ CR
-  const std::optional<round_trip_facts> facts = round_trip(line);
-  ASSERT_TRUE(facts);
-  encoded_text text(L"<p>");
-  text.append_round_trip(line, *facts);
-  text.append(L"</p>");
-  EXPECT_EQ(text.bytes(), "<p>" + line + "</p>");
-  EXPECT_EQ(text.str(), L"<p>\u65e5\u8a18 \u30bd $5 \\ \uff71\r</p>");
-  EXPECT_EQ(text.size(), text.str().size());
-  EXPECT_TRUE(text.has_format());
-  EXPECT_TRUE(text.reads_back());
-
-  // 日記 ソ $5 \ ｱ, a wave beyond U+FFFF and CR in UTF-8.
-  const std::string utf8_line =
-      "\xe6\x97\xa5\xe8\xa8\x98 \xe3\x82\xbd $5 \\ \xef\xbd\xb1\xf0\x9f\x8c\x8a\r";
-  const std::optional<round_trip_facts> utf8_facts = round_trip(utf8_line, text_encoding::utf8);
-  ASSERT_TRUE(utf8_facts);
-  encoded_text utf8_text(L"<p>", text_encoding::utf8);
-  utf8_text.append_round_trip(utf8_line, *utf8_facts);
-  utf8_text.append(L"</p>");
-  EXPECT_EQ(utf8_text.bytes(), "<p>" + utf8_line + "</p>");
-  EXPECT_EQ(utf8_text.str(), L"<p>\u65e5\u8a18 \u30bd $5 \\ \uff71\U0001F30A\r</p>");
-  EXPECT_EQ(utf8_text.size(), utf8_text.str().size());
-  EXPECT_TRUE(utf8_text.has_format());
-  EXPECT_TRUE(utf8_text.reads_back());
+  struct line_case {
+    text_encoding encoding;
+    std::string line;
+    std::wstring text;
+  };
+  const line_case cases[] = {
+      // 日記 ソ $5 \ ｱ CR
+      {text_encoding::cp932, "\x93\xfa\x8b\x4c \x83\x5c $5 \\ \xb1\r",
+       L"\u65e5\u8a18 \u30bd $5 \\ \uff71\r"},
+      // The same with a wave beyond U+FFFF, in UTF-8.
+      {text_encoding::utf8,
+       "\xe6\x97\xa5\xe8\xa8\x98 \xe3\x82\xbd $5 \\ \xef\xbd\xb1\xf0\x9f\x8c\x8a\r",
+       L"\u65e5\u8a18 \u30bd $5 \\ \uff71\U0001F30A\r"},
+  };
+  for (const line_case& c : cases) {
+    const std::optional<round_trip_facts> facts = round_trip(c.line, c.encoding);
+    ASSERT_TRUE(facts);
+    encoded_text text(L"<p>", c.encoding);
+    text.append_round_trip(c.line, *facts);
+    text.append(L"</p>");
+    EXPECT_EQ(text.bytes(), "<p>" + c.line + "</p>");
+    EXPECT_EQ(text.str(), L"<p>" + c.text + L"</p>");
+    EXPECT_EQ(text.size(), text.str().size());
+    EXPECT_TRUE(text.has_format());
+    EXPECT_TRUE(text.reads_back());
+  }
   // Bytes that are not valid UTF-8, or hold a NUL or an LF, are not taken so.
   const std::string bad_bytes[] = {"\xe6\x97", "\xc0\xaf", "\xed\xa0\x80", "a\nb",
                                    std::string(1, '\0')};
