@@ -8,13 +8,13 @@
 #   bench/compare.sh REFERENCE_BINARY CANDIDATE_BINARY [N] [WORK_FOLDER] [SITE_OPTION ...]
 #   bench/compare.sh --all REFERENCE_BINARY CANDIDATE_BINARY [N] [WORK_FOLDER]
 # The site options are make_site.py's: --tricky sprinkles format sequences and placeholders into
-# the entries, --utf8 saves the site in UTF-8, --long-entry LINES makes a site of one entry of
-# that many lines instead of N entries.
+# the entries, --utf8 saves the site in UTF-8, --mixed saves every other entry in the other
+# encoding, --long-entry LINES makes a site of one entry of that many lines instead of N entries.
 # With DIARYGEN_COMPARE_ANY_ORDER=1 the console lines are compared as a set of lines in any
 # order, for builds of two systems whose folder listings come in different orders (the warnings
 # of entries follow the walk): Linux and diarygen.exe under Wine.
-# --all runs every variant (plain, --tricky, --utf8, --tricky --utf8, a long entry in each
-# encoding), each in a folder of its own below WORK_FOLDER, and also checks that the candidate's
+# --all runs every variant (plain, --tricky, --utf8, --tricky --utf8, --mixed in each encoding, a
+# long entry in each encoding), each in a folder of its own below WORK_FOLDER, and also checks that the candidate's
 # UTF-8 sites hold the same text as their code page 932 counterparts (same_text.py); it goes on
 # after a variant fails and exits 1 if any did.
 set -euo pipefail
@@ -26,6 +26,7 @@ compare_all() {
   local failed=0
   local -A differs=()
   local -a variants=("plain:" "tricky:--tricky" "utf8:--utf8" "tricky-utf8:--tricky --utf8"
+                     "mixed:--mixed" "mixed-utf8:--mixed --utf8"
                      "long:--long-entry 5000" "long-utf8:--long-entry 5000 --utf8")
   for variant in "${variants[@]}"; do
     local name=${variant%%:*} options=${variant#*:}
@@ -33,7 +34,7 @@ compare_all() {
     # shellcheck disable=SC2086 # the options are words
     "$0" "$reference" "$candidate" "$n" "$work/$name" $options || { failed=1; differs[$name]=1; }
   done
-  local -a pairs=("plain utf8" "tricky tricky-utf8" "long long-utf8")
+  local -a pairs=("plain utf8" "tricky tricky-utf8" "mixed mixed-utf8" "long long-utf8")
   for pair in "${pairs[@]}"; do
     local cp932=${pair% *} utf8=${pair#* }
     echo "== $utf8 and $cp932: the same text"

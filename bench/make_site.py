@@ -18,7 +18,9 @@
 
 Each form of making a site also takes --utf8: the very same site saved in UTF-8 instead, the
 templates declaring charset utf-8 instead of Shift_JIS, so that its pages differ from those of
-the code page 932 site only by their encoding.
+the code page 932 site only by their encoding. A site of N entries also takes --mixed: every
+other entry saved in the other encoding, as the entries of a site whose writer moved to an editor
+that saves in another one are.
 
 The site has config.txt, the four templates, src/ with the entries in one folder per year
 over ten years, and out/ with its category/ and month/ folders. Every text file is code page
@@ -320,7 +322,7 @@ def start_site(folder, encoding):
     return os.path.join(folder, "src")
 
 
-def make_site(n, folder, tricky=False, encoding=CP932, categories=len(CATEGORIES)):
+def make_site(n, folder, tricky=False, encoding=CP932, categories=len(CATEGORIES), mixed=False):
     rng = random.Random(8_000_000 + n)
     weights = category_weights(categories)
     src = start_site(folder, encoding)
@@ -329,10 +331,11 @@ def make_site(n, folder, tricky=False, encoding=CP932, categories=len(CATEGORIES
     minutes = sorted(rng.sample(range(span_minutes), n))
     for year in range(FIRST_DAY.year, FIRST_DAY.year + YEARS):
         os.makedirs(os.path.join(src, f"{year:04d}"))
+    other = CP932 if encoding == UTF8 else UTF8
     for serial, minute in enumerate(minutes):
         when = FIRST_DAY + timedelta(minutes=minute)
         write_text(entry_file(src, when, serial), entry_text(rng, when, serial, weights, tricky),
-                   encoding)
+                   other if mixed and serial % 2 == 1 else encoding)
 
 
 def long_entry_text(rng, lines):
@@ -375,20 +378,22 @@ def main(argv):
     parser.add_argument("--long-entry", type=int, metavar="LINES")
     parser.add_argument("--tricky", action="store_true")
     parser.add_argument("--utf8", action="store_true")
+    parser.add_argument("--mixed", action="store_true")
     parser.add_argument("--categories", type=int, default=len(CATEGORIES), metavar="C")
     parser.add_argument("place", nargs="+", metavar="[N] FOLDER")
     args = parser.parse_intermixed_args(argv[1:])
     encoding = UTF8 if args.utf8 else CP932
-    if args.add_newest and len(args.place) == 1 and not (args.tricky or args.utf8):
+    if args.add_newest and len(args.place) == 1 and not (args.tricky or args.utf8 or args.mixed):
         add_newest(args.place[0])
-    elif args.long_entry is not None and len(args.place) == 1 and not args.tricky:
+    elif args.long_entry is not None and len(args.place) == 1 and not (args.tricky or args.mixed):
         if args.long_entry < 12:
             parser.error("a long entry has at least 12 lines")
         make_long_entry_site(args.long_entry, args.place[0], encoding)
     elif len(args.place) == 2 and args.place[0].isdigit() and not args.add_newest:
         if args.categories < 1:
             parser.error("a site has at least one category")
-        make_site(int(args.place[0]), args.place[1], args.tricky, encoding, args.categories)
+        make_site(int(args.place[0]), args.place[1], args.tricky, encoding, args.categories,
+                  args.mixed)
     else:
         parser.error("see make_site.py -h for its forms")
 
