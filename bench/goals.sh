@@ -10,6 +10,7 @@
 #   one entry added ÷ copying the new output tree over the old one              ≤ 0.1
 #   the same site in UTF-8 ÷ in code page 932, first and unchanged runs         ≤ 1.1
 #   CPU time (user + system) ÷ the reference build's, first and unchanged runs  ≤ 1
+#   (and, shown beside it without a limit, the same on one thread: diarygen -j 1)
 #   peak memory ÷ (3 × the entry files + 64 MB), in each encoding               ≤ 1
 #   time per entry at N ÷ at 1,000 entries, each kind of run (N above 1,000)    ≤ 1.2
 # and once, on a site of one long entry: 20,000 lines ÷ 5,000 lines, first and unchanged runs,
@@ -128,11 +129,17 @@ measure_size() {
   echo "entries-new $(bytes_below "$cp932/src")" >>"$figures/facts"
   echo "entries-utf8 $(bytes_below "$utf8/src")" >>"$figures/facts"
 
+  # The reference works on one thread: the new build on one thread does the same work, so that
+  # what the threads cost shows apart from what the work costs.
+  local one_thread="$work/new-one-thread"
+  printf '#!/bin/sh\nexec %q -j 1 "$@"\n' "$new" >"$one_thread"
+  chmod +x "$one_thread"
+
   echo "   first and unchanged runs, $rounds rounds" >&2
   measure_runs "$figures" "$rounds" \
     "cp|rm -rf '$work/copy' && sync|cp -r '$cp932/out' '$work/copy'" \
     "cat|true|find '$cp932/out' -type f -exec cat {} + >/dev/null" \
-    "new $cp932 $new" "utf8 $utf8 $new" "ref $reference $ref"
+    "new $cp932 $new" "one $cp932 $one_thread" "utf8 $utf8 $new" "ref $reference $ref"
   rm -rf "$work/copy"
   echo "output-files $(find "$cp932/out" -type f | wc -l)" >>"$figures/facts"
   echo "output-bytes $(bytes_below "$cp932/out")" >>"$figures/facts"
@@ -215,11 +222,15 @@ def row(where, goal, measured, against, ratio, limit):
                  "PASS" if ratio <= limit else "FAIL"))
 
 
-def paired(where, goal, folder, a, b, figure, limit):
+def paired(where, goal, folder, a, b, figure, limit=None):
+    """A goal's row, or with no limit a row that only shows the ratio."""
     fa, fb = figures(folder, a), figures(folder, b)
     ratio = statistics.median(x[figure] / y[figure] for x, y in zip(fa, fb))
-    row(where, goal, spread([x[figure] for x in fa]), spread([y[figure] for y in fb]), ratio,
-        limit)
+    measured, against = spread([x[figure] for x in fa]), spread([y[figure] for y in fb])
+    if limit is None:
+        rows.append((where, goal, measured, against, f"{ratio:.2f}", "", ""))
+    else:
+        row(where, goal, measured, against, ratio, limit)
 
 
 def peak(where, goal, size_facts, runs, entries):
@@ -246,6 +257,10 @@ for n in sizes:
     paired(where, "CPU ÷ reference's, first run", folder, "first-new", "first-ref", "cpu", 1)
     paired(where, "CPU ÷ reference's, unchanged run", folder, "unchanged-new", "unchanged-ref",
            "cpu", 1)
+    paired(where, "(the same, one thread) CPU ÷ reference's, first run", folder, "first-one",
+           "first-ref", "cpu")
+    paired(where, "(the same, one thread) CPU ÷ reference's, unchanged run", folder,
+           "unchanged-one", "unchanged-ref", "cpu")
     peak(where, "peak memory ÷ (3 × entry files + 64 MB), code page 932", size_facts,
          ("first-new", "unchanged-new", "added-new"), "entries-new")
     peak(where, "peak memory ÷ (3 × entry files + 64 MB), UTF-8", size_facts,
@@ -281,12 +296,14 @@ print("Where the time goes (medians, seconds; user is diarygen's own work, syste
 print()
 print("| entries | run | build | wall | user | system |")
 print("|---|---|---|---:|---:|---:|")
-for where, folder, names in [(f"{n:,}", f"{runs_folder}/{n}", ("new", "utf8", "ref"))
+for where, folder, names in [(f"{n:,}", f"{runs_folder}/{n}", ("new", "one", "utf8", "ref"))
                              for n in sizes] + \
-        [(f"{lines:,}-line entry", long_folder, (f"new-{lines}", f"utf8-{lines}", f"ref-{lines}"))
-         for lines in long_lines]:
+        [(f"{lines:,}-line entry", long_folder,
+          (f"new-{lines}", None, f"utf8-{lines}", f"ref-{lines}")) for lines in long_lines]:
     for kind in ("first", "unchanged"):
-        for name, label in zip(names, ("new", "new, UTF-8", "reference")):
+        for name, label in zip(names, ("new", "new, one thread", "new, UTF-8", "reference")):
+            if name is None:
+                continue
             runs = figures(folder, f"{kind}-{name}")
             m = {k: statistics.median(x[k] for x in runs) for k in ("wall", "user", "sys")}
             print(f"| {where} | {kind} | {label} | {m['wall']:.3f} | {m['user']:.3f} "
