@@ -1,7 +1,7 @@
 // Runs on one thread and on many give the same site and print the same lines in the same order:
-// first runs, unchanged runs and runs after a new entry, with entries that are reported on the
-// way, pages that share a folder with the category pages and index.html, and a run that an entry
-// ends.
+// first runs, unchanged runs and runs after a new entry or after a folder of pages was removed by
+// hand, with entries that are reported on the way, pages that share a folder with the category
+// pages and index.html, a folder of pages written by several jobs, and a run that an entry ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,8 +22,10 @@ std::string entry_text(int i, const std::string& time, const std::string& catego
 }
 
 // A site whose entries lie in many folders (whose jobs run at once), some at the top of the
-// input folder and in one named as the category pages' folder, with entries that the run warns
-// of, one whose time cannot be read, and one of both encodings.
+// input folder and in one named as the category pages' folder, many in one folder (whose pages
+// several jobs write once the folder is there) and in many categories (whose pages one job
+// writes, as they are found by the first), with entries that the run warns of, one whose
+// time cannot be read, and one of both encodings.
 void make_site(const site& s) {
   for (int i = 0; i < 240; ++i) {
     char time[32];
@@ -32,6 +34,13 @@ void make_site(const site& s) {
     const std::string folder = i % 5 == 0 ? "" : std::to_string(2001 + i % 7) + "/";
     s.write("src/" + folder + "e" + std::to_string(i) + ".txt",
             entry_text(i, time, "c" + std::to_string(i % 9)));
+  }
+  for (int i = 0; i < 400; ++i) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2013.%02d.%02d.%02d.%02d.00", i % 12 + 1, i % 28 + 1, i % 24,
+                  i % 60);
+    s.write("src/2013/f" + std::to_string(i) + ".txt",
+            entry_text(i, time, "d" + std::to_string(i % 200)));
   }
   // The feed's items are made in runs of entries on the threads too.
   s.write("rss.rdf", "<rdf><%rdf_li>\n<%rdf_item></rdf>\n");
@@ -94,6 +103,9 @@ TEST(Threads, GiveTheSiteAndLinesOfOneThread) {
     }
     expect_same(run_with(one, "1"), run_with(many, threads),
                 std::string("one entry added, -j ") + threads);
+    for (const site* s : {&one, &many}) std::filesystem::remove_all(s->file("out/2013"));
+    expect_same(run_with(one, "1"), run_with(many, threads),
+                std::string("a folder of pages removed, -j ") + threads);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "site/entry_pages.h"
 
 #include <cwchar>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,7 +85,7 @@ void write_index(const run_context& run, page_output& out, const entry& e, const
 void write_page_from(const run_context& run, page_output& out, const entry& e, const entry* newer,
                      const entry* older, const std::shared_ptr<const text_source>& entry_template,
                      text_encoding encoding, const entry_headers& headers,
-                     const std::wstring& out_text, const path& out_folder, std::wstring& branched) {
+                     const std::wstring& out_text, const path& out_folder) {
   const std::wstring file_name = output_path(out_text, e.entry_path);
   if (e.undecodable) {
     keep_page(out, file_name);
@@ -95,13 +94,13 @@ void write_page_from(const run_context& run, page_output& out, const entry& e, c
   // An address made from a source file name is checked before any folder is made for it.
   const bool contained = stays_below_output(e.entry_path);
   if (contained) {
-    // Pages come in folders, often many to a folder: a folder chain made for the page before
-    // is there still, as the run takes folders away only once every page is written.
+    // Pages come in folders, often many to a folder: the chain the job made for the page
+    // before is not looked at again.
     const path page_path(e.entry_path);
     const std::wstring folder = page_path.branch().text();
-    if (folder.empty() || branched != folder) {
+    if (folder.empty() || out.folder_made == nullptr || *out.folder_made != folder) {
       fs::make_branch(out.files, page_path, out_folder);
-      branched = folder;
+      if (out.folder_made != nullptr) *out.folder_made = folder;
     }
   }
   pieced_text page = untitled_page(run, e, newer, older, entry_template, headers);
@@ -127,30 +126,21 @@ void add_entry_pages(const run_context& run, const page_template& entry_template
   const auto where =
       std::make_shared<const std::pair<std::wstring, path>>(out, fs::complete_path(path(out)));
   const text_encoding encoding = entry_template.encoding;
-  // The folder chain made last, by the job of each first folder, whose pages come one after
-  // another on one thread.
-  std::map<std::wstring, std::shared_ptr<std::wstring>, std::less<>> branched;
   for (size_t i = 0; i < entries.size(); ++i) {
     const entry* newer = i == 0 ? nullptr : &entries[i - 1];
     const entry* older = i + 1 < entries.size() ? &entries[i + 1] : nullptr;
     const entry& e = entries[i];
     if (index_auto && newer == nullptr) {
-      jobs.add(L"index.html", [&run, &e, older, shared_template, encoding, &headers,
-                               file_name = output_path(out, L"index.html")](page_output& to) {
-        write_index(run, to, e, older, shared_template, encoding, headers, file_name);
-      });
+      jobs.add_on_its_own(
+          L"index.html", [&run, &e, older, shared_template, encoding, &headers,
+                          file_name = output_path(out, L"index.html")](page_output& to) {
+            write_index(run, to, e, older, shared_template, encoding, headers, file_name);
+          });
     }
-    const std::wstring& address = e.entry_path;
-    const std::wstring_view first_folder = std::wstring_view(address).substr(0, address.find(L'/'));
-    auto found = branched.find(first_folder);
-    if (found == branched.end()) {
-      found = branched.emplace(first_folder, std::make_shared<std::wstring>()).first;
-    }
-    const std::shared_ptr<std::wstring>& made = found->second;
-    jobs.add(address, [&run, &e, newer, older, shared_template, encoding, &headers, where,
-                       made](page_output& to) {
+    jobs.add_on_its_own(e.entry_path, [&run, &e, newer, older, shared_template, encoding, &headers,
+                                       where](page_output& to) {
       write_page_from(run, to, e, newer, older, shared_template, encoding, headers, where->first,
-                      where->second, *made);
+                      where->second);
     });
   }
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,28 +16,68 @@
 
 namespace diarygen {
 
+namespace {
+
+// Pages of a folder split among jobs, in runs of this many: enough that taking a job costs little
+// beside them, few enough that the jobs of one large folder spread over the threads.
+constexpr size_t kPagesPerSplitJob = 128;
+
+}  // namespace
+
 void page_jobs::add(const std::wstring& address, std::function<void(page_output&)> write) {
+  add_to_folder(address, std::move(write), false);
+}
+
+void page_jobs::add_on_its_own(const std::wstring& address,
+                               std::function<void(page_output&)> write) {
+  add_to_folder(address, std::move(write), true);
+}
+
+void page_jobs::add_to_folder(const std::wstring& address, std::function<void(page_output&)> write,
+                              bool on_its_own) {
   const size_t slash = address.find(L'/');
   const std::wstring_view folder = slash == std::wstring::npos
                                        ? std::wstring_view()
                                        : std::wstring_view(address).substr(0, slash);
   auto found = folders_.find(folder);
-  if (found == folders_.end()) found = folders_.emplace(folder, std::vector<size_t>()).first;
-  found->second.push_back(pages_.size());
+  if (found == folders_.end()) found = folders_.emplace(folder, folder_pages()).first;
+  found->second.pages.push_back(pages_.size());
+  found->second.on_their_own = found->second.on_their_own && on_its_own;
   pages_.push_back(std::move(write));
+}
+
+std::vector<std::vector<size_t>> page_jobs::jobs_of_folders(const written_files* last) {
+  std::vector<std::vector<size_t>> jobs;
+  std::vector<std::vector<size_t>> split;
+  for (auto& [folder, pages] : folders_) {
+    // A folder the last run wrote files in is most likely still there with them; one it did not
+    // is created with its files by one job, as threads that create files in one folder mostly
+    // wait on each other.
+    if (!pages.on_their_own || last == nullptr || pages.pages.size() <= kPagesPerSplitJob ||
+        !last->holds_below(folder)) {
+      jobs.push_back(std::move(pages.pages));
+      continue;
+    }
+    const item_jobs parts{pages.pages.size(), kPagesPerSplitJob};
+    for (size_t part = 0; part < parts.jobs(); ++part) {
+      split.emplace_back(pages.pages.begin() + static_cast<std::ptrdiff_t>(parts.first(part)),
+                         pages.pages.begin() + static_cast<std::ptrdiff_t>(parts.end(part)));
+    }
+  }
+  folders_.clear();
+  // The largest whole folders first, so that no thread is left with a long one at the end; the
+  // short parts of split ones fill in after them.
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  jobs.insert(jobs.end(), std::make_move_iterator(split.begin()),
+              std::make_move_iterator(split.end()));
+  return jobs;
 }
 
 void page_jobs::run(unsigned threads, file_access& files, reporter& report, written_files& written,
                     const written_files* last,
                     std::vector<std::shared_ptr<const void>>& done_with) {
-  // The pages of each job in their order; the largest jobs first, so that no thread is left with
-  // a long one at the end.
-  std::vector<std::vector<size_t>> jobs;
-  jobs.reserve(folders_.size());
-  for (auto& [folder, pages] : folders_) jobs.push_back(std::move(pages));
-  folders_.clear();
-  std::stable_sort(jobs.begin(), jobs.end(),
-                   [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  const std::vector<std::vector<size_t>> jobs = jobs_of_folders(last);
 
   // Every page's messages and list lines are held until the last page is written, and then to
   // the run's end (done_with).
@@ -58,10 +100,11 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
   std::vector<std::vector<made_file>>& made = records.made;
   std::vector<std::vector<made_line>>& lines = records.lines;
   run_jobs(jobs.size(), threads, [&](size_t job, const std::atomic<bool>& stop) {
+    std::wstring folder_made;
     for (const size_t i : jobs[job]) {
       if (stop) return;
       reporter recording(logs[i]);
-      page_output out{files, recording, made[i], last};
+      page_output out{files, recording, made[i], last, &folder_made};
       try {
         pages_[i](out);
         // What the page's writer holds is freed here, on the thread, not by the caller's.

@@ -3,7 +3,8 @@
 // the output folder they are in (each year's entry pages, the category pages, the month pages;
 // the pages of the output folder itself are one job), so a job makes every folder its pages need
 // and creates every file in them: threads that create files in one folder only wait on each other
-// in the system, and what a job's files know of the folders it made stays true.
+// in the system. The pages of a folder that the last run wrote, most of them to be found as they
+// were or written over in place rather than created, may be split into several jobs.
 #ifndef DIARYGEN_SITE_PAGE_JOBS_H_
 #define DIARYGEN_SITE_PAGE_JOBS_H_
 
@@ -37,6 +38,10 @@ struct page_output {
   reporter& report;
   std::vector<made_file>& written;
   const written_files* last = nullptr;
+  // The folder chain, below the output folder, that the pages before in the same job made or
+  // found last (none when the job keeps none): it is there still, as the run takes folders away
+  // only once every page is written.
+  std::wstring* folder_made = nullptr;
 };
 
 class page_jobs {
@@ -44,6 +49,10 @@ class page_jobs {
   // Adds the writing of the page at address (below the output folder, "/"-separated), or of the
   // message said in its place, after every page added before it.
   void add(const std::wstring& address, std::function<void(page_output&)> write);
+  // add for a page that needs nothing of the pages before it but folders, which it makes itself
+  // when they are missing: the pages of a folder that holds only such pages may be written by
+  // several jobs at once.
+  void add_on_its_own(const std::wstring& address, std::function<void(page_output&)> write);
 
   // Writes every page through files on up to threads threads, replays their messages on report
   // in the order they were added and adds the files they made to written. A run_error thrown
@@ -54,9 +63,19 @@ class page_jobs {
            const written_files* last, std::vector<std::shared_ptr<const void>>& done_with);
 
  private:
+  struct folder_pages {
+    std::vector<size_t> pages;
+    bool on_their_own = true;  // every one added by add_on_its_own
+  };
+
+  void add_to_folder(const std::wstring& address, std::function<void(page_output&)> write,
+                     bool on_its_own);
+  // The jobs, each the pages it writes in their order; the folders' whole first.
+  std::vector<std::vector<size_t>> jobs_of_folders(const written_files* last);
+
   std::vector<std::function<void(page_output&)>> pages_;  // the writers, in their order
   // The pages of each first folder of their addresses (empty for the output folder's own).
-  std::map<std::wstring, std::vector<size_t>, std::less<>> folders_;
+  std::map<std::wstring, folder_pages, std::less<>> folders_;
 };
 
 }  // namespace diarygen

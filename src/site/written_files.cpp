@@ -226,6 +226,13 @@ bool written_files::holds(const std::wstring& address) const {
   return lines_.count(line_of(address)) != 0;
 }
 
+bool written_files::holds_below(const std::wstring& folder) const {
+  // A line escapes each character on its own, so the lines below a folder start with its line.
+  const std::string prefix = folder.empty() ? std::string() : line_of(folder + L"/");
+  const auto first = lines_.lower_bound(prefix);
+  return first != lines_.end() && first->first.compare(0, prefix.size(), prefix) == 0;
+}
+
 const file_record* written_files::record_of(const std::wstring& file_name) const {
   if (file_name.size() <= out_.size() || file_name.compare(0, out_.size(), out_) != 0 ||
       file_name[out_.size()] != L'/') {
