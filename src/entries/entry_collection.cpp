@@ -258,7 +258,11 @@ void collect_entries(reporter& report, const site_settings& settings, const path
       },
       replay);
   if (ended_by) std::rethrow_exception(ended_by);
-  release_on_threads(logs, threads);
+  // Only entries that were reported on leave something in their logs: when none was, waking the
+  // threads to free them would cost more than freeing them here.
+  if (std::any_of(logs.begin(), logs.end(), [](const report_log& log) { return !log.empty(); })) {
+    release_on_threads(logs, threads);
+  }
   if (walk_error) std::rethrow_exception(walk_error);
 
   require_a_page_each(input_folder, entries, std::move(page_hashes));
