@@ -95,9 +95,10 @@ void read_and_write_site(run_context& run, run_outcome& outcome, run_memory memo
     struct left_behind {
       entry_list entries;
       std::vector<std::shared_ptr<const void>> done_with;
+      written_files written;  // a line for each page
     };
     outcome.left = std::make_shared<const left_behind>(
-        left_behind{std::move(entries), std::move(run.done_with)});
+        left_behind{std::move(entries), std::move(run.done_with), std::move(run.written)});
     return;
   }
   // One thread takes about as long to free the texts of many entries as the run took to write
