@@ -53,8 +53,8 @@ class written_files {
   void add_from(const written_files& other, const std::function<bool(const std::wstring&)>& keep);
 
   bool holds(const std::wstring& address) const;
-  // Whether it holds some file in the folder at address or below it (any file for the output
-  // folder's own, an empty address).
+  // Whether it holds some file in the folder whose address is folder, or below it: any file for
+  // the output folder itself (the empty address).
   bool holds_below(const std::wstring& folder) const;
   // The record of the file file_name, when it has one taken before written_at_ns, the moment the
   // list was written (none for a list not read from a file): a file changed within the same tick
