@@ -426,20 +426,14 @@ bool append_text_to_disk(std::wstring_view text, std::string& out) {
 bool reads_back(std::wstring_view text) { return text_reads_back(tables(), text); }
 
 std::optional<round_trip_facts> round_trip(std::string_view bytes) {
-  // ASCII other than NUL and LF round-trips, as the coding tables make sure.
   const coding_tables& t = tables();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
-  size_t chars = 0;
-  bool format = false;
+  round_trip_facts facts;
   size_t i = 0;
   while (i < size) {
     if (b[i] < 0x80) {
-      const std::string_view run = bytes.substr(i, ascii_prefix(bytes.substr(i), {'\0', '\n'}));
-      if (run.empty()) return std::nullopt;
-      format = format || run.find('$') != run.npos || run.find('\\') != run.npos;
-      chars += run.size();
-      i += run.size();
+      if (!take_ascii_run(bytes, i, facts)) return std::nullopt;
       continue;
     }
     // A run of characters that start with a byte above ASCII: none of them is "$" or a
@@ -447,11 +441,11 @@ std::optional<round_trip_facts> round_trip(std::string_view bytes) {
     do {
       const std::uint8_t length = t.round_trip_length(b, i, size);
       if (length == kNoRoundTrip) return std::nullopt;
-      ++chars;
+      ++facts.chars;
       i += length;
     } while (i < size && b[i] >= 0x80);
   }
-  return round_trip_facts{chars, format};
+  return facts;
 }
 
 bool text_from_disk_equals(std::string_view bytes, const std::vector<std::wstring_view>& pieces) {

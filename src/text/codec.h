@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/ascii_runs.h"
+
 namespace diarygen {
 
 // How many bytes at the start of bytes decode in code page 932: the position of the first byte
@@ -52,6 +54,19 @@ struct round_trip_facts {
 // The facts of bytes that hold no LF, when every character of them is as round_trip_facts says;
 // none otherwise (and for bytes that end within a character).
 std::optional<round_trip_facts> round_trip(std::string_view bytes);
+
+// Adds to facts the run of ASCII bytes at position i of bytes and moves i past it; false when
+// none is there to take (the byte at i is NUL or LF). ASCII other than NUL and LF round-trips in
+// both encodings, the coding tables make sure of it in code page 932. Inline: both checks run it
+// on every line of every entry.
+inline bool take_ascii_run(std::string_view bytes, size_t& i, round_trip_facts& facts) {
+  const std::string_view run = bytes.substr(i, ascii_prefix(bytes.substr(i), {'\0', '\n'}));
+  if (run.empty()) return false;
+  facts.has_format = facts.has_format || run.find('$') != run.npos || run.find('\\') != run.npos;
+  facts.chars += run.size();
+  i += run.size();
+  return true;
+}
 
 }  // namespace diarygen
 

@@ -156,12 +156,7 @@ std::optional<round_trip_facts> round_trip(std::string_view bytes, text_encoding
   size_t i = 0;
   while (i < bytes.size()) {
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      const std::string_view run = bytes.substr(i, ascii_prefix(bytes.substr(i), {'\0', '\n'}));
-      if (run.empty()) return std::nullopt;
-      facts.has_format =
-          facts.has_format || run.find('$') != run.npos || run.find('\\') != run.npos;
-      facts.chars += run.size();
-      i += run.size();
+      if (!take_ascii_run(bytes, i, facts)) return std::nullopt;
       continue;
     }
     char32_t code = 0;
