@@ -98,9 +98,9 @@ void write_page_from(const run_context& run, page_output& out, const entry& e, c
     // before is not looked at again.
     const path page_path(e.entry_path);
     const std::wstring folder = page_path.branch().text();
-    if (folder.empty() || out.folder_made == nullptr || *out.folder_made != folder) {
+    if (folder.empty() || out.folder_made != folder) {
       fs::make_branch(out.files, page_path, out_folder);
-      if (out.folder_made != nullptr) *out.folder_made = folder;
+      out.folder_made = folder;
     }
   }
   pieced_text page = untitled_page(run, e, newer, older, entry_template, headers);

@@ -38,7 +38,8 @@ TEST(WritePage, IsComparedAsText) {
   reporter report(terminal);
   file_access files;
   std::vector<made_file> written;
-  page_output out{files, report, written};
+  std::wstring folder_made;
+  page_output out{files, report, written, nullptr, folder_made};
   for (const page_case& c : cases) {
     temp_dir dir;
     const std::string file = dir.file("p.html");

@@ -104,7 +104,7 @@ void page_jobs::run(unsigned threads, file_access& files, reporter& report, writ
     for (const size_t i : jobs[job]) {
       if (stop) return;
       reporter recording(logs[i]);
-      page_output out{files, recording, made[i], last, &folder_made};
+      page_output out{files, recording, made[i], last, folder_made};
       try {
         pages_[i](out);
         // What the page's writer holds is freed here, on the thread, not by the caller's.

@@ -37,11 +37,10 @@ struct page_output {
   file_access& files;
   reporter& report;
   std::vector<made_file>& written;
-  const written_files* last = nullptr;
+  const written_files* last;
   // The folder chain, below the output folder, that the pages before in the same job made or
-  // found last (none when the job keeps none): it is there still, as the run takes folders away
-  // only once every page is written.
-  std::wstring* folder_made = nullptr;
+  // found last: it is there still, as the run takes folders away only once every page is written.
+  std::wstring& folder_made;
 };
 
 class page_jobs {
