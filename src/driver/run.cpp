@@ -112,8 +112,7 @@ void read_and_write_site(run_context& run, run_outcome& outcome, run_memory memo
 run_outcome run_site(console& out, verbosity level, file_changes changes, unsigned threads,
                      run_memory memory) {
   reporter report(out, level);
-  run_context run(report, changes);
-  run.threads = threads;
+  run_context run(report, changes, threads);
   run_outcome outcome;
   // Held to the end of the run. A site folder where no lock file can be made cannot have its
   // config.txt written either; such a run goes on without the lock, as nothing else can race it.

@@ -92,7 +92,7 @@ void category_registry::add(const std::wstring& name, int amount) {
   found.entry_count += amount;
 }
 
-void category_registry::count_entries(const std::vector<entry>& entries, unsigned threads) {
+void category_registry::count_entries(const std::vector<entry>& entries, job_threads& threads) {
   // Each job counts a run of the entries, oldest first, by name in the order the names first
   // appear in it; the runs' counts are then added in turn, oldest run first, which registers
   // the new names in the order counting every entry in turn meets them. The entries were read

@@ -9,6 +9,7 @@
 
 #include "config/config_file.h"
 #include "entries/entry.h"
+#include "host/job_threads.h"
 #include "host/reporter.h"
 #include "host/text_file.h"
 
@@ -34,7 +35,7 @@ class category_registry {
   // Counts each entry once in each of its categories, or in kUncategorized when it has none,
   // oldest (the last) first, so that a new name is numbered by the oldest entry that has it; on
   // up to threads threads, numbering exactly as counting them one by one does.
-  void count_entries(const std::vector<entry>& entries, unsigned threads);
+  void count_entries(const std::vector<entry>& entries, job_threads& threads);
 
   // The number of a registered name; throws run_error "Unable to find key in unordered_map."
   // for any other.

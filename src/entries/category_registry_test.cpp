@@ -68,7 +68,8 @@ void count_oldest_first(category_registry& categories,
   for (auto it = oldest_first.rbegin(); it != oldest_first.rend(); ++it) {
     entries.push_back(entry_in(*it));
   }
-  categories.count_entries(entries, 1);
+  job_threads one_thread(1);
+  categories.count_entries(entries, one_thread);
 }
 
 std::vector<std::wstring> names_of(const std::vector<category_info>& categories) {
@@ -117,8 +118,10 @@ TEST_F(CategoryRegistry, CountedOnThreadsNumbersAsCountedInTurn) {
   const config_file config = config_with({L"c5", L"loaded"});
   one.load(config);
   many.load(config);
-  one.count_entries(entries, 1);
-  many.count_entries(entries, 8);
+  job_threads one_thread(1);
+  job_threads eight_threads(8);
+  one.count_entries(entries, one_thread);
+  many.count_entries(entries, eight_threads);
   const std::vector<category_info> expected = one.by_number();
   const std::vector<category_info> counted = many.by_number();
   ASSERT_EQ(counted.size(), expected.size());

@@ -205,7 +205,7 @@ void put_in_order(entry_list& entries, const std::vector<std::pair<std::int64_t,
 }  // namespace
 
 void collect_entries(reporter& report, const site_settings& settings, const path& input_folder,
-                     const std::vector<path>& items, entry_list& entries, unsigned threads) {
+                     const std::vector<path>& items, entry_list& entries, job_threads& threads) {
   std::vector<listed_entry> listed;
   listed.reserve(items.size());
   for (const path& item : items) listed.push_back({item, host::entry_kind::unknown});

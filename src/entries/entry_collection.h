@@ -9,6 +9,7 @@
 #include "config/site_settings.h"
 #include "entries/entry.h"
 #include "fs/path.h"
+#include "host/job_threads.h"
 #include "host/reporter.h"
 
 namespace diarygen {
@@ -27,7 +28,7 @@ using entry_list = std::vector<entry>;
 // are read on up to threads threads (host/job_threads.h); what they report comes in the order of
 // the walk, as one thread reports it.
 void collect_entries(reporter& report, const site_settings& settings, const path& input_folder,
-                     const std::vector<path>& items, entry_list& entries, unsigned threads = 1);
+                     const std::vector<path>& items, entry_list& entries, job_threads& threads);
 
 }  // namespace diarygen
 

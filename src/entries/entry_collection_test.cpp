@@ -35,7 +35,8 @@ class CollectEntries : public ::testing::Test {
 
   std::vector<std::wstring> collected(const std::vector<path>& items) {
     entry_list entries;
-    collect_entries(report, site_settings(), dir.wpath(), items, entries);
+    job_threads one_thread(1);
+    collect_entries(report, site_settings(), dir.wpath(), items, entries, one_thread);
     std::vector<std::wstring> pages;
     for (const entry& e : entries) pages.push_back(e.entry_path);
     return pages;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace diarygen {
@@ -17,13 +18,35 @@ namespace diarygen {
 // How many processors this process may run on (at least 1).
 unsigned available_processors();
 
-// Runs job(0, stop) to job(count - 1, stop), each once, on up to threads threads, and returns
-// when every one is done. With one thread they run on the calling thread in order, and a signal
-// acts as it would anywhere else. With more, a signal of the three that the calling thread
+// The worker threads of one run, started by its first jobs and kept to its end: a run hands out
+// jobs in a dozen phases, and starting and ending every thread for each of them cost more than
+// the shorter phases' work. With one thread, every job runs on the calling thread.
+class job_threads {
+ public:
+  explicit job_threads(unsigned threads);
+  ~job_threads();
+  job_threads(const job_threads&) = delete;
+  job_threads& operator=(const job_threads&) = delete;
+
+  unsigned count() const { return count_; }
+
+ private:
+  friend void run_jobs_in_order(std::size_t, job_threads&,
+                                const std::function<void(std::size_t, const std::atomic<bool>&)>&,
+                                const std::function<void(std::size_t)>&);
+  struct workers;
+  unsigned count_;
+  std::unique_ptr<workers> workers_;  // none until jobs first run on more than one thread
+};
+
+// Runs job(0, stop) to job(count - 1, stop), each once, on up to threads.count() threads, and
+// returns when every one is done. With one thread they run on the calling thread in order, and a
+// signal acts as it would anywhere else. With more, a signal of the three that the calling thread
 // neither blocks nor ignores sets stop: no job begins after it, a job under way sees it between
 // two files and returns, and once every thread has stopped the process ends as the signal's
-// action has it, as a run on one thread ends between two files. A job must not throw.
-void run_jobs(std::size_t count, unsigned threads,
+// action has it, as a run on one thread ends between two files. A job must not throw. Jobs run
+// by one call at a time: the threads are those of one run.
+void run_jobs(std::size_t count, job_threads& threads,
               const std::function<void(std::size_t, const std::atomic<bool>&)>& job);
 
 // Items 0 to count - 1 handed out in jobs of per_job items each, the last job taking what is left.
@@ -39,7 +62,7 @@ struct item_jobs {
 // every job before it have ended, while later jobs may still run: work on what the jobs made, in
 // their order, beside them. ended must not throw. After a signal that stops the jobs, it is not
 // called for the jobs that ended.
-void run_jobs_in_order(std::size_t count, unsigned threads,
+void run_jobs_in_order(std::size_t count, job_threads& threads,
                        const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
                        const std::function<void(std::size_t)>& ended);
 
@@ -47,7 +70,7 @@ void run_jobs_in_order(std::size_t count, unsigned threads,
 // run on, and once every job has ended what the lowest-numbered one threw is thrown again here,
 // as a run on one thread would throw it.
 inline void run_throwing_jobs(
-    std::size_t count, unsigned threads,
+    std::size_t count, job_threads& threads,
     const std::function<void(std::size_t, const std::atomic<bool>&)>& job) {
   std::vector<std::exception_ptr> errors(count);
   run_jobs(count, threads, [&](std::size_t i, const std::atomic<bool>& stop) {
@@ -66,7 +89,7 @@ inline void run_throwing_jobs(
 // is freed faster by them than by one thread, for which each block from another thread's heap
 // means taking that heap's lock and memory not in its cache.
 template <typename T>
-void release_on_threads(std::vector<T>& items, unsigned threads) {
+void release_on_threads(std::vector<T>& items, job_threads& threads) {
   const item_jobs split{items.size(), 256};
   run_jobs(split.jobs(), threads, [&items, split](std::size_t job, const std::atomic<bool>&) {
     // Moved out and destroyed: assigning an empty item could keep its memory.

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -52,7 +54,7 @@ struct wake {
   bool progress = false;  // a job ended, and others may run on
 };
 
-// Waits until done_fd is signalled (every worker has ended), one of the signals of signal_fd
+// Waits until done_fd is signalled (the jobs are done), one of the signals of signal_fd
 // comes, or progress_fd is signalled; a descriptor of -1 is not waited on.
 wake wait_for_end_signal_or_progress(int done_fd, int signal_fd, int progress_fd) {
   pollfd watched[3] = {{done_fd, POLLIN, 0}, {signal_fd, POLLIN, 0}, {progress_fd, POLLIN, 0}};
@@ -89,76 +91,157 @@ void grow_memory_in_large_steps() {
   static_cast<void>(set);
 }
 
+// The jobs of one call, as the workers find them.
+struct batch {
+  std::size_t count;
+  const std::function<void(std::size_t, const std::atomic<bool>&)>* job;
+  std::atomic<bool>* finished;  // each job's mark once it has ended, or none
+};
+
 }  // namespace
 
-void run_jobs(std::size_t count, unsigned threads,
+struct job_threads::workers {
+  workers()
+      : done_fd(::eventfd(0, EFD_CLOEXEC)), progress_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~workers() {
+    ::close(done_fd);
+    ::close(progress_fd);
+  }
+
+  // A call seats as many workers as it takes, and ends only once every one of them has left, so
+  // a seat is never taken at a call gone.
+  std::mutex lock;
+  std::condition_variable called;
+  const batch* jobs = nullptr;  // the latest call's jobs; none when the workers end (under lock)
+  std::uint64_t calls = 0;      // the calls so far (under lock)
+  unsigned seats = 0;           // how many more workers the latest call takes (under lock)
+  std::atomic<std::size_t> next{0};
+  std::atomic<unsigned> running{0};  // the workers seated that have not yet left
+  std::atomic<bool> stop{false};
+  const int done_fd;      // signalled once the last worker seated has left
+  const int progress_fd;  // signalled as each marked job ends
+  std::vector<std::thread> threads;
+
+  // Takes the jobs of each call it is seated at, until it is seated at none.
+  void work() {
+    const std::uint64_t one = 1;
+    std::uint64_t seen = 0;  // the calls this worker has been seated at or missed
+    for (;;) {
+      const batch* taken = nullptr;
+      {
+        std::unique_lock<std::mutex> held(lock);
+        called.wait(held, [&] { return calls != seen && seats > 0; });
+        seen = calls;
+        --seats;
+        taken = jobs;
+      }
+      if (taken == nullptr) return;
+      for (std::size_t i = next++; i < taken->count && !stop; i = next++) {
+        (*taken->job)(i, stop);
+        if (taken->finished) {
+          taken->finished[i].store(true, std::memory_order_release);
+          [[maybe_unused]] const ssize_t written = ::write(progress_fd, &one, sizeof one);
+        }
+      }
+      // The last to leave tells the caller, which may then hand out the next call's jobs.
+      if (running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        [[maybe_unused]] const ssize_t written = ::write(done_fd, &one, sizeof one);
+      }
+    }
+  }
+
+  // Seats count workers at jobs.
+  void seat(const batch* at, unsigned count) {
+    {
+      const std::lock_guard<std::mutex> held(lock);
+      jobs = at;
+      ++calls;
+      seats = count;
+    }
+    called.notify_all();
+  }
+
+  // Once every worker seated has left: what their jobs did is seen by the caller, and the
+  // descriptors are clear for the next call.
+  void take_leaving() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] ssize_t read = ::read(done_fd, &count, sizeof count);
+    read = ::read(progress_fd, &count, sizeof count);
+    static_cast<void>(running.load(std::memory_order_acquire));
+  }
+};
+
+job_threads::job_threads(unsigned threads) : count_(std::max(1u, threads)) {}
+
+job_threads::~job_threads() {
+  if (!workers_) return;
+  workers_->seat(nullptr, static_cast<unsigned>(workers_->threads.size()));
+  for (std::thread& thread : workers_->threads) thread.join();
+}
+
+void run_jobs(std::size_t count, job_threads& threads,
               const std::function<void(std::size_t, const std::atomic<bool>&)>& job) {
   run_jobs_in_order(count, threads, job, nullptr);
 }
 
-void run_jobs_in_order(std::size_t count, unsigned threads,
+void run_jobs_in_order(std::size_t count, job_threads& threads,
                        const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
                        const std::function<void(std::size_t)>& ended) {
-  std::atomic<bool> stop{false};
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
-  if (kPlainPaths || threads <= 1) {
+  const auto seated = static_cast<unsigned>(std::min<std::size_t>(threads.count(), count));
+  if (kPlainPaths || seated <= 1) {
+    const std::atomic<bool> stop{false};
     for (std::size_t i = 0; i < count; ++i) {
       job(i, stop);
       if (ended) ended(i);
     }
     return;
   }
-  grow_memory_in_large_steps();
-  // The workers are made with the stop signals blocked, so that they hold them too.
   sigset_t held;
   ::sigemptyset(&held);
   for (const int signal : kStopSignals) ::sigaddset(&held, signal);
   sigset_t before;
   ::pthread_sigmask(SIG_BLOCK, &held, &before);
+  if (!threads.workers_) {
+    grow_memory_in_large_steps();
+    // Made with the stop signals blocked, so that they hold them too.
+    threads.workers_ = std::make_unique<job_threads::workers>();
+    job_threads::workers& made = *threads.workers_;
+    made.threads.reserve(threads.count());
+    for (unsigned t = 0; t < threads.count(); ++t) {
+      made.threads.emplace_back([&made] { made.work(); });
+    }
+  }
+  job_threads::workers& workers = *threads.workers_;
   sigset_t read = signals_to_read(before);
   const int signal_fd = ::sigisemptyset(&read) ? -1 : ::signalfd(-1, &read, SFD_CLOEXEC);
-  const int done_fd = ::eventfd(0, EFD_CLOEXEC);
   // Each job that ends marks itself and wakes the calling thread, which tells of the ended jobs
   // in their order.
-  const int progress_fd = ended ? ::eventfd(0, EFD_CLOEXEC) : -1;
   const std::unique_ptr<std::atomic<bool>[]> finished(ended ? new std::atomic<bool>[count]()
                                                             : nullptr);
+  const batch jobs{count, &job, finished.get()};
+  workers.next = 0;
+  workers.stop = false;
+  workers.running = seated;
+  workers.seat(&jobs, seated);
 
-  std::atomic<std::size_t> next{0};
-  std::atomic<unsigned> running{threads};
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
-  const std::uint64_t one = 1;
-  for (unsigned t = 0; t < threads; ++t) {
-    workers.emplace_back([&] {
-      for (std::size_t i = next++; i < count && !stop; i = next++) {
-        job(i, stop);
-        if (ended) {
-          finished[i].store(true, std::memory_order_release);
-          [[maybe_unused]] const ssize_t written = ::write(progress_fd, &one, sizeof one);
-        }
-      }
-      if (--running == 0) {
-        [[maybe_unused]] const ssize_t written = ::write(done_fd, &one, sizeof one);
-      }
-    });
-  }
   std::size_t told = 0;  // the jobs told of so far
   const auto tell_of_ended = [&] {
     while (told < count && finished[told].load(std::memory_order_acquire)) ended(told++);
   };
   wake woken;
   for (;;) {
-    woken = wait_for_end_signal_or_progress(done_fd, signal_fd, progress_fd);
+    woken = wait_for_end_signal_or_progress(workers.done_fd, signal_fd,
+                                            ended ? workers.progress_fd : -1);
     if (!woken.progress) break;
     tell_of_ended();
   }
-  if (woken.signal != 0) stop = true;
-  for (std::thread& worker : workers) worker.join();
+  if (woken.signal != 0) {
+    workers.stop = true;
+    wait_for_end_signal_or_progress(workers.done_fd, -1, -1);
+  }
+  workers.take_leaving();
   if (ended && woken.signal == 0) tell_of_ended();
   if (signal_fd >= 0) ::close(signal_fd);
-  ::close(done_fd);
-  if (progress_fd >= 0) ::close(progress_fd);
   // The signal read is sent again and meets its action when the mask is put back: by default it
   // ends the process, every file whole.
   if (woken.signal != 0) ::pthread_kill(::pthread_self(), woken.signal);

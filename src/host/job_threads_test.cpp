@@ -23,8 +23,9 @@ TEST(JobThreads, EndedJobsAreToldOfInOrderWhileLaterOnesRun) {
     bool told_before_done = false;
     bool told_elsewhere = false;
     const std::thread::id caller = std::this_thread::get_id();
+    job_threads workers(threads);
     run_jobs_in_order(
-        kJobs, threads,
+        kJobs, workers,
         [&](std::size_t i, const std::atomic<bool>&) {
           // The last jobs wait, a while at most, until the first has been told of.
           if (threads > 1 && i >= kJobs - 4) {
@@ -49,6 +50,25 @@ TEST(JobThreads, EndedJobsAreToldOfInOrderWhileLaterOnesRun) {
     EXPECT_FALSE(told_elsewhere) << threads;
     EXPECT_FALSE(later_waited_in_vain) << threads;
   }
+}
+
+// Calls one after another, with fewer jobs than threads too, each run every job once, and on
+// the same threads from call to call: a thread met for the first time is counted once.
+TEST(JobThreads, ThreadsAreKeptFromCallToCall) {
+  job_threads workers(8);
+  std::atomic<int> threads_met{0};
+  for (const std::size_t jobs : {100u, 3u, 1u, 2u, 500u, 8u, 9u, 40u}) {
+    std::vector<std::atomic<int>> runs(jobs);
+    run_jobs(jobs, workers, [&](std::size_t i, const std::atomic<bool>&) {
+      thread_local bool met = false;
+      if (!met) ++threads_met;
+      met = true;
+      ++runs[i];
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    });
+    for (std::size_t i = 0; i < jobs; ++i) EXPECT_EQ(runs[i], 1) << jobs << " jobs, job " << i;
+  }
+  EXPECT_LE(threads_met, 8 + 1);  // the workers, and the caller for the call of one job
 }
 
 }  // namespace

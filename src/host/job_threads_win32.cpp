@@ -6,12 +6,19 @@ namespace diarygen {
 // threads that each write files would need it to wait for all of them.
 unsigned available_processors() { return 1; }
 
-void run_jobs(std::size_t count, unsigned threads,
+// No workers are ever started.
+struct job_threads::workers {};
+
+job_threads::job_threads(unsigned threads) : count_(std::max(1u, threads)) {}
+
+job_threads::~job_threads() = default;
+
+void run_jobs(std::size_t count, job_threads& threads,
               const std::function<void(std::size_t, const std::atomic<bool>&)>& job) {
   run_jobs_in_order(count, threads, job, nullptr);
 }
 
-void run_jobs_in_order(std::size_t count, unsigned,
+void run_jobs_in_order(std::size_t count, job_threads&,
                        const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
                        const std::function<void(std::size_t)>& ended) {
   const std::atomic<bool> stop(false);

@@ -46,7 +46,7 @@ class CategoryPages : public site_test {
     entry_headers headers(run, entries, header_template, text_encoding::cp932);
     page_jobs jobs;
     add_category_pages(run, archive_template, headers, out_folder, entries, jobs);
-    jobs.run(1, run.files, run.report, run.written, nullptr, run.done_with);
+    jobs.run(run.threads, run.files, run.report, run.written, nullptr, run.done_with);
   }
 };
 

@@ -37,12 +37,11 @@ std::wstring entry_header(const run_context& run, const entry& e,
 
 // The header fragments of a run's entries, each made by entry_header once and kept in the disk
 // form of pages in encoding (encoding_to_keep), as the category, month and entry pages all show
-// them. They are made on up to threads threads when the list is given. The list must stay as it
-// is while headers are asked for.
+// them, on the run's threads. The list must stay as it is while headers are asked for.
 class entry_headers {
  public:
-  entry_headers(const run_context& run, const entry_list& entries,
-                const std::wstring& header_template, text_encoding encoding, unsigned threads = 1);
+  entry_headers(run_context& run, const entry_list& entries, const std::wstring& header_template,
+                text_encoding encoding);
 
   // entry_header(e, header_template). e must be one of the list's entries (itself, not a copy):
   // pages show the headers of the entries they list.

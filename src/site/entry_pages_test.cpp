@@ -61,7 +61,7 @@ class EntryPages : public site_test {
     entry_headers headers(run, entries, header_template, text_encoding::cp932);
     page_jobs jobs;
     add_entry_pages(run, entry_template, headers, out_folder, entries, index_auto, jobs);
-    jobs.run(1, run.files, run.report, run.written, nullptr, run.done_with);
+    jobs.run(run.threads, run.files, run.report, run.written, nullptr, run.done_with);
   }
 };
 

@@ -103,7 +103,7 @@ constexpr size_t kItemsPerJob = 128;
 // indexes, each job's in order, until one returns false. What one throws (memory exhausted) is
 // thrown again here, once every job has ended, as a run on one thread would throw it.
 template <typename Each>
-void in_item_jobs(size_t count, unsigned threads, const Each& each) {
+void in_item_jobs(size_t count, job_threads& threads, const Each& each) {
   std::atomic<bool> ended{false};
   const item_jobs split{count, kItemsPerJob};
   run_throwing_jobs(split.jobs(), threads, [&](size_t job, const std::atomic<bool>& stop) {
@@ -117,7 +117,7 @@ void in_item_jobs(size_t count, unsigned threads, const Each& each) {
 // kItemsPerJob entries, each run's joined: ten thousand short texts made on the threads would
 // be freed one by one by the caller.
 std::vector<std::wstring> item_references(const site_settings& settings, const entry_list& entries,
-                                          unsigned threads) {
+                                          job_threads& threads) {
   std::vector<std::wstring> runs(item_jobs{entries.size(), kItemsPerJob}.jobs());
   in_item_jobs(entries.size(), threads, [&](size_t job, size_t i) {
     append_item_reference(settings, entries[i], runs[job]);
@@ -131,7 +131,7 @@ std::vector<std::wstring> item_references(const site_settings& settings, const e
 // cannot be made.
 std::optional<std::vector<std::string>> item_runs_utf8(const site_settings& settings,
                                                        const entry_list& entries,
-                                                       unsigned threads) {
+                                                       job_threads& threads) {
   std::vector<std::string> runs(item_jobs{entries.size(), kItemsPerJob}.jobs());
   std::atomic<bool> failed{false};
   in_item_jobs(entries.size(), threads, [&](size_t job, size_t i) {
@@ -180,7 +180,7 @@ feed_file feed_file_of(std::string bytes) {
 // NUL.
 std::optional<feed_file> utf8_file_with_items(const site_settings& settings,
                                               const pieced_text& feed, const entry_list& entries,
-                                              unsigned threads) {
+                                              job_threads& threads) {
   const std::vector<size_t> starts = feed.match_starts(kItems);
   if (starts.empty()) return feed_file_of(utf8_file_bytes(feed));
   std::optional<std::vector<std::string>> item_runs = item_runs_utf8(settings, entries, threads);
@@ -251,7 +251,7 @@ namespace {
 
 // The bytes of the feed made from the text of its template: the UTF-8 of the text with every
 // placeholder replaced, its line ends CR LF.
-feed_file feed_bytes(const run_context& run, const config_file& config, const entry_list& entries,
+feed_file feed_bytes(run_context& run, const config_file& config, const entry_list& entries,
                      std::wstring feed_template) {
   const site_settings& settings = run.settings;
   const value_reading reading = settings.reading;

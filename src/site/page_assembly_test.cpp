@@ -42,7 +42,7 @@ TEST_F(PageAssembly, PlaceholderCompletedAcrossTheEdgesOfTheHeader) {
       entry_headers headers(run, entries, c.header_template, text_encoding::cp932);
       page_jobs jobs;
       add_entry_pages(run, page_template(c.entry_template), headers, out(), entries, true, jobs);
-      jobs.run(1, run.files, run.report, run.written, nullptr, run.done_with);
+      jobs.run(run.threads, run.files, run.report, run.written, nullptr, run.done_with);
     });
     EXPECT_EQ(read_bytes(out_file("a.html")), c.page) << c.page;
     EXPECT_EQ(read_bytes(out_file("index.html")), c.index) << c.page;

@@ -74,8 +74,8 @@ std::vector<std::vector<size_t>> page_jobs::jobs_of_folders(const written_files*
   return jobs;
 }
 
-void page_jobs::run(unsigned threads, file_access& files, reporter& report, written_files& written,
-                    const written_files* last,
+void page_jobs::run(job_threads& threads, file_access& files, reporter& report,
+                    written_files& written, const written_files* last,
                     std::vector<std::shared_ptr<const void>>& done_with) {
   const std::vector<std::vector<size_t>> jobs = jobs_of_folders(last);
 

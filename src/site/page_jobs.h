@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/file_access.h"
+#include "host/job_threads.h"
 #include "host/reporter.h"
 #include "host/text_file.h"
 #include "site/written_files.h"
@@ -58,7 +59,7 @@ class page_jobs {
   // for a page is thrown again once the messages before it are replayed; those of the pages
   // after it are dropped, as a run on one thread never gets to them.
   // last: as page_output's. What the pages made for this goes to done_with, to be let go later.
-  void run(unsigned threads, file_access& files, reporter& report, written_files& written,
+  void run(job_threads& threads, file_access& files, reporter& report, written_files& written,
            const written_files* last, std::vector<std::shared_ptr<const void>>& done_with);
 
  private:

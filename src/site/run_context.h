@@ -12,21 +12,23 @@
 #include "config/site_settings.h"
 #include "entries/category_registry.h"
 #include "host/file_access.h"
+#include "host/job_threads.h"
 #include "host/reporter.h"
 #include "site/written_files.h"
 
 namespace diarygen {
 
 struct run_context {
-  explicit run_context(reporter& report, file_changes changes = file_changes::made)
-      : files(changes), report(report) {}
+  explicit run_context(reporter& report, file_changes changes = file_changes::made,
+                       unsigned threads = 1)
+      : files(changes), report(report), threads(threads) {}
 
   site_settings settings;
   category_registry categories;
   file_access files;      // every page and the feed are written through it
   written_files written;  // every page and the feed this run made (written or found so already)
   reporter& report;
-  unsigned threads = 1;  // that read the entries and write the pages
+  job_threads threads;  // that read the entries and write the pages
   // What the run has done with but made in bulk (the pages' messages, the headers, the last
   // run's list), let go all at once at its end: on the threads, or with the process.
   std::vector<std::shared_ptr<const void>> done_with;

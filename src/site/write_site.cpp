@@ -42,7 +42,7 @@ void write_pages(run_context& run, const config_file& config, const entry_list& 
                               : t.entry ? t.entry->encoding
                                         : text_encoding::cp932;
   const entry_headers& headers =
-      held_to_end(run.done_with, entry_headers(run, entries, t.header->text, pages, run.threads));
+      held_to_end(run.done_with, entry_headers(run, entries, t.header->text, pages));
   page_jobs jobs;
   if (t.archive) {
     add_category_pages(run, *t.archive, headers, out, entries, jobs);

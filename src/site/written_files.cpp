@@ -289,7 +289,7 @@ std::string written_files::bytes() const {
 
 std::optional<written_files> written_files::from_bytes(std::wstring out, std::string_view bytes,
                                                        std::int64_t written_at_ns,
-                                                       unsigned threads) {
+                                                       job_threads& threads) {
   const auto starts_list = [bytes](std::string_view format) {
     return bytes.size() > format.size() && bytes.substr(0, format.size()) == format &&
            bytes[format.size()] == '\n';
@@ -335,7 +335,7 @@ last_written_files read_written_files(reporter& report, const std::wstring& out)
 }
 
 std::optional<written_files> list_of(const std::wstring& out, const last_written_files& last,
-                                     unsigned threads) {
+                                     job_threads& threads) {
   if (!last.bytes) return std::nullopt;
   return written_files::from_bytes(out, last.bytes->view(),
                                    last.stamp ? last.stamp->modified_ns : 0, threads);

@@ -25,6 +25,7 @@
 
 #include "host/file_access.h"
 #include "host/file_read.h"
+#include "host/job_threads.h"
 #include "host/reporter.h"
 #include "host/text_file.h"
 
@@ -76,8 +77,7 @@ class written_files {
   // The list the bytes hold, below the folder out, read on up to threads threads; nothing when
   // they are not a list of this format and version, or name a path that leads out of the folder.
   static std::optional<written_files> from_bytes(std::wstring out, std::string_view bytes,
-                                                 std::int64_t written_at_ns = 0,
-                                                 unsigned threads = 1);
+                                                 std::int64_t written_at_ns, job_threads& threads);
 
  private:
   std::wstring out_;
@@ -100,7 +100,7 @@ last_written_files read_written_files(reporter& report, const std::wstring& out)
 // file's stamp (none without a stamp), read on up to threads threads; nothing when there is none
 // that this diarygen reads.
 std::optional<written_files> list_of(const std::wstring& out, const last_written_files& last,
-                                     unsigned threads);
+                                     job_threads& threads);
 
 // Says that the list file of the folder out is no list this diarygen reads, so nothing is removed.
 void warn_of_unread_list(reporter& report, const std::wstring& out);

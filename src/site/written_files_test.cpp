@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/file_name.h"
@@ -19,6 +20,13 @@ written_files list_of(const std::vector<std::wstring>& addresses) {
   written_files list(kOut);
   for (const std::wstring& address : addresses) list.add(kOut + L"/" + address);
   return list;
+}
+
+// The list the bytes hold below kOut, read on threads threads.
+std::optional<written_files> read_list(std::string_view bytes, std::int64_t written_at_ns = 0,
+                                       unsigned threads = 1) {
+  job_threads workers(threads);
+  return written_files::from_bytes(kOut, bytes, written_at_ns, workers);
 }
 
 // Every address of list, in its order.
@@ -67,22 +75,22 @@ TEST(WrittenFiles, EveryNameReadsBack) {
     if (name == "." || name == "..") continue;
     list.add(kOut + L"/f/" + from_file_name(name));
   }
-  const std::optional<written_files> read = written_files::from_bytes(kOut, list.bytes());
+  const std::optional<written_files> read = read_list(list.bytes());
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(addresses(*read), addresses(list));
   EXPECT_EQ(read->bytes(), list.bytes());
 }
 
 TEST(WrittenFiles, ReadsOnlyListsOfItsFormatThatStayInTheFolder) {
-  EXPECT_TRUE(addresses(*written_files::from_bytes(kOut, "diarygen-files 1\n")).empty());
-  EXPECT_EQ(addresses(*written_files::from_bytes(kOut, "diarygen-files 1\na.html")).size(), 1u);
+  EXPECT_TRUE(addresses(*read_list("diarygen-files 1\n")).empty());
+  EXPECT_EQ(addresses(*read_list("diarygen-files 1\na.html")).size(), 1u);
   for (const std::string bytes :
        {"", "diarygen-files 1", "diarygen-files 2\na.html\n", "Diarygen-files 1\n",
         "diarygen-files 1\r\na.html\r\n", "diarygen-files 1\n\n", "diarygen-files 1\n../a\n",
         "diarygen-files 1\n/etc/passwd\n", "diarygen-files 1\na/../../b\n",
         "diarygen-files 1\na\\q\n", "diarygen-files 1\na\\x4\n", "diarygen-files 1\na\\xZZ\n",
         "diarygen-files 1\na\\\n", "diarygen-files 1\na\tb\n", "diarygen-files 1\na\\x2f..\n"}) {
-    EXPECT_FALSE(written_files::from_bytes(kOut, bytes).has_value()) << bytes;
+    EXPECT_FALSE(read_list(bytes).has_value()) << bytes;
   }
 }
 
@@ -98,8 +106,8 @@ TEST(WrittenFiles, LongListReadsOnThreadsAsOnOne) {
     // "\\x6d" spells "m": the same name as the line before it once read.
     if (i % 5000 == 0) bytes += "2009/" + std::to_string(100000 + i) + ".ht\\x6dl\t-\n";
   }
-  const std::optional<written_files> one = written_files::from_bytes(kOut, bytes, 200, 1);
-  const std::optional<written_files> many = written_files::from_bytes(kOut, bytes, 200, 8);
+  const std::optional<written_files> one = read_list(bytes, 200, 1);
+  const std::optional<written_files> many = read_list(bytes, 200, 8);
   ASSERT_TRUE(one.has_value());
   ASSERT_TRUE(many.has_value());
   EXPECT_EQ(addresses(*many).size(), 20000u);
@@ -110,7 +118,7 @@ TEST(WrittenFiles, LongListReadsOnThreadsAsOnOne) {
     std::string broken = bytes;
     broken.insert(at, "../");
     broken.insert(broken.find('\n', at) + 1, "../x\t-\n");
-    EXPECT_FALSE(written_files::from_bytes(kOut, broken, 200, 8).has_value()) << at;
+    EXPECT_FALSE(read_list(broken, 200, 8).has_value()) << at;
   }
 }
 
@@ -123,7 +131,7 @@ TEST(WrittenFiles, RecordsReadBackAndAreTrustedWhenOlderThanTheList) {
   const std::string bytes = list.bytes();
   EXPECT_EQ(bytes, "diarygen-files 2\na.html\t20\t100\t101\t7\t" + kHash + "\nindex.rdf\t-\n");
   for (const std::int64_t written_at : {102, 101, 0}) {
-    const std::optional<written_files> read = written_files::from_bytes(kOut, bytes, written_at);
+    const std::optional<written_files> read = read_list(bytes, written_at);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->bytes(), bytes);
     const file_record* record = read->record_of(kOut + L"/a.html");
@@ -144,9 +152,9 @@ TEST(WrittenFiles, ListWithATornRecordIsNoList) {
            "20\t100\t101\tx\t" + kHash, "20\t100\t101\t7\t" + kHash.substr(1),
            "20\t100\t101\t7\t" + std::string(32, 'A'), "+20\t100\t101\t7\t" + kHash,
            "20\t100\t101\t99999999999999999999\t" + kHash}) {
-    EXPECT_FALSE(written_files::from_bytes(kOut, head + fields + "\n").has_value()) << fields;
+    EXPECT_FALSE(read_list(head + fields + "\n").has_value()) << fields;
   }
-  EXPECT_FALSE(written_files::from_bytes(kOut, "diarygen-files 2\na.html\n").has_value());
+  EXPECT_FALSE(read_list("diarygen-files 2\na.html\n").has_value());
 }
 
 TEST(WrittenFiles, KeepsWhatAnotherListHoldsWhereAsked) {

@@ -481,7 +481,7 @@ inline void set_up_run(run_context& run, const site_case& c, const config_file& 
   run.settings.site_name = c.site_name;
   run.settings.reading = c.reading;
   run.categories.load(config);
-  run.categories.count_entries(c.entries, 1);
+  run.categories.count_entries(c.entries, run.threads);
 }
 
 inline std::wstring out_folder() {

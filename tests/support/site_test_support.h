@@ -77,7 +77,9 @@ class site_test : public ::testing::Test {
   void TearDown() override { ASSERT_EQ(::chdir(old_cwd_.c_str()), 0); }
 
   // Counts every entry into the run's registry, oldest first, as a run does.
-  void count_all(const std::vector<entry>& entries) { run.categories.count_entries(entries, 1); }
+  void count_all(const std::vector<entry>& entries) {
+    run.categories.count_entries(entries, run.threads);
+  }
 
   // Makes the temporary folder the current folder, where templates are read from.
   void enter_dir() { ASSERT_EQ(::chdir(dir.path().c_str()), 0); }
