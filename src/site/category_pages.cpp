@@ -19,9 +19,8 @@ namespace {
 
 // Writes the page of the category name, showing the entries at the positions members.
 void write_page(const run_context& run, page_output& out, const std::wstring& name,
-                const std::wstring& path,
-                const std::shared_ptr<const text_source>& archive_template, text_encoding encoding,
-                const entry_headers& headers, const entry_list& entries,
+                const std::wstring& path, const text_source& archive_template,
+                text_encoding encoding, const entry_headers& headers, const entry_list& entries,
                 const std::vector<size_t>& members) {
   pieced_text page(archive_template, run.settings.reading);
   page.replace_placeholder(L"<%title>", L"カテゴリー " + name);
@@ -72,8 +71,8 @@ bool entry_in_category(const entry& e, const std::wstring& name) {
 void add_category_pages(const run_context& run, const page_template& archive_template,
                         const entry_headers& headers, const std::wstring& out,
                         const entry_list& entries, page_jobs& jobs) {
-  const std::shared_ptr<const text_source> shared_template =
-      make_template(archive_template.text, archive_placeholders(), archive_template.encoding);
+  const text_source& shared_template = jobs.share(
+      make_template(archive_template.text, archive_placeholders(), archive_template.encoding));
   // Found by the page that makes the folder, on a thread: the pages of one folder are made one
   // after another, that one first, by one job.
   auto members = std::make_shared<std::unordered_map<std::wstring, std::vector<size_t>>>();
@@ -89,7 +88,7 @@ void add_category_pages(const run_context& run, const page_template& archive_tem
     }
     folder_added = true;
     const std::wstring address = category_page_path(run.categories, c.name);
-    jobs.add(address, [&run, &headers, &entries, shared_template, members, address, out,
+    jobs.add(address, [&run, &headers, &entries, &shared_template, members, address, out,
                        name = c.name, encoding = archive_template.encoding](page_output& to) {
       const auto found = members->find(name);
       write_page(run, to, name, output_path(out, address), shared_template, encoding, headers,

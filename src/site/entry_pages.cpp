@@ -56,8 +56,7 @@ const std::wstring kTitle = L"<%title>";
 
 // The page of e without its title, which is the one thing index.html has otherwise.
 pieced_text untitled_page(const run_context& run, const entry& e, const entry* newer,
-                          const entry* older,
-                          const std::shared_ptr<const text_source>& entry_template,
+                          const entry* older, const text_source& entry_template,
                           const entry_headers& headers) {
   pieced_text page(entry_template, run.settings.reading);
   page.replace_placeholder(kHeader, headers.of(e));
@@ -69,7 +68,7 @@ pieced_text untitled_page(const run_context& run, const entry& e, const entry* n
 
 // index.html: the newest entry's page titled with the site's name.
 void write_index(const run_context& run, page_output& out, const entry& e, const entry* older,
-                 const std::shared_ptr<const text_source>& entry_template, text_encoding encoding,
+                 const text_source& entry_template, text_encoding encoding,
                  const entry_headers& headers, const std::wstring& file_name) {
   // What did decode of a file of both encodings would be published in place of the page it had:
   // the old page, and the index it is again, stay until the file is saved in one encoding.
@@ -83,9 +82,9 @@ void write_index(const run_context& run, page_output& out, const entry& e, const
 }
 
 void write_page_from(const run_context& run, page_output& out, const entry& e, const entry* newer,
-                     const entry* older, const std::shared_ptr<const text_source>& entry_template,
-                     text_encoding encoding, const entry_headers& headers,
-                     const std::wstring& out_text, const path& out_folder) {
+                     const entry* older, const text_source& entry_template, text_encoding encoding,
+                     const entry_headers& headers, const std::wstring& out_text,
+                     const path& out_folder) {
   const std::wstring file_name = output_path(out_text, e.entry_path);
   if (e.undecodable) {
     keep_page(out, file_name);
@@ -118,13 +117,13 @@ void add_entry_pages(const run_context& run, const page_template& entry_template
                      const entry_headers& headers, const std::wstring& out,
                      const entry_list& entries, bool index_auto, page_jobs& jobs) {
   if (entries.empty()) return;
-  const std::shared_ptr<const text_source> shared_template =
+  const text_source& shared_template = jobs.share(
       make_template(entry_template.text, {kHeader, kEntryBody, kNewerItem, kOlderItem, kTitle},
-                    entry_template.encoding);
+                    entry_template.encoding));
   // The output folder as text and as a path, shared by the pages' writers rather than copied
   // into each.
-  const auto where =
-      std::make_shared<const std::pair<std::wstring, path>>(out, fs::complete_path(path(out)));
+  const auto& where = jobs.share(
+      std::make_shared<const std::pair<std::wstring, path>>(out, fs::complete_path(path(out))));
   const text_encoding encoding = entry_template.encoding;
   for (size_t i = 0; i < entries.size(); ++i) {
     const entry* newer = i == 0 ? nullptr : &entries[i - 1];
@@ -132,15 +131,15 @@ void add_entry_pages(const run_context& run, const page_template& entry_template
     const entry& e = entries[i];
     if (index_auto && newer == nullptr) {
       jobs.add_on_its_own(
-          L"index.html", [&run, &e, older, shared_template, encoding, &headers,
+          L"index.html", [&run, &e, older, &shared_template, encoding, &headers,
                           file_name = output_path(out, L"index.html")](page_output& to) {
             write_index(run, to, e, older, shared_template, encoding, headers, file_name);
           });
     }
-    jobs.add_on_its_own(e.entry_path, [&run, &e, newer, older, shared_template, encoding, &headers,
-                                       where](page_output& to) {
-      write_page_from(run, to, e, newer, older, shared_template, encoding, headers, where->first,
-                      where->second);
+    jobs.add_on_its_own(e.entry_path, [&run, &e, newer, older, &shared_template, encoding, &headers,
+                                       &where](page_output& to) {
+      write_page_from(run, to, e, newer, older, shared_template, encoding, headers, where.first,
+                      where.second);
     });
   }
 }

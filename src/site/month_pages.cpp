@@ -59,14 +59,14 @@ namespace {
 entry_list::const_iterator add_page_from(const run_context& run,
                                          entry_list::const_iterator run_start,
                                          entry_list::const_iterator list_end,
-                                         const std::shared_ptr<const text_source>& archive_template,
+                                         const text_source& archive_template,
                                          text_encoding encoding, const entry_headers& headers,
                                          const std::wstring& out, page_jobs& jobs) {
   const year_month run_month = month_of(*run_start);
   auto position = run_start;
   while (position != list_end && month_of(*position) == run_month) ++position;
   const std::wstring address = month_page_path(run_month.year, run_month.month);
-  jobs.add(address, [&run, &headers, archive_template, encoding, run_start, position, run_month,
+  jobs.add(address, [&run, &headers, &archive_template, encoding, run_start, position, run_month,
                      file_name = output_path(out, address)](page_output& to) {
     pieced_text page(archive_template, run.settings.reading);
     page.replace_placeholder(L"<%title>", decimal_text(run_month.year) + L"年" +
@@ -86,8 +86,8 @@ entry_list::const_iterator add_page_from(const run_context& run,
 void add_month_pages(const run_context& run, const page_template& archive_template,
                      const entry_headers& headers, const std::wstring& out,
                      const entry_list& entries, page_jobs& jobs) {
-  const std::shared_ptr<const text_source> shared_template =
-      make_template(archive_template.text, archive_placeholders(), archive_template.encoding);
+  const text_source& shared_template = jobs.share(
+      make_template(archive_template.text, archive_placeholders(), archive_template.encoding));
   if (!entries.empty()) {
     jobs.add(std::wstring(kMonthFolder) + L"/",
              [out](page_output& to) { make_page_folder(to.files, out, kMonthFolder); });

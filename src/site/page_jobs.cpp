@@ -124,6 +124,8 @@ void page_jobs::run(job_threads& threads, file_access& files, reporter& report,
     }
   });
   pages_.clear();
+  done_with.insert(done_with.end(), shared_.begin(), shared_.end());
+  shared_.clear();
   for (size_t i = 0; i < logs.size(); ++i) {
     logs[i].replay(report);
     for (made_line& file : lines[i]) {

@@ -53,6 +53,14 @@ class page_jobs {
   // when they are missing: the pages of a folder that holds only such pages may be written by
   // several jobs at once.
   void add_on_its_own(const std::wstring& address, std::function<void(page_output&)> write);
+  // Keeps shared until every page is written, for the writers to refer to: one share held here
+  // rather than one in each writer, which the threads would count up and down on one cache line
+  // beside what every page reads of it.
+  template <typename T>
+  const T& share(std::shared_ptr<const T> shared) {
+    shared_.push_back(shared);
+    return *shared;
+  }
 
   // Writes every page through files on up to threads threads, replays their messages on report
   // in the order they were added and adds the files they made to written. A run_error thrown
@@ -74,6 +82,7 @@ class page_jobs {
   std::vector<std::vector<size_t>> jobs_of_folders(const written_files* last);
 
   std::vector<std::function<void(page_output&)>> pages_;  // the writers, in their order
+  std::vector<std::shared_ptr<const void>> shared_;       // what they refer to
   // The pages of each first folder of their addresses (empty for the output folder's own).
   std::map<std::wstring, folder_pages, std::less<>> folders_;
 };

@@ -153,8 +153,7 @@ std::wstring value_parts::str() const {
   return text;
 }
 
-pieced_text::pieced_text(std::shared_ptr<const text_source> base, value_reading reading)
-    : reading_(reading) {
+pieced_text::pieced_text(const text_source& base, value_reading reading) : reading_(reading) {
   // Room for the few values a page's placeholders take and the pieces they cut its template
   // into, so that neither need be moved.
   constexpr size_t kValues = 8;
@@ -162,7 +161,11 @@ pieced_text::pieced_text(std::shared_ptr<const text_source> base, value_reading 
   sources_.reserve(kValues);
   pieces_.reserve(kPieces);
   scratch_.pieces.reserve(kPieces);
-  if (base->size() != 0) pieces_.push_back({base.get(), 0, base->size()});
+  if (base.size() != 0) pieces_.push_back({&base, 0, base.size()});
+}
+
+pieced_text::pieced_text(std::shared_ptr<const text_source> base, value_reading reading)
+    : pieced_text(*base, reading) {
   sources_.push_back(std::move(base));
 }
 

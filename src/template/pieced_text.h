@@ -109,6 +109,8 @@ class pieced_text {
   // reading: how every value put in place of a placeholder is read.
   explicit pieced_text(std::shared_ptr<const text_source> base,
                        value_reading reading = value_reading::formats);
+  // Refers to base, which must stay as it is while the text is used.
+  explicit pieced_text(const text_source& base, value_reading reading = value_reading::formats);
   explicit pieced_text(std::wstring text, value_reading reading = value_reading::formats);
 
   // What replace_placeholder(text, placeholder, value.str(), reading) does to the whole text,
