@@ -33,7 +33,8 @@ class job_threads {
  private:
   friend void run_jobs_in_order(std::size_t, job_threads&,
                                 const std::function<void(std::size_t, const std::atomic<bool>&)>&,
-                                const std::function<void(std::size_t)>&);
+                                const std::function<void(std::size_t)>&,
+                                const std::function<void()>&);
   struct workers;
   unsigned count_;
   std::unique_ptr<workers> workers_;  // none until jobs first run on more than one thread
@@ -46,8 +47,12 @@ class job_threads {
 // two files and returns, and once every thread has stopped the process ends as the signal's
 // action has it, as a run on one thread ends between two files. A job must not throw. Jobs run
 // by one call at a time: the threads are those of one run.
+// beside, when given, is called on the calling thread while the jobs run (after them, with one
+// thread): work that needs nothing they make, which would otherwise wait for them. What it throws
+// is thrown again once every job has ended.
 void run_jobs(std::size_t count, job_threads& threads,
-              const std::function<void(std::size_t, const std::atomic<bool>&)>& job);
+              const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
+              const std::function<void()>& beside = nullptr);
 
 // Items 0 to count - 1 handed out in jobs of per_job items each, the last job taking what is left.
 struct item_jobs {
@@ -64,25 +69,38 @@ struct item_jobs {
 // called for the jobs that ended.
 void run_jobs_in_order(std::size_t count, job_threads& threads,
                        const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
-                       const std::function<void(std::size_t)>& ended);
+                       const std::function<void(std::size_t)>& ended,
+                       const std::function<void()>& beside = nullptr);
 
 // run_jobs for jobs that may throw (memory exhausted): a job that throws ends there, the others
 // run on, and once every job has ended what the lowest-numbered one threw is thrown again here,
-// as a run on one thread would throw it.
-inline void run_throwing_jobs(
-    std::size_t count, job_threads& threads,
-    const std::function<void(std::size_t, const std::atomic<bool>&)>& job) {
+// as a run on one thread would throw it, before what beside threw.
+inline void run_throwing_jobs(std::size_t count, job_threads& threads,
+                              const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
+                              const std::function<void()>& beside = nullptr) {
   std::vector<std::exception_ptr> errors(count);
-  run_jobs(count, threads, [&](std::size_t i, const std::atomic<bool>& stop) {
-    try {
-      job(i, stop);
-    } catch (...) {
-      errors[i] = std::current_exception();
-    }
-  });
+  std::exception_ptr beside_error;
+  run_jobs(
+      count, threads,
+      [&](std::size_t i, const std::atomic<bool>& stop) {
+        try {
+          job(i, stop);
+        } catch (...) {
+          errors[i] = std::current_exception();
+        }
+      },
+      [&] {
+        if (!beside) return;
+        try {
+          beside();
+        } catch (...) {
+          beside_error = std::current_exception();
+        }
+      });
   for (const std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
   }
+  if (beside_error) std::rethrow_exception(beside_error);
 }
 
 // Destroys the items on up to threads threads and leaves items empty: what many threads made

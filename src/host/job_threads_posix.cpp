@@ -180,13 +180,15 @@ job_threads::~job_threads() {
 }
 
 void run_jobs(std::size_t count, job_threads& threads,
-              const std::function<void(std::size_t, const std::atomic<bool>&)>& job) {
-  run_jobs_in_order(count, threads, job, nullptr);
+              const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
+              const std::function<void()>& beside) {
+  run_jobs_in_order(count, threads, job, nullptr, beside);
 }
 
 void run_jobs_in_order(std::size_t count, job_threads& threads,
                        const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
-                       const std::function<void(std::size_t)>& ended) {
+                       const std::function<void(std::size_t)>& ended,
+                       const std::function<void()>& beside) {
   const auto seated = static_cast<unsigned>(std::min<std::size_t>(threads.count(), count));
   if (kPlainPaths || seated <= 1) {
     const std::atomic<bool> stop{false};
@@ -194,6 +196,7 @@ void run_jobs_in_order(std::size_t count, job_threads& threads,
       job(i, stop);
       if (ended) ended(i);
     }
+    if (beside) beside();
     return;
   }
   sigset_t held;
@@ -223,6 +226,14 @@ void run_jobs_in_order(std::size_t count, job_threads& threads,
   workers.stop = false;
   workers.running = seated;
   workers.seat(&jobs, seated);
+  std::exception_ptr beside_error;
+  if (beside) {
+    try {
+      beside();
+    } catch (...) {
+      beside_error = std::current_exception();
+    }
+  }
 
   std::size_t told = 0;  // the jobs told of so far
   const auto tell_of_ended = [&] {
@@ -246,6 +257,7 @@ void run_jobs_in_order(std::size_t count, job_threads& threads,
   // ends the process, every file whole.
   if (woken.signal != 0) ::pthread_kill(::pthread_self(), woken.signal);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (beside_error) std::rethrow_exception(beside_error);
 }
 
 void give_back_freed_memory() { ::malloc_trim(0); }

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,6 +71,61 @@ TEST(JobThreads, ThreadsAreKeptFromCallToCall) {
     for (std::size_t i = 0; i < jobs; ++i) EXPECT_EQ(runs[i], 1) << jobs << " jobs, job " << i;
   }
   EXPECT_LE(threads_met, 8 + 1);  // the workers, and the caller for the call of one job
+}
+
+// beside runs on the calling thread while the jobs run (after them on one thread), and what it
+// throws comes once every job has ended, after what a job threw.
+TEST(JobThreads, BesideRunsOnTheCallerWhileTheJobsRun) {
+  constexpr std::size_t kJobs = 40;
+  for (const unsigned threads : {1u, 8u}) {
+    job_threads workers(threads);
+    std::atomic<bool> beside_began{false};
+    std::atomic<bool> waited_in_vain{false};
+    std::atomic<std::size_t> jobs_done{0};
+    std::size_t done_when_beside_began = 0;
+    bool beside_elsewhere = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto job = [&](std::size_t i, const std::atomic<bool>&) {
+      // The first job waits, a while at most, until beside has begun.
+      if (threads > 1 && i == 0) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!beside_began && std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!beside_began) waited_in_vain = true;
+      }
+      ++jobs_done;
+    };
+    const auto beside = [&] {
+      done_when_beside_began = jobs_done;
+      beside_elsewhere = std::this_thread::get_id() != caller;
+      beside_began = true;
+    };
+    run_jobs(kJobs, workers, job, beside);
+    EXPECT_EQ(jobs_done, kJobs) << threads;
+    EXPECT_FALSE(beside_elsewhere) << threads;
+    EXPECT_FALSE(waited_in_vain) << threads;
+    if (threads == 1) EXPECT_EQ(done_when_beside_began, kJobs);
+    if (threads > 1) EXPECT_LT(done_when_beside_began, kJobs);
+
+    for (const bool job_throws : {false, true}) {
+      jobs_done = 0;
+      std::string thrown;
+      try {
+        run_throwing_jobs(
+            kJobs, workers,
+            [&](std::size_t i, const std::atomic<bool>&) {
+              ++jobs_done;
+              if (job_throws && i == 7) throw std::runtime_error("job");
+            },
+            [] { throw std::runtime_error("beside"); });
+      } catch (const std::runtime_error& e) {
+        thrown = e.what();
+      }
+      EXPECT_EQ(thrown, job_throws ? "job" : "beside") << threads;
+      EXPECT_EQ(jobs_done, kJobs) << threads;
+    }
+  }
 }
 
 }  // namespace

@@ -14,18 +14,21 @@ job_threads::job_threads(unsigned threads) : count_(std::max(1u, threads)) {}
 job_threads::~job_threads() = default;
 
 void run_jobs(std::size_t count, job_threads& threads,
-              const std::function<void(std::size_t, const std::atomic<bool>&)>& job) {
-  run_jobs_in_order(count, threads, job, nullptr);
+              const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
+              const std::function<void()>& beside) {
+  run_jobs_in_order(count, threads, job, nullptr, beside);
 }
 
 void run_jobs_in_order(std::size_t count, job_threads&,
                        const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
-                       const std::function<void(std::size_t)>& ended) {
+                       const std::function<void(std::size_t)>& ended,
+                       const std::function<void()>& beside) {
   const std::atomic<bool> stop(false);
   for (std::size_t i = 0; i < count; ++i) {
     job(i, stop);
     if (ended) ended(i);
   }
+  if (beside) beside();
 }
 
 // With every job on the calling thread no other thread's heap holds what they freed.

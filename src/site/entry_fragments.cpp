@@ -64,17 +64,20 @@ std::wstring entry_header(const run_context& run, const entry& e,
   return fragment;
 }
 
-entry_headers::entry_headers(run_context& run, const entry_list& entries,
-                             const std::wstring& header_template, text_encoding encoding)
-    : entries_(entries), headers_(entries.size()) {
+void entry_headers::make(run_context& run, const std::wstring& header_template,
+                         text_encoding encoding, const std::function<void()>& beside) {
+  headers_.resize(entries_.size());
   const text_encoding kept = encoding_to_keep(encoding);
   // Enough headers to a job that taking one costs nothing beside making them.
-  const item_jobs split{entries.size(), 256};
-  run_throwing_jobs(split.jobs(), run.threads, [&](size_t job, const std::atomic<bool>&) {
-    for (size_t i = split.first(job); i < split.end(job); ++i) {
-      headers_[i] = encoded_text(entry_header(run, entries[i], header_template), kept);
-    }
-  });
+  const item_jobs split{entries_.size(), 256};
+  run_throwing_jobs(
+      split.jobs(), run.threads,
+      [&](size_t job, const std::atomic<bool>&) {
+        for (size_t i = split.first(job); i < split.end(job); ++i) {
+          headers_[i] = encoded_text(entry_header(run, entries_[i], header_template), kept);
+        }
+      },
+      beside);
 }
 
 }  // namespace diarygen

@@ -4,6 +4,7 @@
 #define DIARYGEN_SITE_ENTRY_FRAGMENTS_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,16 @@ std::wstring entry_header(const run_context& run, const entry& e,
 
 // The header fragments of a run's entries, each made by entry_header once and kept in the disk
 // form of pages in encoding (encoding_to_keep), as the category, month and entry pages all show
-// them, on the run's threads. The list must stay as it is while headers are asked for.
+// them. The list must stay as it is while headers are asked for.
 class entry_headers {
  public:
-  entry_headers(run_context& run, const entry_list& entries, const std::wstring& header_template,
-                text_encoding encoding);
+  // Headers yet to be made.
+  explicit entry_headers(const entry_list& entries) : entries_(entries) {}
+
+  // Makes every header on the run's threads, and beside (run_jobs) meanwhile: the adding of the
+  // pages, which only refer to their headers.
+  void make(run_context& run, const std::wstring& header_template, text_encoding encoding,
+            const std::function<void()>& beside = nullptr);
 
   // entry_header(e, header_template). e must be one of the list's entries (itself, not a copy):
   // pages show the headers of the entries they list.

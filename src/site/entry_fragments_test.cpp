@@ -95,7 +95,8 @@ TEST_F(EntryFragments, HeadersAreTheEntriesHeadersMadeOnce) {
   const text_encoding encodings[] = {text_encoding::cp932, text_encoding::utf8,
                                      text_encoding::utf8_with_mark};
   for (const text_encoding encoding : encodings) {
-    entry_headers headers(run, entries, header_template, encoding);
+    entry_headers headers(entries);
+    headers.make(run, header_template, encoding);
     const text_encoding kept = is_utf8(encoding) ? text_encoding::utf8 : text_encoding::cp932;
     for (int round = 0; round < 2; ++round) {
       for (const entry& e : entries) {

@@ -58,7 +58,8 @@ class EntryPages : public site_test {
   // The run's entry pages, with the entries' headers made from header_template.
   void write_pages(const std::wstring& entry_template, const std::wstring& header_template,
                    const std::wstring& out_folder, entry_list& entries, bool index_auto) {
-    entry_headers headers(run, entries, header_template, text_encoding::cp932);
+    entry_headers headers(entries);
+    headers.make(run, header_template, text_encoding::cp932);
     page_jobs jobs;
     add_entry_pages(run, entry_template, headers, out_folder, entries, index_auto, jobs);
     jobs.run(run.threads, run.files, run.report, run.written, nullptr, run.done_with);

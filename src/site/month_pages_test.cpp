@@ -42,7 +42,8 @@ class MonthPages : public site_test {
   // The run's month pages, with the entries' headers made from header_template.
   void write_pages(const std::wstring& archive_template, const std::wstring& header_template,
                    const std::wstring& out_folder, const entry_list& entries) {
-    entry_headers headers(run, entries, header_template, text_encoding::cp932);
+    entry_headers headers(entries);
+    headers.make(run, header_template, text_encoding::cp932);
     page_jobs jobs;
     add_month_pages(run, archive_template, headers, out_folder, entries, jobs);
     jobs.run(run.threads, run.files, run.report, run.written, nullptr, run.done_with);

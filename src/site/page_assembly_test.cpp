@@ -39,7 +39,8 @@ TEST_F(PageAssembly, PlaceholderCompletedAcrossTheEdgesOfTheHeader) {
         make_entry(L"a.html", L"T", testing::local_seconds(2009, 3, 5), {}, L"", L"<p>x</p>")};
     count_all(entries);
     testing::captured([&] {
-      entry_headers headers(run, entries, c.header_template, text_encoding::cp932);
+      entry_headers headers(entries);
+      headers.make(run, c.header_template, text_encoding::cp932);
       page_jobs jobs;
       add_entry_pages(run, page_template(c.entry_template), headers, out(), entries, true, jobs);
       jobs.run(run.threads, run.files, run.report, run.written, nullptr, run.done_with);

@@ -41,14 +41,16 @@ void write_pages(run_context& run, const config_file& config, const entry_list& 
   const text_encoding pages = t.archive ? t.archive->encoding
                               : t.entry ? t.entry->encoding
                                         : text_encoding::cp932;
-  const entry_headers& headers =
-      held_to_end(run.done_with, entry_headers(run, entries, t.header->text, pages));
+  entry_headers& headers = held_to_end(run.done_with, entry_headers(entries));
   page_jobs jobs;
-  if (t.archive) {
-    add_category_pages(run, *t.archive, headers, out, entries, jobs);
-    add_month_pages(run, *t.archive, headers, out, entries, jobs);
-  }
-  if (t.entry) add_entry_pages(run, *t.entry, headers, out, entries, index_auto, jobs);
+  // The pages' writers are added while the threads make the headers they refer to.
+  headers.make(run, t.header->text, pages, [&] {
+    if (t.archive) {
+      add_category_pages(run, *t.archive, headers, out, entries, jobs);
+      add_month_pages(run, *t.archive, headers, out, entries, jobs);
+    }
+    if (t.entry) add_entry_pages(run, *t.entry, headers, out, entries, index_auto, jobs);
+  });
   jobs.run(run.threads, run.files, run.report, run.written, last, run.done_with);
 }
 
