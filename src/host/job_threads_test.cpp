@@ -105,8 +105,12 @@ TEST(JobThreads, BesideRunsOnTheCallerWhileTheJobsRun) {
     EXPECT_EQ(jobs_done, kJobs) << threads;
     EXPECT_FALSE(beside_elsewhere) << threads;
     EXPECT_FALSE(waited_in_vain) << threads;
-    if (threads == 1) EXPECT_EQ(done_when_beside_began, kJobs);
-    if (threads > 1) EXPECT_LT(done_when_beside_began, kJobs);
+    // On one thread beside comes after every job; on more, before the first has ended.
+    if (threads == 1) {
+      EXPECT_EQ(done_when_beside_began, kJobs);
+    } else {
+      EXPECT_LT(done_when_beside_began, kJobs);
+    }
 
     for (const bool job_throws : {false, true}) {
       jobs_done = 0;
