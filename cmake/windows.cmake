@@ -5,12 +5,13 @@
 #
 # The unit tests that need what POSIX systems alone have are built for Linux only: a time zone
 # set for the process by TZ and tzset (Windows reads its zone once, from the system), a child
-# process under a file size limit (fork, setrlimit), FIFOs, symbolic links and permission bits,
-# a shell for the editor, the server's files. The page tests of site/ set the zone by TZ too.
+# process under a file size limit (fork, setrlimit), a lowered limit on descriptors, FIFOs,
+# symbolic links and permission bits, a shell for the editor, the server's files. The page tests
+# of site/ set the zone by TZ too.
 set(posix_unit_tests
     entries/category_registry entries/entry_collection entries/entry_parser entries/entry_source
-    entries/entry_time fs/folders host/editor host/file_replace host/file_system host/local_time
-    host/served_file host/text_file)
+    entries/entry_time fs/folders host/editor host/file_replace host/file_system
+    host/job_threads_posix host/local_time host/served_file host/text_file)
 list(TRANSFORM posix_unit_tests PREPEND ${PROJECT_SOURCE_DIR}/src/)
 list(TRANSFORM posix_unit_tests APPEND _test.cpp)
 file(GLOB site_tests ${PROJECT_SOURCE_DIR}/src/site/*_test.cpp)

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -161,6 +162,30 @@ struct job_threads::workers {
     called.notify_all();
   }
 
+  // Starts count workers, which hold the signals the calling thread holds; none when the system
+  // gives no more threads or descriptors, and the jobs then run on the calling thread.
+  static std::unique_ptr<workers> start(unsigned count) {
+    auto made = std::make_unique<workers>();
+    if (made->done_fd < 0 || made->progress_fd < 0) return nullptr;
+    try {
+      made->threads.reserve(count);
+      for (unsigned t = 0; t < count; ++t) {
+        workers& started = *made;
+        made->threads.emplace_back([&started] { started.work(); });
+      }
+    } catch (const std::system_error&) {
+      made->end();
+      return nullptr;
+    }
+    return made;
+  }
+
+  // Ends every worker started.
+  void end() {
+    seat(nullptr, static_cast<unsigned>(threads.size()));
+    for (std::thread& thread : threads) thread.join();
+  }
+
   // Once every worker seated has left: what their jobs did is seen by the caller, and the
   // descriptors are clear for the next call.
   void take_leaving() {
@@ -174,9 +199,7 @@ struct job_threads::workers {
 job_threads::job_threads(unsigned threads) : count_(std::max(1u, threads)) {}
 
 job_threads::~job_threads() {
-  if (!workers_) return;
-  workers_->seat(nullptr, static_cast<unsigned>(workers_->threads.size()));
-  for (std::thread& thread : workers_->threads) thread.join();
+  if (workers_) workers_->end();
 }
 
 void run_jobs(std::size_t count, job_threads& threads,
@@ -189,16 +212,16 @@ void run_jobs_in_order(std::size_t count, job_threads& threads,
                        const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
                        const std::function<void(std::size_t)>& ended,
                        const std::function<void()>& beside) {
-  const auto seated = static_cast<unsigned>(std::min<std::size_t>(threads.count(), count));
-  if (kPlainPaths || seated <= 1) {
+  const auto run_here = [&] {
     const std::atomic<bool> stop{false};
     for (std::size_t i = 0; i < count; ++i) {
       job(i, stop);
       if (ended) ended(i);
     }
     if (beside) beside();
-    return;
-  }
+  };
+  const auto seated = static_cast<unsigned>(std::min<std::size_t>(threads.count(), count));
+  if (kPlainPaths || seated <= 1) return run_here();
   sigset_t held;
   ::sigemptyset(&held);
   for (const int signal : kStopSignals) ::sigaddset(&held, signal);
@@ -206,13 +229,13 @@ void run_jobs_in_order(std::size_t count, job_threads& threads,
   ::pthread_sigmask(SIG_BLOCK, &held, &before);
   if (!threads.workers_) {
     grow_memory_in_large_steps();
-    // Made with the stop signals blocked, so that they hold them too.
-    threads.workers_ = std::make_unique<job_threads::workers>();
-    job_threads::workers& made = *threads.workers_;
-    made.threads.reserve(threads.count());
-    for (unsigned t = 0; t < threads.count(); ++t) {
-      made.threads.emplace_back([&made] { made.work(); });
-    }
+    // Started with the stop signals blocked, so that they hold them too.
+    threads.workers_ = job_threads::workers::start(threads.count());
+    if (!threads.workers_) threads.count_ = 1;
+  }
+  if (!threads.workers_) {
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return run_here();
   }
   job_threads::workers& workers = *threads.workers_;
   sigset_t read = signals_to_read(before);

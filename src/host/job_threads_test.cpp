@@ -79,6 +79,7 @@ TEST(JobThreads, BesideRunsOnTheCallerWhileTheJobsRun) {
   constexpr std::size_t kJobs = 40;
   for (const unsigned threads : {1u, 8u}) {
     job_threads workers(threads);
+    const bool on_threads = workers.count() > 1;  // not on Windows, where jobs run in turn
     std::atomic<bool> beside_began{false};
     std::atomic<bool> waited_in_vain{false};
     std::atomic<std::size_t> jobs_done{0};
@@ -87,7 +88,7 @@ TEST(JobThreads, BesideRunsOnTheCallerWhileTheJobsRun) {
     const std::thread::id caller = std::this_thread::get_id();
     const auto job = [&](std::size_t i, const std::atomic<bool>&) {
       // The first job waits, a while at most, until beside has begun.
-      if (threads > 1 && i == 0) {
+      if (on_threads && i == 0) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!beside_began && std::chrono::steady_clock::now() < until) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -106,7 +107,7 @@ TEST(JobThreads, BesideRunsOnTheCallerWhileTheJobsRun) {
     EXPECT_FALSE(beside_elsewhere) << threads;
     EXPECT_FALSE(waited_in_vain) << threads;
     // On one thread beside comes after every job; on more, before the first has ended.
-    if (threads == 1) {
+    if (!on_threads) {
       EXPECT_EQ(done_when_beside_began, kJobs);
     } else {
       EXPECT_LT(done_when_beside_began, kJobs);

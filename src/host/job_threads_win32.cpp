@@ -9,7 +9,7 @@ unsigned available_processors() { return 1; }
 // No workers are ever started.
 struct job_threads::workers {};
 
-job_threads::job_threads(unsigned threads) : count_(std::max(1u, threads)) {}
+job_threads::job_threads(unsigned) : count_(1) {}
 
 job_threads::~job_threads() = default;
 
