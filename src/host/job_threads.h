@@ -20,7 +20,9 @@ unsigned available_processors();
 
 // The worker threads of one run, started by its first jobs and kept to its end: a run hands out
 // jobs in a dozen phases, and starting and ending every thread for each of them cost more than
-// the shorter phases' work. With one thread, every job runs on the calling thread.
+// the shorter phases' work. The calling thread takes jobs beside count() - 1 workers, so that no
+// more threads want a processor than there are. With one thread, every job runs on the calling
+// thread.
 class job_threads {
  public:
   explicit job_threads(unsigned threads);
@@ -44,12 +46,12 @@ class job_threads {
 // returns when every one is done. With one thread they run on the calling thread in order, and a
 // signal acts as it would anywhere else. With more, a signal of the three that the calling thread
 // neither blocks nor ignores sets stop: no job begins after it, a job under way sees it between
-// two files and returns, and once every thread has stopped the process ends as the signal's
-// action has it, as a run on one thread ends between two files. A job must not throw. Jobs run
-// by one call at a time: the threads are those of one run.
-// beside, when given, is called on the calling thread while the jobs run (after them, with one
-// thread): work that needs nothing they make, which would otherwise wait for them. What it throws
-// is thrown again once every job has ended.
+// two files and returns (one on the calling thread ends first), and once every thread has stopped
+// the process ends as the signal's action has it, as a run on one thread ends between two files. A
+// job must not throw. Jobs run by one call at a time: the threads are those of one run. beside,
+// when given, is called on the calling thread while the jobs run (after them, with one thread):
+// work that needs nothing they make, which would otherwise wait for them. What it throws is thrown
+// again once every job has ended.
 void run_jobs(std::size_t count, job_threads& threads,
               const std::function<void(std::size_t, const std::atomic<bool>&)>& job,
               const std::function<void()>& beside = nullptr);

@@ -79,6 +79,15 @@ wake wait_for_end_signal_or_progress(int done_fd, int signal_fd, int progress_fd
   }
 }
 
+// The number of a signal of signal_fd that has come, or 0; never waits.
+int signal_come(int signal_fd) {
+  pollfd watched = {signal_fd, POLLIN, 0};
+  if (signal_fd < 0 || ::poll(&watched, 1, 0) != 1 || (watched.revents & POLLIN) == 0) return 0;
+  signalfd_siginfo info;
+  if (::read(signal_fd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return 0;
+  return static_cast<int>(info.ssi_signo);
+}
+
 // Threads that allocate at once wait on one another for the address space's lock whenever the
 // allocator maps, grows or gives back memory (and at each first touch of a page it took): with
 // its heaps grown in large steps and large blocks kept rather than mapped and unmapped one at a
@@ -229,8 +238,9 @@ void run_jobs_in_order(std::size_t count, job_threads& threads,
   ::pthread_sigmask(SIG_BLOCK, &held, &before);
   if (!threads.workers_) {
     grow_memory_in_large_steps();
-    // Started with the stop signals blocked, so that they hold them too.
-    threads.workers_ = job_threads::workers::start(threads.count());
+    // Started with the stop signals blocked, so that they hold them too. The calling thread
+    // takes jobs beside them.
+    threads.workers_ = job_threads::workers::start(threads.count() - 1);
     if (!threads.workers_) threads.count_ = 1;
   }
   if (!threads.workers_) {
@@ -247,8 +257,8 @@ void run_jobs_in_order(std::size_t count, job_threads& threads,
   const batch jobs{count, &job, finished.get()};
   workers.next = 0;
   workers.stop = false;
-  workers.running = seated;
-  workers.seat(&jobs, seated);
+  workers.running = seated - 1;
+  workers.seat(&jobs, seated - 1);
   std::exception_ptr beside_error;
   if (beside) {
     try {
@@ -262,8 +272,18 @@ void run_jobs_in_order(std::size_t count, job_threads& threads,
   const auto tell_of_ended = [&] {
     while (told < count && finished[told].load(std::memory_order_acquire)) ended(told++);
   };
+  // The calling thread takes jobs too, and between two tells of those ended and looks for a
+  // signal; once none is left, it waits for the workers.
   wake woken;
-  for (;;) {
+  for (std::size_t i = workers.next++; i < count && woken.signal == 0; i = workers.next++) {
+    job(i, workers.stop);
+    if (ended) {
+      finished[i].store(true, std::memory_order_release);
+      tell_of_ended();
+    }
+    woken.signal = signal_come(signal_fd);
+  }
+  while (woken.signal == 0) {
     woken = wait_for_end_signal_or_progress(workers.done_fd, signal_fd,
                                             ended ? workers.progress_fd : -1);
     if (!woken.progress) break;
